@@ -1,0 +1,47 @@
+// The registry object the identity functions and the settings model work through:
+// a root key, at most one open key, and the value operations they need.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RootKey { ClassesRoot, CurrentUser, LocalMachine, Users };
+
+// Value kinds as the registry numbers them (REG_SZ, REG_EXPAND_SZ, REG_DWORD, ...).
+enum class ValueKind : std::uint32_t {
+    None = 0,
+    String = 1,
+    ExpandString = 2,
+    Binary = 3,
+    Integer = 4,
+    MultiString = 7,
+    Other = 0xFFFFFFFFu,
+};
+
+class Registry {
+public:
+    virtual ~Registry() = default;
+    virtual void SetRootKey(RootKey root) = 0;
+    // Opens a path below the root key with full access, creating it when asked.
+    // Closes any key that was open before.
+    virtual bool OpenKey(const std::string& path, bool canCreate) = 0;
+    virtual void CloseKey() = 0;
+    // The remaining operations act on the open key; without one they find nothing.
+    virtual bool ValueExists(const std::string& name) = 0;
+    virtual ValueKind GetDataKind(const std::string& name) = 0;
+    virtual std::string ReadString(const std::string& name) = 0;
+    virtual std::int32_t ReadInteger(const std::string& name) = 0;
+    virtual bool WriteString(const std::string& name, const std::string& value) = 0;
+    virtual bool WriteExpandString(const std::string& name, const std::string& value) = 0;
+    virtual bool WriteInteger(const std::string& name, std::int32_t value) = 0;
+    virtual std::vector<std::string> GetKeyNames() = 0;
+};
+
+using RegistryFactory = std::function<std::unique_ptr<Registry>()>;
+
+}  // namespace platform

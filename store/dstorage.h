@@ -1,0 +1,33 @@
+// TDStorage: a sectioned text file of key=value lines and multi-line list blocks,
+// stored plain or line-scrambled. Holds no file open between operations: each one
+// scans the file from the start, and each write puts a complete new copy in place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+class TDStorage {
+public:
+    TDStorage(const std::string& fileName, bool scramble,
+              platform::FileSystem& files = platform::SystemFiles());
+
+    void SetFile(const std::string& fileName, bool scramble);
+
+    // All four throw platform::FileError when the file is missing or cannot be
+    // read or rewritten; the file is then left as it was.
+    bool ReadString(const std::string& section, const std::string& key, std::string& value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void ReadStrings(const std::string& section, const std::string& key, std::vector<std::string>& list);
+    void WriteStrings(const std::string& section, const std::string& key,
+                      const std::vector<std::string>& list);
+
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+    std::uint32_t FAttr = 0;
+    bool FScramble = false;
+    platform::FileSystem& FFiles;
+};

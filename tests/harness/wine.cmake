@@ -1,0 +1,17 @@
+# Windows test programs run under wine64 in a session of our own (Xvfb, persistent wineserver,
+# private prefix in the build tree), started and stopped as CTest fixtures.
+set(VARDEX_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
+set(VARDEX_WINE_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/wine-harness)
+
+add_test(NAME wine.start COMMAND ${VARDEX_WINE_HARNESS} start ${VARDEX_WINE_STATE})
+add_test(NAME wine.stop COMMAND ${VARDEX_WINE_HARNESS} stop ${VARDEX_WINE_STATE})
+set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine LABELS "win;e2e" TIMEOUT 180)
+set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine LABELS "win;e2e" TIMEOUT 60)
+
+# One CTest test per test program: a Wine process start costs more than a test case.
+function(vardex_wine_test name label)
+    add_test(NAME ${label}.${name} COMMAND ${VARDEX_WINE_HARNESS} run ${VARDEX_WINE_STATE}
+                                           $<TARGET_FILE:${name}> ${ARGN})
+    set_tests_properties(${label}.${name} PROPERTIES FIXTURES_REQUIRED wine LABELS ${label}
+                                                     TIMEOUT 300 RESOURCE_LOCK wine-desktop)
+endfunction()
