@@ -3,6 +3,7 @@
 // scans the file from the start, and each write puts a complete new copy in place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,19 @@ public:
     const std::string& FileName() const { return FFileName; }
 
 private:
+    std::vector<std::string> ReadLines();
+    void PutInPlace(const std::string& content);
+    void AppendLine(std::string& out, const std::string& line) const;
+
     std::string FFileName;
     std::uint32_t FAttr = 0;
     bool FScramble = false;
     platform::FileSystem& FFiles;
 };
+
+namespace store {
+
+// The file a write builds its new copy in: same directory and name, extension ".$$$".
+std::string TempFileName(const std::string& fileName);
+
+}  // namespace store

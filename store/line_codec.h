@@ -11,6 +11,9 @@ namespace store {
 
 constexpr std::uint8_t kScrambleKey = 0xA7;
 
+// Byte 26 (Ctrl-Z) marks the end of the readable text in both modes.
+constexpr char kEndOfText = 26;
+
 std::uint8_t ScrambleByte(std::uint8_t b);
 
 std::vector<std::string> DecodeLines(const std::string& bytes, bool scramble);
