@@ -1,0 +1,92 @@
+// File services over kernel32, ANSI paths.
+#include <windows.h>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+// Closes a file handle on every path out.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle()
+    {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+int LastErrorCode()
+{
+    const DWORD err = GetLastError();
+    return err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_FULL ? 101 : static_cast<int>(err);
+}
+
+class Win32Files : public FileSystem {
+public:
+    std::string ReadAll(const std::string& path) override
+    {
+        FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f.valid()) throw FileError(LastErrorCode(), path);
+        std::string content;
+        char buffer[16384];
+        DWORD got = 0;
+        for (;;) {
+            if (!ReadFile(f.get(), buffer, sizeof buffer, &got, nullptr)) throw FileError(LastErrorCode(), path);
+            if (got == 0) break;
+            content.append(buffer, got);
+        }
+        return content;
+    }
+
+    void WriteAll(const std::string& path, const std::string& content) override
+    {
+        FileHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+        if (!f.valid()) throw FileError(LastErrorCode(), path);
+        DWORD written = 0;
+        if (!content.empty() &&
+            (!WriteFile(f.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+             written != content.size()))
+            throw FileError(LastErrorCode(), path);
+    }
+
+    std::uint32_t GetAttributes(const std::string& path) override
+    {
+        return GetFileAttributesA(path.c_str());
+    }
+
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) override
+    {
+        // Zero means "none of them"; the API spells that FILE_ATTRIBUTE_NORMAL.
+        return SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+    }
+
+    bool CopyOver(const std::string& source, const std::string& target) override
+    {
+        return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+    }
+
+    bool Delete(const std::string& path) override
+    {
+        return DeleteFileA(path.c_str()) != 0;
+    }
+};
+
+}  // namespace
+
+FileSystem& SystemFiles()
+{
+    static Win32Files files;
+    return files;
+}
+
+}  // namespace platform
