@@ -23,23 +23,33 @@ enum class ValueKind : std::uint32_t {
     Other = 0xFFFFFFFFu,
 };
 
+// Registry failures are never exceptions: operations report them by their result.
 class Registry {
 public:
     virtual ~Registry() = default;
+    // Changing the root closes the open key.
     virtual void SetRootKey(RootKey root) = 0;
     // Opens a path below the root key with full access, creating it when asked.
     // Closes any key that was open before.
     virtual bool OpenKey(const std::string& path, bool canCreate) = 0;
     virtual void CloseKey() = 0;
-    // The remaining operations act on the open key; without one they find nothing.
+    // The remaining value operations act on the open key; without one they find nothing.
     virtual bool ValueExists(const std::string& name) = 0;
+    // None for a missing value too; kinds without a name here give Other.
     virtual ValueKind GetDataKind(const std::string& name) = 0;
+    // A string or expandable string up to its first NUL, never expanded; "" for other kinds.
     virtual std::string ReadString(const std::string& name) = 0;
+    // A 32-bit integer value; 0 for other kinds.
     virtual std::int32_t ReadInteger(const std::string& name) = 0;
     virtual bool WriteString(const std::string& name, const std::string& value) = 0;
     virtual bool WriteExpandString(const std::string& name, const std::string& value) = 0;
     virtual bool WriteInteger(const std::string& name, std::int32_t value) = 0;
+    virtual bool WriteBinaryData(const std::string& name, const std::vector<std::uint8_t>& data) = 0;
+    virtual bool DeleteValue(const std::string& name) = 0;
+    // Subkey names of the open key in the order the registry lists them.
     virtual std::vector<std::string> GetKeyNames() = 0;
+    // Deletes a key below the root with all its subkeys; the root itself is never deleted.
+    virtual bool DeleteKey(const std::string& path) = 0;
 };
 
 using RegistryFactory = std::function<std::unique_ptr<Registry>()>;

@@ -1,0 +1,192 @@
+#include "platform/win32/registry_win32.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+HKEY RootHandle(RootKey root)
+{
+    switch (root) {
+    case RootKey::ClassesRoot: return HKEY_CLASSES_ROOT;
+    case RootKey::CurrentUser: return HKEY_CURRENT_USER;
+    case RootKey::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case RootKey::Users: return HKEY_USERS;
+    }
+    return HKEY_CURRENT_USER;
+}
+
+ValueKind KindOf(DWORD type)
+{
+    switch (type) {
+    case REG_NONE: return ValueKind::None;
+    case REG_SZ: return ValueKind::String;
+    case REG_EXPAND_SZ: return ValueKind::ExpandString;
+    case REG_BINARY: return ValueKind::Binary;
+    case REG_DWORD: return ValueKind::Integer;
+    case REG_MULTI_SZ: return ValueKind::MultiString;
+    default: return ValueKind::Other;
+    }
+}
+
+// Paths are always taken from the root; a leading backslash only says so.
+const char* BelowRoot(const std::string& path)
+{
+    return path.c_str() + (!path.empty() && path[0] == '\\' ? 1 : 0);
+}
+
+class SystemRegistry final : public Registry {
+public:
+    ~SystemRegistry() override { CloseKey(); }
+
+    void SetRootKey(RootKey root) override
+    {
+        if (RootHandle(root) == root_) return;
+        CloseKey();
+        root_ = RootHandle(root);
+    }
+
+    bool OpenKey(const std::string& path, bool canCreate) override
+    {
+        CloseKey();
+        HKEY key = nullptr;
+        const LONG rc = canCreate ? RegCreateKeyExA(root_, BelowRoot(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                    KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                                  : RegOpenKeyExA(root_, BelowRoot(path), 0, KEY_ALL_ACCESS, &key);
+        if (rc != ERROR_SUCCESS) return false;
+        key_ = key;
+        return true;
+    }
+
+    void CloseKey() override
+    {
+        if (key_ != nullptr) RegCloseKey(key_);
+        key_ = nullptr;
+    }
+
+    bool ValueExists(const std::string& name) override
+    {
+        DWORD type = 0;
+        return QueryKind(name, type);
+    }
+
+    ValueKind GetDataKind(const std::string& name) override
+    {
+        DWORD type = 0;
+        return QueryKind(name, type) ? KindOf(type) : ValueKind::None;
+    }
+
+    std::string ReadString(const std::string& name) override
+    {
+        DWORD type = 0;
+        std::vector<char> data;
+        if (!QueryData(name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+        data.push_back('\0');
+        return std::string(data.data());  // up to the first NUL
+    }
+
+    std::int32_t ReadInteger(const std::string& name) override
+    {
+        DWORD type = 0;
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        const bool read = key_ != nullptr && RegQueryValueExA(key_, name.c_str(), nullptr, &type,
+                                                              reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
+        if (!read || type != REG_DWORD || size != sizeof value) return 0;
+        std::int32_t result = 0;
+        std::memcpy(&result, &value, sizeof result);
+        return result;
+    }
+
+    bool WriteString(const std::string& name, const std::string& value) override
+    {
+        return Write(name, REG_SZ, value.c_str(), value.size() + 1);
+    }
+
+    bool WriteExpandString(const std::string& name, const std::string& value) override
+    {
+        return Write(name, REG_EXPAND_SZ, value.c_str(), value.size() + 1);
+    }
+
+    bool WriteInteger(const std::string& name, std::int32_t value) override
+    {
+        return Write(name, REG_DWORD, &value, sizeof value);
+    }
+
+    bool WriteBinaryData(const std::string& name, const std::vector<std::uint8_t>& data) override
+    {
+        return Write(name, REG_BINARY, data.data(), data.size());
+    }
+
+    bool DeleteValue(const std::string& name) override
+    {
+        return key_ != nullptr && RegDeleteValueA(key_, name.c_str()) == ERROR_SUCCESS;
+    }
+
+    std::vector<std::string> GetKeyNames() override
+    {
+        std::vector<std::string> names;
+        if (key_ == nullptr) return names;
+        // Room for the longest key name even in a double-byte code page.
+        char name[512];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = sizeof name;
+            if (RegEnumKeyExA(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+
+    bool DeleteKey(const std::string& path) override
+    {
+        const char* below = BelowRoot(path);
+        return *below != '\0' && RegDeleteTreeA(root_, below) == ERROR_SUCCESS;
+    }
+
+private:
+    bool QueryKind(const std::string& name, DWORD& type)
+    {
+        return key_ != nullptr &&
+               RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+
+    // The value's bytes; the size is asked again when the value grows in between.
+    bool QueryData(const std::string& name, DWORD& type, std::vector<char>& data)
+    {
+        if (key_ == nullptr) return false;
+        DWORD size = 0;
+        LONG rc = RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size);
+        while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
+            data.resize(size + 1);
+            size = static_cast<DWORD>(data.size());
+            rc = RegQueryValueExA(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+            if (rc == ERROR_SUCCESS) {
+                data.resize(size);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Write(const std::string& name, DWORD type, const void* data, std::size_t size)
+    {
+        return key_ != nullptr && RegSetValueExA(key_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                                                 static_cast<DWORD>(size)) == ERROR_SUCCESS;
+    }
+
+    HKEY root_ = HKEY_CURRENT_USER;
+    HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Registry> NewSystemRegistry()
+{
+    return std::make_unique<SystemRegistry>();
+}
+
+}  // namespace platform
