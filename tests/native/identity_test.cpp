@@ -1,0 +1,243 @@
+// The identity functions over the in-memory registry.
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+#include "store/convert.h"
+#include "store/identity.h"
+#include "tests/support/identity_cases.h"
+#include "tests/support/memory_registry.h"
+
+namespace {
+
+using namespace identity_cases;
+using platform::RootKey;
+using platform::ValueKind;
+using Strings = std::vector<std::string>;
+
+class Identity : public ::testing::Test {
+protected:
+    void SeedWith(const identity_cases::Seed& seed) { Apply(*reg.NewObject(), seed); }
+    std::string Stored(const std::string& path, const std::string& name)
+    {
+        return Describe(*reg.NewObject(), path, name);
+    }
+    Strings Profiles(bool withDirectories)
+    {
+        Strings list{"stale"};
+        store::GetUserProfiles(factory, list, withDirectories);
+        return list;
+    }
+
+    MemoryRegistry reg;
+    platform::RegistryFactory factory = reg.Factory();
+};
+
+template <class Case>
+class IdentityCases : public Identity, public ::testing::WithParamInterface<Case> {};
+
+using UserName = IdentityCases<UserNameCase>;
+TEST_P(UserName, ComesFromTheControlKey)
+{
+    SeedWith(GetParam().seed);
+    EXPECT_EQ(store::GetCurrentUserName(factory), GetParam().expected);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, UserName, ::testing::ValuesIn(UserNameCases()), Label());
+
+using ProfileName = IdentityCases<ProfileNameCase>;
+TEST_P(ProfileName, FollowsTheProfileList)
+{
+    SeedWith(GetParam().seed);
+    EXPECT_EQ(store::ProfileNameOf(factory, GetParam().user), GetParam().expected);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileName, ::testing::ValuesIn(ProfileNameCases()), Label());
+
+using ProfileList = IdentityCases<ProfileListCase>;
+TEST_P(ProfileList, ListsProfilesWithADirectoryThenTheDefault)
+{
+    SeedWith(GetParam().seed);
+    EXPECT_EQ(Profiles(false), GetParam().names);
+    EXPECT_EQ(Profiles(true), GetParam().withDirectories);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileList, ::testing::ValuesIn(ProfileListCases()), Label());
+
+using ReadValue = IdentityCases<ReadCase>;
+TEST_P(ReadValue, GivesTextOfStringsAndIntegersOnly)
+{
+    SeedWith(GetParam().seed);
+    const auto object = reg.NewObject();
+    std::string text = "stale";
+    store::ReadRegValue(object.get(), RootKey::LocalMachine, GetParam().path, GetParam().name, text);
+    EXPECT_EQ(text, GetParam().expected);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReadValue, ::testing::ValuesIn(ReadCases()), Label());
+
+using WriteValue = IdentityCases<WriteCase>;
+TEST_P(WriteValue, WritesTheKindAsked)
+{
+    SeedWith(GetParam().seed);
+    const auto object = reg.NewObject();
+    store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, GetParam().text,
+                         GetParam().kind);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+    EXPECT_EQ(Stored(kWritePath, kWriteName), GetParam().stored);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteValue, ::testing::ValuesIn(WriteCases()), Label());
+
+using ValueKinds = IdentityCases<KindCase>;
+TEST_P(ValueKinds, AreReportedAndReadOnlyAsThemselves)
+{
+    SeedWith({GetParam().entry});
+    const auto object = factory();
+    object->SetRootKey(RootKey::LocalMachine);
+    ASSERT_TRUE(object->OpenKey(GetParam().entry.path, false));
+    EXPECT_TRUE(object->ValueExists("v"));
+    EXPECT_EQ(object->GetDataKind("v"), GetParam().kind);
+    EXPECT_EQ(object->ReadString("v"), GetParam().text);
+    EXPECT_EQ(object->ReadInteger("v"), GetParam().number);
+    EXPECT_FALSE(object->ValueExists("w"));
+    EXPECT_EQ(object->GetDataKind("w"), platform::ValueKind::None);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ValueKinds, ::testing::ValuesIn(KindCases()), Label());
+
+TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
+{
+    for (const std::string text : {"abc", "", "12a", " 1", "0x10", "2147483648"}) {
+        SCOPED_TRACE(text);
+        reg.SetString(RootKey::LocalMachine, kWritePath, kWriteName, "old");
+        const auto object = reg.NewObject();
+        try {
+            store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, text,
+                                 store::kRegInteger);
+            ADD_FAILURE() << "no conversion error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+        }
+        EXPECT_EQ(reg.OpenKeyCount(), 0);
+        EXPECT_EQ(Stored(kWritePath, kWriteName), "string:old");
+    }
+}
+
+TEST_F(Identity, WritesLandInTheRootAsked)
+{
+    const auto object = reg.NewObject();
+    store::WriteRegValue(object.get(), RootKey::CurrentUser, "Software\\Vardex", "Name", "user", store::kRegString);
+    const auto value = reg.GetValue(RootKey::CurrentUser, "Software\\Vardex", "Name");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->data, MemoryRegistry::StringBytes("user"));
+    EXPECT_FALSE(reg.KeyExists(RootKey::LocalMachine, "Software\\Vardex"));
+
+    std::string text = "stale";
+    store::ReadRegValue(object.get(), RootKey::LocalMachine, "Software\\Vardex", "Name", text);
+    EXPECT_EQ(text, "");
+    store::ReadRegValue(object.get(), RootKey::CurrentUser, "Software\\Vardex", "Name", text);
+    EXPECT_EQ(text, "user");
+}
+
+TEST_F(Identity, NoRegistryObjectDoesNothing)
+{
+    std::string text = "stale";
+    store::ReadRegValue(nullptr, RootKey::LocalMachine, kControlKey, "Current User", text);
+    EXPECT_EQ(text, "");
+    EXPECT_NO_THROW(store::WriteRegValue(nullptr, RootKey::LocalMachine, kWritePath, kWriteName, "abc",
+                                         store::kRegInteger));
+    EXPECT_FALSE(reg.KeyExists(RootKey::LocalMachine, kWritePath));
+}
+
+TEST_F(Identity, FactoryWithoutRegistryGivesTheDefaults)
+{
+    for (const platform::RegistryFactory& none :
+         {platform::RegistryFactory(), platform::RegistryFactory([] { return nullptr; })}) {
+        EXPECT_EQ(store::GetCurrentUserName(none), ".Default");
+        EXPECT_EQ(store::ProfileNameOf(none, "alice"), ".Default");
+        Strings list{"stale"};
+        store::GetUserProfiles(none, list, true);
+        EXPECT_EQ(list, Strings{".Default=#"});
+    }
+}
+
+// A user who may only read the machine keys cannot open them with full access.
+TEST_F(Identity, KeysWithoutFullAccessCountAsMissing)
+{
+    reg.SetString(RootKey::LocalMachine, kControlKey, "Current User", "alice");
+    reg.SetString(RootKey::LocalMachine, std::string(kProfileListKey) + "\\alice", "ProfileImagePath", "C:\\A");
+    reg.SetString(RootKey::LocalMachine, std::string(kProfileListKey) + "\\bob", "ProfileImagePath", "C:\\B");
+    reg.SetString(RootKey::LocalMachine, kLogonKey, "UserProfiles", "1");
+    ASSERT_EQ(store::ProfileNameOf(factory, "bob"), "bob");
+
+    reg.DenyAccess(RootKey::LocalMachine, std::string(kProfileListKey) + "\\bob");
+    EXPECT_EQ(Profiles(true), (Strings{"alice=C:\\A", ".Default=#"}));
+    EXPECT_EQ(store::ProfileNameOf(factory, "bob"), ".Default");
+    EXPECT_EQ(store::ProfileNameOf(factory, "alice"), "alice");
+
+    reg.DenyAccess(RootKey::LocalMachine, kLogonKey);
+    EXPECT_EQ(store::ProfileNameOf(factory, "alice"), ".Default");
+
+    reg.DenyAccess(RootKey::LocalMachine, kProfileListKey);
+    EXPECT_EQ(Profiles(false), Strings{".Default"});
+
+    reg.DenyAccess(RootKey::LocalMachine, "System");
+    EXPECT_EQ(store::GetCurrentUserName(factory), ".Default");
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+TEST_F(Identity, WriteToAKeyWithoutAccessDoesNothingNotEvenConvert)
+{
+    reg.DenyAccess(RootKey::LocalMachine, kScratchKey);
+    const auto object = reg.NewObject();
+    for (int kind : {store::kRegString, store::kRegExpandString, store::kRegInteger})
+        EXPECT_NO_THROW(store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, "abc", kind));
+    EXPECT_FALSE(reg.KeyExists(RootKey::LocalMachine, kScratchKey));
+}
+
+TEST_F(Identity, ProfilesKeepTheRegistrysOrder)
+{
+    for (const char* name : {"Zed", "alice", "Mid"})
+        reg.SetString(RootKey::LocalMachine, std::string(kProfileListKey) + "\\" + name, "ProfileImagePath", "D");
+    EXPECT_EQ(Profiles(false), (Strings{"Zed", "alice", "Mid", ".Default"}));
+}
+
+TEST_F(Identity, StringsEndAtTheirFirstNul)
+{
+    reg.SetValue(RootKey::LocalMachine, kControlKey, "Current User",
+                 {ValueKind::String, {'a', 'b', 0, 'c', 'd', 0}});
+    EXPECT_EQ(store::GetCurrentUserName(factory), "ab");
+}
+
+// Kinds the registry has beyond those the functions name: never text, but present all the same.
+TEST_F(Identity, OtherValueKindsReadEmptyButCountAsPresent)
+{
+    const ValueKind kinds[] = {ValueKind::None, ValueKind::MultiString, static_cast<ValueKind>(5),
+                               static_cast<ValueKind>(11)};
+    for (ValueKind kind : kinds) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        reg.SetValue(RootKey::LocalMachine, kControlKey, "Current User", {kind, {'b', 0, 0, 0, 0, 0, 0, 0}});
+        reg.SetString(RootKey::LocalMachine, std::string(kProfileListKey) + "\\b", "ProfileImagePath", "D");
+        reg.SetValue(RootKey::LocalMachine, kLogonKey, "UserProfiles", {kind, {}});
+        EXPECT_EQ(store::GetCurrentUserName(factory), ".Default");
+        EXPECT_EQ(store::ProfileNameOf(factory, "B"), "b");
+    }
+}
+
+TEST(SameTextLocale, IgnoresLetterCaseOnly)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"", "", true},      {"alice", "ALICE", true}, {"MiXeD 1", "mixed 1", true}, {"alice", "alicE ", false},
+        {"alice", "al", false}, {"a", "", false},      {"[", "{", false},             {"@", "`", false},
+        {"1", "!", false},   {"^", "~", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::SameTextLocale(c.a, c.b), c.same) << '"' << c.a << "\" \"" << c.b << '"';
+        EXPECT_EQ(platform::SameTextLocale(c.b, c.a), c.same) << '"' << c.b << "\" \"" << c.a << '"';
+    }
+}
+
+}  // namespace

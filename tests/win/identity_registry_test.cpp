@@ -1,0 +1,195 @@
+// The identity functions against the real registry of the throw-away Wine prefix.
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "platform/win32/registry_win32.h"
+#include "store/convert.h"
+#include "store/identity.h"
+#include "tests/support/identity_cases.h"
+
+namespace {
+
+using namespace identity_cases;
+using platform::RootKey;
+using Strings = std::vector<std::string>;
+
+const char kClassesScratch[] = "VardexIdentityTest.ext";
+const char kClassesScratchBelowMachine[] = "Software\\Classes\\VardexIdentityTest.ext";
+
+// Every place the cases write. None of them exists in a fresh Wine prefix (Windows 9x
+// keeps them), so the whole keys go before and after each test.
+void Clean()
+{
+    const auto reg = platform::NewSystemRegistry();
+    reg->SetRootKey(RootKey::LocalMachine);
+    for (const std::string key : {"Network", kProfileListKey, kScratchKey, kClassesScratchBelowMachine})
+        reg->DeleteKey(key);
+    if (reg->OpenKey(kControlKey, false)) {
+        reg->DeleteValue("Current User");
+        reg->DeleteValue("UserProfiles");
+        reg->CloseKey();
+    }
+    reg->SetRootKey(RootKey::CurrentUser);
+    reg->DeleteKey(kScratchKey);
+}
+
+class Identity : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+
+    void SeedWith(const identity_cases::Seed& seed) { Apply(*platform::NewSystemRegistry(), seed); }
+    std::string Stored(const std::string& path, const std::string& name)
+    {
+        return Describe(*platform::NewSystemRegistry(), path, name);
+    }
+    Strings Profiles(bool withDirectories)
+    {
+        Strings list{"stale"};
+        store::GetUserProfiles(factory, list, withDirectories);
+        return list;
+    }
+
+    platform::RegistryFactory factory = platform::NewSystemRegistry;
+};
+
+template <class Case>
+class IdentityCases : public Identity, public ::testing::WithParamInterface<Case> {};
+
+using UserName = IdentityCases<UserNameCase>;
+TEST_P(UserName, ComesFromTheControlKey)
+{
+    SeedWith(GetParam().seed);
+    EXPECT_EQ(store::GetCurrentUserName(factory), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, UserName, ::testing::ValuesIn(UserNameCases()), Label());
+
+using ProfileName = IdentityCases<ProfileNameCase>;
+TEST_P(ProfileName, FollowsTheProfileList)
+{
+    SeedWith(GetParam().seed);
+    EXPECT_EQ(store::ProfileNameOf(factory, GetParam().user), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileName, ::testing::ValuesIn(ProfileNameCases()), Label());
+
+using ProfileList = IdentityCases<ProfileListCase>;
+TEST_P(ProfileList, ListsProfilesWithADirectoryThenTheDefault)
+{
+    SeedWith(GetParam().seed);
+    EXPECT_EQ(Profiles(false), GetParam().names);
+    EXPECT_EQ(Profiles(true), GetParam().withDirectories);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileList, ::testing::ValuesIn(ProfileListCases()), Label());
+
+// Without an open key a registry object finds nothing, so a value it can no longer see
+// shows the key was closed.
+using ReadValue = IdentityCases<ReadCase>;
+TEST_P(ReadValue, GivesTextOfStringsAndIntegersOnly)
+{
+    SeedWith(GetParam().seed);
+    const auto reg = platform::NewSystemRegistry();
+    std::string text = "stale";
+    store::ReadRegValue(reg.get(), RootKey::LocalMachine, GetParam().path, GetParam().name, text);
+    EXPECT_EQ(text, GetParam().expected);
+    EXPECT_FALSE(reg->ValueExists(GetParam().name));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReadValue, ::testing::ValuesIn(ReadCases()), Label());
+
+using WriteValue = IdentityCases<WriteCase>;
+TEST_P(WriteValue, WritesTheKindAsked)
+{
+    SeedWith(GetParam().seed);
+    const auto reg = platform::NewSystemRegistry();
+    store::WriteRegValue(reg.get(), RootKey::LocalMachine, kWritePath, kWriteName, GetParam().text, GetParam().kind);
+    EXPECT_FALSE(reg->ValueExists(kWriteName));
+    EXPECT_EQ(Stored(kWritePath, kWriteName), GetParam().stored);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteValue, ::testing::ValuesIn(WriteCases()), Label());
+
+using ValueKinds = IdentityCases<KindCase>;
+TEST_P(ValueKinds, AreReportedAndReadOnlyAsThemselves)
+{
+    SeedWith({GetParam().entry});
+    const auto object = factory();
+    object->SetRootKey(RootKey::LocalMachine);
+    ASSERT_TRUE(object->OpenKey(GetParam().entry.path, false));
+    EXPECT_TRUE(object->ValueExists("v"));
+    EXPECT_EQ(object->GetDataKind("v"), GetParam().kind);
+    EXPECT_EQ(object->ReadString("v"), GetParam().text);
+    EXPECT_EQ(object->ReadInteger("v"), GetParam().number);
+    EXPECT_FALSE(object->ValueExists("w"));
+    EXPECT_EQ(object->GetDataKind("w"), platform::ValueKind::None);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ValueKinds, ::testing::ValuesIn(KindCases()), Label());
+
+TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
+{
+    for (const std::string text : {"abc", "", "12a", "2147483648"}) {
+        SCOPED_TRACE(text);
+        SeedWith({Str(kWritePath, kWriteName, "old")});
+        const auto reg = platform::NewSystemRegistry();
+        try {
+            store::WriteRegValue(reg.get(), RootKey::LocalMachine, kWritePath, kWriteName, text, store::kRegInteger);
+            ADD_FAILURE() << "no conversion error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
+        }
+        EXPECT_FALSE(reg->ValueExists(kWriteName));
+        EXPECT_EQ(Stored(kWritePath, kWriteName), "string:old");
+    }
+}
+
+// HKEY_CLASSES_ROOT shows HKEY_LOCAL_MACHINE\Software\Classes, so a value written under one
+// root and read under the other proves both map to the right system keys.
+TEST_F(Identity, RootKeysAreTheSystemOnes)
+{
+    const auto reg = platform::NewSystemRegistry();
+    store::WriteRegValue(reg.get(), RootKey::ClassesRoot, kClassesScratch, "Name", "classes", store::kRegString);
+    EXPECT_EQ(Stored(kClassesScratchBelowMachine, "Name"), "string:classes");
+
+    store::WriteRegValue(reg.get(), RootKey::CurrentUser, kScratchKey, "Name", "user", store::kRegString);
+    std::string text;
+    store::ReadRegValue(reg.get(), RootKey::CurrentUser, kScratchKey, "Name", text);
+    EXPECT_EQ(text, "user");
+    store::ReadRegValue(reg.get(), RootKey::LocalMachine, kScratchKey, "Name", text);
+    EXPECT_EQ(text, "");
+
+    ASSERT_TRUE(reg->OpenKey("", false));
+    reg->SetRootKey(RootKey::Users);
+    EXPECT_TRUE(reg->GetKeyNames().empty()) << "changing the root closes the open key";
+    ASSERT_TRUE(reg->OpenKey(".Default", false));
+    reg->CloseKey();
+}
+
+TEST_F(Identity, DeletedKeysTakeTheirSubkeysAlong)
+{
+    SeedWith({Str(std::string(kScratchKey) + "\\A\\B", "Name", "x")});
+    const auto reg = platform::NewSystemRegistry();
+    reg->SetRootKey(RootKey::LocalMachine);
+    EXPECT_FALSE(reg->DeleteKey(""));
+    EXPECT_TRUE(reg->DeleteKey(kScratchKey));
+    EXPECT_FALSE(reg->OpenKey(kScratchKey, false));
+    EXPECT_TRUE(reg->OpenKey("Software", false));
+}
+
+TEST(SameTextLocale, IgnoresLetterCaseByTheUserLocale)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    // The prefix's ANSI code page is 1252, where 0xC4 and 0xE4 are the two cases of A-umlaut.
+    const Case cases[] = {
+        {"", "", true},          {"alice", "ALICE", true},   {"MiXeD 1", "mixed 1", true},
+        {"\xC4rger", "\xE4RGER", true}, {"alice", "alicE ", false}, {"alice", "al", false},
+        {"a", "", false},        {"[", "{", false},          {"\xC4", "A", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::SameTextLocale(c.a, c.b), c.same) << '"' << c.a << "\" \"" << c.b << '"';
+        EXPECT_EQ(platform::SameTextLocale(c.b, c.a), c.same) << '"' << c.b << "\" \"" << c.a << '"';
+    }
+}
+
+}  // namespace
