@@ -2,6 +2,8 @@
 # private prefix in the build tree), started and stopped as CTest fixtures.
 set(VARDEX_WINE_STATE ${CMAKE_BINARY_DIR}/wine)
 set(VARDEX_WINE_HARNESS ${PROJECT_SOURCE_DIR}/tests/harness/wine-harness)
+# Test programs made after this point run through it when CTest starts them.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VARDEX_WINE_HARNESS} run ${VARDEX_WINE_STATE})
 
 add_test(NAME wine.start COMMAND ${VARDEX_WINE_HARNESS} start ${VARDEX_WINE_STATE})
 add_test(NAME wine.stop COMMAND ${VARDEX_WINE_HARNESS} stop ${VARDEX_WINE_STATE})
@@ -10,8 +12,7 @@ set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine LABELS "win;e2e"
 
 # One CTest test per test program: a Wine process start costs more than a test case.
 function(vardex_wine_test name label)
-    add_test(NAME ${label}.${name} COMMAND ${VARDEX_WINE_HARNESS} run ${VARDEX_WINE_STATE}
-                                           $<TARGET_FILE:${name}> ${ARGN})
+    add_test(NAME ${label}.${name} COMMAND ${name} ${ARGN})
     set_tests_properties(${label}.${name} PROPERTIES FIXTURES_REQUIRED wine LABELS ${label}
                                                      TIMEOUT 300 RESOURCE_LOCK wine-desktop)
 endfunction()
