@@ -1,0 +1,62 @@
+#include "lock/system_controls.h"
+
+#include <utility>
+
+#include "lock/system_clock.h"
+
+namespace lock {
+
+SystemCalls& CurrentSystemCalls()
+{
+    static SystemCalls calls;
+    return calls;
+}
+
+ScopedSystemCalls::ScopedSystemCalls(SystemCalls replacement)
+    : saved_(std::exchange(CurrentSystemCalls(), std::move(replacement)))
+{
+}
+
+ScopedSystemCalls::~ScopedSystemCalls()
+{
+    CurrentSystemCalls() = std::move(saved_);
+}
+
+void SetPrivilege(const std::string& name, bool enable)
+{
+    CurrentSystemCalls().adjustPrivilege(name, enable);
+}
+
+void ShutdownWindows(std::uint32_t flags)
+{
+    SetPrivilege("SeShutdownPrivilege", true);
+    CurrentSystemCalls().exitWindows(flags);
+    SetPrivilege("SeShutdownPrivilege", false);
+}
+
+void SetSystemClock(double localDateTime)
+{
+    // The bias of the zone's current state (see EffectiveBias): the bias field alone would
+    // leave the clock an hour off while daylight saving time is in force.
+    const double universal = LocalToUniversal(localDateTime, EffectiveBias(platform::ReadTimeZone()));
+    platform::SystemTime record;
+    const bool representable = DateTimeToSystemTime(universal, record);
+
+    SetPrivilege("SeSystemtimePrivilege", true);
+    if (representable && CurrentSystemCalls().setSystemTime(record)) platform::BroadcastTimeChange();
+    SetPrivilege("SeSystemtimePrivilege", false);
+}
+
+void ActivateWindow(platform::WindowHandle window, bool altTab)
+{
+    const SystemCalls& calls = CurrentSystemCalls();
+    const platform::LibraryHandle user32 = calls.loadLibrary("USER32.DLL");
+    if (!user32) return;
+    if (const platform::ProcAddress switchTo = calls.findFunction(user32, "SwitchToThisWindow"))
+        platform::CallSwitchToThisWindow(switchTo, window, altTab);
+    else
+        platform::SetForeground(window);
+    calls.freeLibrary(user32);
+}
+
+}  // namespace lock

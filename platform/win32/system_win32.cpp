@@ -1,0 +1,105 @@
+#include <windows.h>
+
+#include "platform/win32/system_win32.h"
+
+namespace platform {
+
+bool EnablePrivilege(const std::string& name, bool enable)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+    bool done = false;
+    LUID id;
+    if (LookupPrivilegeValueA(nullptr, name.c_str(), &id)) {
+        TOKEN_PRIVILEGES state{};
+        state.PrivilegeCount = 1;
+        state.Privileges[0].Luid = id;
+        state.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+        TOKEN_PRIVILEGES previous{};
+        static_assert(sizeof previous == 16, "one privilege entry");
+        DWORD previousLength = 0;
+        // Success with ERROR_NOT_ALL_ASSIGNED means the token does not hold the privilege.
+        done = AdjustTokenPrivileges(token, FALSE, &state, sizeof previous, &previous, &previousLength) &&
+               GetLastError() == ERROR_SUCCESS;
+    }
+    CloseHandle(token);
+    return done;
+}
+
+TimeZoneBiases ReadTimeZone()
+{
+    TIME_ZONE_INFORMATION info{};
+    TimeZoneBiases zone;
+    switch (GetTimeZoneInformation(&info)) {
+    case TIME_ZONE_ID_STANDARD:
+        zone.state = TimeZoneState::Standard;
+        break;
+    case TIME_ZONE_ID_DAYLIGHT:
+        zone.state = TimeZoneState::Daylight;
+        break;
+    case TIME_ZONE_ID_INVALID:
+        return zone;  // nothing read: no offset at all rather than garbage
+    default:
+        zone.state = TimeZoneState::Unknown;
+        break;
+    }
+    zone.bias = static_cast<int>(info.Bias);
+    zone.standardBias = static_cast<int>(info.StandardBias);
+    zone.daylightBias = static_cast<int>(info.DaylightBias);
+    return zone;
+}
+
+bool SetSystemTimeUtc(const SystemTime& universal)
+{
+    SYSTEMTIME time;
+    time.wYear = universal.year;
+    time.wMonth = universal.month;
+    time.wDayOfWeek = universal.dayOfWeek;
+    time.wDay = universal.day;
+    time.wHour = universal.hour;
+    time.wMinute = universal.minute;
+    time.wSecond = universal.second;
+    time.wMilliseconds = universal.milliseconds;
+    return SetSystemTime(&time) != FALSE;
+}
+
+bool BroadcastTimeChange()
+{
+    // HWND_BROADCAST (0xFFFF) is the documented broadcast handle. (HWND)-1 works as one too
+    // in Wine and ReactOS, but no documentation promises it.
+    return PostMessageA(HWND_BROADCAST, WM_TIMECHANGE, 0, 0) != FALSE;
+}
+
+bool ExitWindowsWithFlags(std::uint32_t flags)
+{
+    return ExitWindowsEx(flags, 0) != FALSE;
+}
+
+LibraryHandle LoadLibraryByName(const std::string& name)
+{
+    return LoadLibraryA(name.c_str());
+}
+
+ProcAddress FindFunction(LibraryHandle library, const std::string& name)
+{
+    // FARPROC to void (*)() and back is the cast the language leaves exact.
+    return reinterpret_cast<ProcAddress>(GetProcAddress(library, name.c_str()));
+}
+
+void FreeLibraryHandle(LibraryHandle library)
+{
+    FreeLibrary(library);
+}
+
+void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window, bool altTab)
+{
+    using SwitchToThisWindowFn = void(WINAPI*)(HWND, BOOL);
+    reinterpret_cast<SwitchToThisWindowFn>(switchToThisWindow)(window, altTab ? TRUE : FALSE);
+}
+
+bool SetForeground(WindowHandle window)
+{
+    return SetForegroundWindow(window) != FALSE;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// The system operations of the lock unit: privileges, shutdown, setting the clock and
+// bringing a window to the front. None reports success; see each.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/win32/system_win32.h"
+
+namespace lock {
+
+// The calls that change the machine or choose how a window is activated, replaceable so
+// that tests never shut the machine down, move its clock or depend on what user32 exports.
+struct SystemCalls {
+    std::function<bool(const std::string& name, bool enable)> adjustPrivilege = platform::EnablePrivilege;
+    std::function<bool(std::uint32_t flags)> exitWindows = platform::ExitWindowsWithFlags;
+    std::function<bool(const platform::SystemTime& universal)> setSystemTime = platform::SetSystemTimeUtc;
+    std::function<platform::LibraryHandle(const std::string& name)> loadLibrary = platform::LoadLibraryByName;
+    std::function<platform::ProcAddress(platform::LibraryHandle, const std::string& name)> findFunction =
+        platform::FindFunction;
+    std::function<void(platform::LibraryHandle)> freeLibrary = platform::FreeLibraryHandle;
+};
+
+// The calls in use; the real ones unless a ScopedSystemCalls replaced them.
+SystemCalls& CurrentSystemCalls();
+
+// Puts other calls in place for its lifetime (tests).
+class ScopedSystemCalls {
+public:
+    explicit ScopedSystemCalls(SystemCalls replacement);
+    ~ScopedSystemCalls();
+    ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+    ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+private:
+    SystemCalls saved_;
+};
+
+// Enables or disables one privilege of the process; fails silently.
+void SetPrivilege(const std::string& name, bool enable);
+
+// Shuts Windows down with these ExitWindowsEx flags, holding the shutdown privilege for the
+// call only.
+void ShutdownWindows(std::uint32_t flags);
+
+// Sets the system clock so that it reads this local date-time, and tells every top-level
+// window when it did.
+void SetSystemClock(double localDateTime);
+
+// Brings the window to the foreground with SwitchToThisWindow where user32 has it, else
+// SetForegroundWindow; does nothing when user32 cannot be loaded.
+void ActivateWindow(platform::WindowHandle window, bool altTab);
+
+}  // namespace lock

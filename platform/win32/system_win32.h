@@ -1,0 +1,43 @@
+// The system operations the lock needs: privileges, time zone, clock, shutdown, window
+// activation. Handles are the <windows.h> types, declared here without the header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/system_time.h"
+
+struct HWND__;
+struct HINSTANCE__;
+
+namespace platform {
+
+using WindowHandle = HWND__*;      // HWND
+using LibraryHandle = HINSTANCE__*;  // HMODULE
+using ProcAddress = void (*)();    // what GetProcAddress found, before the cast to its type
+
+// Enables or disables one named privilege of the process token. True only when the token
+// now has it that way; false when the token, the name or the adjustment failed.
+bool EnablePrivilege(const std::string& name, bool enable);
+
+TimeZoneBiases ReadTimeZone();
+
+// SetSystemTime: the record is universal time.
+bool SetSystemTimeUtc(const SystemTime& universal);
+
+// Posts WM_TIMECHANGE (0, 0) to every top-level window.
+bool BroadcastTimeChange();
+
+// ExitWindowsEx(flags, 0).
+bool ExitWindowsWithFlags(std::uint32_t flags);
+
+LibraryHandle LoadLibraryByName(const std::string& name);
+ProcAddress FindFunction(LibraryHandle library, const std::string& name);
+void FreeLibraryHandle(LibraryHandle library);
+
+// Calls a SwitchToThisWindow found by FindFunction.
+void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window, bool altTab);
+
+bool SetForeground(WindowHandle window);
+
+}  // namespace platform
