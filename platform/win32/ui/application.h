@@ -1,0 +1,94 @@
+// The application object: title, end-of-run code, the message loop and its pending-message
+// processing, the terminated flag, the hidden top-level window that owns the forms, and the
+// application-modal message boxes and error report.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class Form;
+
+class Application {
+public:
+    // The message box the application shows: MessageBoxA's arguments, its result.
+    using MessageBoxFunction =
+        std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
+
+    Application();
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The title defaults to the program file's name without its extension.
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+
+    // The end-of-run code: free for the program to set and read back after Run.
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+
+    // The hidden top-level window that owns the forms, made on first use.
+    HWND Handle();
+
+    // Closing the main form terminates the application.
+    Form* MainForm() const { return mainForm_; }
+    void SetMainForm(Form* form) { mainForm_ = form; }
+
+    // Terminate posts WM_QUIT; Terminated turns true when a loop of this object takes it.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Handles every message already waiting, then returns.
+    void ProcessMessages();
+    // Handles one message, waiting for one when none is pending.
+    void HandleMessage();
+    // The program's message loop: until Terminated.
+    void Run();
+
+    // Application-modal: owned by the active window (else the application's window), the
+    // thread's other windows disabled while it shows. The flags' mode is MB_APPLMODAL.
+    int MessageBox(const std::string& text, const std::string& caption, UINT flags);
+    // The error report: the exception's text under the title, with the error icon.
+    void HandleException(const std::exception& e);
+
+    // The seam tests watch message boxes through; the default is MessageBoxA. Returns the
+    // function it replaces.
+    MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
+
+private:
+    void ProcessMessage(MSG& message);
+
+    std::string title_;
+    int tag_ = 0;
+    bool terminated_ = false;
+    HWND handle_ = nullptr;
+    Form* mainForm_ = nullptr;
+    MessageBoxFunction messageBox_;
+};
+
+// The process-wide application.
+Application& App();
+
+// Disables the calling thread's visible, enabled top-level windows (all but one) for a modal
+// window's lifetime, and enables them again when it ends.
+class DisabledTaskWindows {
+public:
+    explicit DisabledTaskWindows(HWND except);
+    ~DisabledTaskWindows();
+    DisabledTaskWindows(const DisabledTaskWindows&) = delete;
+    DisabledTaskWindows& operator=(const DisabledTaskWindows&) = delete;
+
+private:
+    static BOOL CALLBACK Disable(HWND window, LPARAM self);
+
+    HWND except_;
+    std::vector<HWND> windows_;
+};
+
+}  // namespace ui

@@ -1,0 +1,226 @@
+#include "platform/win32/ui/controls.h"
+
+#include <algorithm>
+
+namespace ui {
+
+// ---- Control
+
+Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id)
+    : parent_(parent), id_(id ? id : parent.NextControlId())
+{
+    handle_ = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                              parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                              GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
+}
+
+Control::~Control()
+{
+    if (IsWindow(handle_))
+        DestroyWindow(handle_);
+}
+
+void Control::SetBounds(int left, int top, int width, int height)
+{
+    SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Control::SetPosition(int left, int top)
+{
+    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT Control::BoundsRect() const
+{
+    RECT r{};
+    GetWindowRect(handle_, &r);
+    MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+int Control::Width() const
+{
+    const RECT r = BoundsRect();
+    return r.right - r.left;
+}
+
+int Control::Height() const
+{
+    const RECT r = BoundsRect();
+    return r.bottom - r.top;
+}
+
+std::string Control::Text() const
+{
+    std::string text(GetWindowTextLengthA(handle_) + 1, '\0');
+    text.resize(GetWindowTextA(handle_, &text[0], static_cast<int>(text.size())));
+    return text;
+}
+
+void Control::SetText(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
+
+void Control::SetFocus() { ::SetFocus(handle_); }
+
+// ---- Label
+
+Label::Label(Form& parent, const std::string& caption)
+    : Control(parent, "STATIC", SS_LEFT | SS_NOPREFIX, 0, caption, 0)
+{
+    FitToText();
+}
+
+void Label::SetText(const std::string& text)
+{
+    Control::SetText(text);
+    FitToText();
+}
+
+void Label::FitToText()
+{
+    Canvas canvas(Handle());
+    canvas.SetFont(Parent().GetFont());
+    const SIZE size = canvas.TextExtent(Text());
+    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- Edit
+
+Edit::Edit(Form& parent, const std::string& text, char passwordChar)
+    : Control(parent, "EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL | (passwordChar ? ES_PASSWORD : 0),
+              WS_EX_CLIENTEDGE, text, 0)
+{
+    if (passwordChar)
+        SetPasswordChar(passwordChar);
+    SetModified(false);
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, DefaultHeight(parent.GetFont()),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int Edit::DefaultHeight(const Font& font)
+{
+    Canvas canvas(nullptr);
+    canvas.SetFont(font);
+    // Client edge and inner margin: two pixels of each above and below the text.
+    return canvas.TextMetrics().tmHeight + 8 * GetSystemMetrics(SM_CYBORDER);
+}
+
+void Edit::SetText(const std::string& text)
+{
+    Control::SetText(text);
+    SetModified(false);
+}
+
+bool Edit::Modified() const { return SendMessageA(Handle(), EM_GETMODIFY, 0, 0) != 0; }
+
+void Edit::SetModified(bool modified) { SendMessageA(Handle(), EM_SETMODIFY, modified, 0); }
+
+void Edit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, length, 0); }
+
+int Edit::MaxLength() const { return static_cast<int>(SendMessageA(Handle(), EM_GETLIMITTEXT, 0, 0)); }
+
+char Edit::PasswordChar() const { return static_cast<char>(SendMessageA(Handle(), EM_GETPASSWORDCHAR, 0, 0)); }
+
+void Edit::SetPasswordChar(char passwordChar)
+{
+    SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(passwordChar), 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Edit::SelectAll() { SendMessageA(Handle(), EM_SETSEL, 0, -1); }
+
+// ---- Button
+
+Button::Button(Form& parent, ButtonKind kind, const std::string& caption)
+    : Control(parent, "BUTTON", WS_TABSTOP | BS_OWNERDRAW, 0, caption,
+              kind == ButtonKind::OK ? IDOK : kind == ButtonKind::Cancel ? IDCANCEL : 0),
+      kind_(kind),
+      default_(kind == ButtonKind::OK),
+      cancel_(kind == ButtonKind::Cancel),
+      modalResult_(kind == ButtonKind::OK ? mrOk : kind == ButtonKind::Cancel ? mrCancel : mrNone)
+{
+}
+
+void Button::SetDefault(bool isDefault)
+{
+    default_ = isDefault;
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void Button::Click()
+{
+    if (OnClick)
+        OnClick();
+    if (modalResult_ != mrNone)
+        Parent().SetModalResult(modalResult_);
+}
+
+void Button::Command(WORD code)
+{
+    if (code == BN_CLICKED)
+        Click();
+}
+
+void Button::DrawGlyph(HDC dc, int left, int top, int size) const
+{
+    const bool ok = kind_ == ButtonKind::OK;
+    HPEN pen = CreatePen(PS_SOLID, std::max(2, size / 5), ok ? RGB(0, 128, 0) : RGB(192, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    if (ok) {
+        // A tick: down to the lower third, then up to the top right corner.
+        const POINT tick[] = {{left, top + size / 2},
+                              {left + size / 3, top + size - 2},
+                              {left + size - 1, top + 1}};
+        Polyline(dc, tick, 3);
+    } else {
+        MoveToEx(dc, left + 1, top + 1, nullptr);
+        LineTo(dc, left + size - 1, top + size - 1);
+        MoveToEx(dc, left + size - 2, top + 1, nullptr);
+        LineTo(dc, left, top + size - 1);
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+void Button::DrawItem(const DRAWITEMSTRUCT& item)
+{
+    HDC dc = item.hDC;
+    RECT r = item.rcItem;
+    const bool pressed = item.itemState & ODS_SELECTED;
+    const bool disabled = item.itemState & ODS_DISABLED;
+
+    // The default button wears a black frame outside its edges, as the system draws it.
+    if (Parent().CurrentDefaultButton() == this) {
+        FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        InflateRect(&r, -1, -1);
+    }
+    DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+
+    HGDIOBJ oldFont = SelectObject(dc, Parent().GetFont().Handle());
+    const std::string caption = Text();
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    const int textWidth = extent.cx;
+    const int textHeight = extent.cy;
+    const bool hasGlyph = kind_ != ButtonKind::Custom;
+    const int glyph = hasGlyph ? std::max(8, textHeight - 3) : 0;
+    const int gap = hasGlyph ? textHeight / 3 : 0;
+    const int shift = pressed ? 1 : 0;
+    int x = (r.left + r.right - (glyph + gap + textWidth)) / 2 + shift;
+    const int middle = (r.top + r.bottom) / 2 + shift;
+    if (hasGlyph)
+        DrawGlyph(dc, x, middle - glyph / 2, glyph);
+    x += glyph + gap;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    TextOutA(dc, x, middle - textHeight / 2, caption.c_str(), static_cast<int>(caption.size()));
+    SelectObject(dc, oldFont);
+
+    if (item.itemState & ODS_FOCUS) {
+        RECT focus = r;
+        InflateRect(&focus, -4, -4);
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,113 @@
+// The standard controls the forms use, as children of a Form that owns them.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/win32/ui/form.h"
+#include "platform/win32/ui/graphics.h"
+
+namespace ui {
+
+class Control {
+public:
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND Handle() const { return handle_; }
+    Form& Parent() const { return parent_; }
+    int Id() const { return id_; }
+
+    // In the form's client coordinates.
+    void SetBounds(int left, int top, int width, int height);
+    void SetPosition(int left, int top);
+    RECT BoundsRect() const;
+    int Width() const;
+    int Height() const;
+
+    std::string Text() const;
+    virtual void SetText(const std::string& text);
+    void SetFocus();
+
+protected:
+    // A child window of a system class (or one of ours), visible, in the form's font.
+    Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id);
+
+private:
+    friend class Form;
+    // WM_COMMAND notifications and owner drawing, passed on by the form.
+    virtual void Command(WORD) {}
+    virtual void DrawItem(const DRAWITEMSTRUCT&) {}
+
+    Form& parent_;
+    int id_;
+    HWND handle_;
+};
+
+// A one-line text that sizes itself to its text in the form's font.
+class Label : public Control {
+public:
+    Label(Form& parent, const std::string& caption);
+    void SetText(const std::string& text) override;
+
+private:
+    void FitToText();
+};
+
+// A single-line edit field, optionally masked.
+class Edit : public Control {
+public:
+    // passwordChar 0: the text shows as it is.
+    Edit(Form& parent, const std::string& text, char passwordChar = 0);
+
+    // Text put in by the program clears the modified flag: only the user's changes count.
+    void SetText(const std::string& text) override;
+    // Set by the user's typing, deleting and pasting; restoring the old text keeps it set.
+    bool Modified() const;
+    void SetModified(bool modified);
+
+    void SetMaxLength(int length);
+    int MaxLength() const;
+    char PasswordChar() const;
+    void SetPasswordChar(char passwordChar);
+    void SelectAll();
+
+    // The height an edit has unless told otherwise: the font's height and the borders.
+    static int DefaultHeight(const Font& font);
+};
+
+// A push button. The OK and Cancel kinds carry their glyph (a check mark, a cross), their
+// role (default button for Enter, cancel button for Esc) and the modal result they set.
+enum class ButtonKind { Custom, OK, Cancel };
+
+class Button : public Control {
+public:
+    Button(Form& parent, ButtonKind kind, const std::string& caption);
+
+    ButtonKind Kind() const { return kind_; }
+    bool IsDefault() const { return default_; }
+    void SetDefault(bool isDefault);
+    bool IsCancel() const { return cancel_; }
+    void SetCancel(bool isCancel) { cancel_ = isCancel; }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result) { modalResult_ = result; }
+
+    std::function<void()> OnClick;
+    // As a mouse click: OnClick, then the button's modal result goes to the form.
+    void Click();
+
+private:
+    void Command(WORD code) override;
+    void DrawItem(const DRAWITEMSTRUCT& item) override;
+    void DrawGlyph(HDC dc, int left, int top, int size) const;
+
+    ButtonKind kind_;
+    bool default_;
+    bool cancel_;
+    int modalResult_;
+};
+
+}  // namespace ui

@@ -1,0 +1,205 @@
+#include "platform/win32/ui/form.h"
+
+#include "platform/win32/ui/controls.h"
+
+namespace ui {
+
+namespace {
+
+const char kFormClass[] = "VardexForm";
+
+}  // namespace
+
+Form::Form(Application& application) : application_(application), font_(&Font::FormDefault())
+{
+    Create(kFormClass, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
+           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, "", application_.Handle());
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+    // A fixed-size dialog: only Move and Close stay in the system menu.
+    HMENU menu = GetSystemMenu(Handle(), FALSE);
+    for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+        DeleteMenu(menu, command, MF_BYCOMMAND);
+}
+
+Form::~Form()
+{
+    controls_.clear();
+    Destroy();
+}
+
+std::string Form::Caption() const
+{
+    std::string text(GetWindowTextLengthA(Handle()) + 1, '\0');
+    text.resize(GetWindowTextA(Handle(), &text[0], static_cast<int>(text.size())));
+    return text;
+}
+
+void Form::SetCaption(const std::string& caption) { SetWindowTextA(Handle(), caption.c_str()); }
+
+void Form::SetClientSize(int width, int height)
+{
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)));
+    SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE Form::ClientSize() const
+{
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    return SIZE{r.right, r.bottom};
+}
+
+void Form::CenterOnScreen()
+{
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::SetActiveControl(Control& control)
+{
+    activeControl_ = control.Handle();
+    if (GetActiveWindow() == Handle())
+        FocusActiveControl();
+}
+
+void Form::FocusActiveControl()
+{
+    HWND target = activeControl_ && IsWindow(activeControl_) ? activeControl_
+                                                             : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    if (target)
+        SetFocus(target);
+}
+
+void Form::Show()
+{
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
+}
+
+void Form::Hide() { ShowWindow(Handle(), SW_HIDE); }
+
+void Form::Close() { SendMessageA(Handle(), WM_CLOSE, 0, 0); }
+
+int Form::ShowModal()
+{
+    HWND previous = GetActiveWindow();
+    modalResult_ = mrNone;
+    modal_ = true;
+    {
+        DisabledTaskWindows others(Handle());
+        Show();
+        while (modalResult_ == mrNone) {
+            application_.HandleMessage();
+            if (application_.Terminated())
+                modalResult_ = mrCancel;
+        }
+        // The others come back before this one hides, so the activation can return to them.
+    }
+    Hide();
+    modal_ = false;
+    if (previous && IsWindow(previous) && IsWindowVisible(previous))
+        SetActiveWindow(previous);
+    return modalResult_;
+}
+
+Control* Form::FindControl(HWND window) const
+{
+    if (!window)
+        return nullptr;
+    for (const auto& control : controls_)
+        if (control->Handle() == window)
+            return control.get();
+    return nullptr;
+}
+
+Button* Form::CurrentDefaultButton() const
+{
+    if (auto* focused = dynamic_cast<Button*>(FindControl(GetFocus())))
+        return focused;
+    for (const auto& control : controls_)
+        if (auto* button = dynamic_cast<Button*>(control.get()); button && button->IsDefault())
+            return button;
+    return nullptr;
+}
+
+Button* Form::CancelButton() const
+{
+    for (const auto& control : controls_)
+        if (auto* button = dynamic_cast<Button*>(control.get()); button && button->IsCancel())
+            return button;
+    return nullptr;
+}
+
+void Form::RepaintButtons()
+{
+    for (const auto& control : controls_)
+        if (dynamic_cast<Button*>(control.get()))
+            InvalidateRect(control->Handle(), nullptr, FALSE);
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND: {
+        Control* control = FindControl(reinterpret_cast<HWND>(lParam));
+        // The dialog manager's Enter and Esc name the button by its id alone when it has none.
+        if (!control && LOWORD(wParam) == IDOK)
+            control = CurrentDefaultButton();
+        if (!control && LOWORD(wParam) == IDCANCEL)
+            control = CancelButton();
+        if (control)
+            control->Command(HIWORD(wParam));
+        return 0;
+    }
+    case DM_GETDEFID:
+        if (Button* button = CurrentDefaultButton())
+            return MAKELRESULT(button->Id(), DC_HASDEFID);
+        return 0;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        Control* control = FindControl(item->hwndItem);
+        if (!control)
+            break;
+        control->DrawItem(*item);
+        // The focus decides which button is the default one: both frames may change.
+        if (item->itemAction & ODA_FOCUS)
+            RepaintButtons();
+        return TRUE;
+    }
+    case WM_CTLCOLORSTATIC:
+        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNTEXT));
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus))
+                activeControl_ = focus;
+        } else {
+            FocusActiveControl();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        FocusActiveControl();
+        return 0;
+    case WM_CLOSE:
+        if (modal_) {
+            modalResult_ = mrCancel;
+        } else {
+            Hide();
+            if (application_.MainForm() == this)
+                application_.Terminate();
+        }
+        return 0;
+    }
+    return Window::HandleMessage(message, wParam, lParam);
+}
+
+}  // namespace ui

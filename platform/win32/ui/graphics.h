@@ -1,0 +1,52 @@
+// Fonts and a canvas to measure and draw text on.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace ui {
+
+// A GDI font owned by this object.
+class Font {
+public:
+    // Height from the point size at the screen's vertical resolution.
+    Font(const std::string& face, int pointSize, int weight = FW_NORMAL);
+    explicit Font(const LOGFONTA& logFont);
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    HFONT Handle() const { return handle_; }
+
+    // The form font: the system's message-box font (Tahoma 8 on XP and under Wine,
+    // Segoe UI 9 from Vista on); MS Shell Dlg 8 if the system cannot say.
+    static const Font& FormDefault();
+
+private:
+    HFONT handle_;
+};
+
+// The pixel height (negative: character height) of a font of this point size on the screen.
+int PointsToHeight(int pointSize);
+
+// A window's device context with a font selected into it; both given back when it ends.
+class Canvas {
+public:
+    explicit Canvas(HWND window);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC Handle() const { return dc_; }
+    void SetFont(const Font& font);
+    SIZE TextExtent(const std::string& text) const;
+    TEXTMETRICA TextMetrics() const;
+
+private:
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ originalFont_ = nullptr;
+};
+
+}  // namespace ui
