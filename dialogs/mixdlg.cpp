@@ -1,0 +1,106 @@
+#include "dialogs/mixdlg.h"
+
+#include <windows.h>
+
+#include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/form.h"
+
+namespace dialogs {
+
+namespace {
+
+constexpr int kFieldMaxLength = 255;
+
+// The dialog common to both prompts, fieldCount fields; values change only on a true result.
+bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::string* prompts,
+                       std::string* values, char maskChar)
+{
+    ui::Form form;
+    DialogBase base;
+    {
+        ui::Canvas canvas(form.Handle());
+        canvas.SetFont(form.GetFont());
+        base = AverageCharWidth(canvas);
+    }
+    const PasswordDialogLayout layout = fieldCount == 1 ? OneFieldLayout(base) : TwoFieldLayout(base);
+    form.SetCaption(caption);
+    form.SetClientSize(layout.clientWidth, layout.clientHeight);
+    form.CenterOnScreen();
+
+    ui::Edit* fields[2] = {};
+    for (int i = 0; i < fieldCount; ++i) {
+        auto& label = form.Add<ui::Label>(prompts[i]);
+        label.SetPosition(layout.labels[i].left, layout.labels[i].top);
+        auto& field = form.Add<ui::Edit>(values[i], maskChar);
+        field.SetMaxLength(kFieldMaxLength);
+        field.SetBounds(layout.fields[i].left, layout.fields[i].top, layout.fields[i].width, field.Height());
+        fields[i] = &field;
+    }
+    auto& ok = form.Add<ui::Button>(ui::ButtonKind::OK, "OK");
+    ok.SetBounds(layout.ok.left, layout.ok.top, layout.ok.width, layout.ok.height);
+    auto& cancel = form.Add<ui::Button>(ui::ButtonKind::Cancel, "Cancel");
+    cancel.SetBounds(layout.cancel.left, layout.cancel.top, layout.cancel.width, layout.cancel.height);
+
+    fields[0]->SelectAll();
+    form.SetActiveControl(*fields[0]);
+
+    if (form.ShowModal() != ui::mrOk)
+        return false;
+    bool changed = false;
+    for (int i = 0; i < fieldCount; ++i)
+        changed = changed || fields[i]->Modified();
+    if (!changed)
+        return false;
+    for (int i = 0; i < fieldCount; ++i)
+        values[i] = fields[i]->Text();
+    return true;
+}
+
+// True exactly while a CheckPassword call runs.
+bool checkingPassword = false;
+
+}  // namespace
+
+DialogBase AverageCharWidth(const ui::Canvas& canvas)
+{
+    SIZE extent{};
+    GetTextExtentPointA(canvas.Handle(), kAverageCharWidthText, kAverageCharWidthLength, &extent);
+    return AverageCharWidthFromExtent(extent.cx, extent.cy);
+}
+
+bool PasswordPrompt(const std::string& caption, const std::string& prompt, std::string& value, char maskChar)
+{
+    return RunPasswordDialog(caption, 1, &prompt, &value, maskChar);
+}
+
+bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, const std::string& prompt2,
+                       std::string& value1, std::string& value2, char maskChar)
+{
+    const std::string prompts[2] = {prompt1, prompt2};
+    std::string values[2] = {value1, value2};
+    if (!RunPasswordDialog(caption, 2, prompts, values, maskChar))
+        return false;
+    value1 = values[0];
+    value2 = values[1];
+    return true;
+}
+
+bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected)
+{
+    if (checkingPassword)
+        return false;
+    checkingPassword = true;
+    struct Guard {
+        ~Guard() { checkingPassword = false; }
+    } guard;
+
+    std::string typed;
+    if (!PasswordPrompt(caption, prompt, typed, '*'))
+        return false;
+    if (typed == expected)
+        return true;
+    ui::App().MessageBox("Incorrect Password", "Error", MB_ICONERROR | MB_OK);
+    return false;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,30 @@
+// Unit MixDlg: the password dialogs, built in code and shown modally, and the font
+// measurement their layout rests on.
+#pragma once
+
+#include <string>
+
+#include "dialogs/dialog_units.h"
+#include "platform/win32/ui/graphics.h"
+
+namespace dialogs {
+
+// The base of a dialog laid out in the canvas's font: the 52 letters measured in one
+// GetTextExtentPointA call, the width divided by 52 (truncated), the height as measured.
+DialogBase AverageCharWidth(const ui::Canvas& canvas);
+
+// One masked field that starts with value. True only when OK closed the dialog and the user
+// changed the field; value then holds its text. Otherwise value stays as it was.
+bool PasswordPrompt(const std::string& caption, const std::string& prompt, std::string& value, char maskChar);
+
+// Two masked fields. True only when OK closed the dialog and the user changed at least one
+// field; both values then hold their fields' texts. Otherwise both stay as they were.
+bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, const std::string& prompt2,
+                       std::string& value1, std::string& value2, char maskChar);
+
+// Asks for a password and compares it, byte for byte, with expected. A wrong one is answered
+// with "Incorrect Password" in an error box. While one call's prompt is open, another call
+// returns false at once.
+bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected);
+
+}  // namespace dialogs
