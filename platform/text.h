@@ -1,4 +1,4 @@
-// Text comparison by the user's locale, the one the identity functions need.
+// Text comparison and number form by the user's locale.
 #pragma once
 
 #include <string>
@@ -7,5 +7,8 @@ namespace platform {
 
 // Equal apart from letter case, as the user's locale folds it.
 bool SameTextLocale(const std::string& a, const std::string& b);
+
+// The first character of the locale's decimal separator; '.' where there is none.
+char LocaleDecimalSeparator();
 
 }  // namespace platform

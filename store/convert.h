@@ -12,3 +12,12 @@ public:
 
 // Decimal integer, optional sign, no blanks: "'%s' is not a valid integer value" otherwise.
 std::int32_t StrToInt(const std::string& text);
+
+// Optional blanks, optional sign, digits with at most one decimalSeparator, an optional
+// exponent ("E" or "e", optional sign, digits), optional blanks; at least one digit.
+// "'%s' is not a valid floating point value" otherwise, and for values out of range.
+double StrToFloat(const std::string& text, char decimalSeparator);
+
+// The general form: up to 15 significant digits, trailing zeros dropped, fixed notation
+// for exponents from -5 to 14 and "1.5E20" / "1.5E-20" beyond. 0.375 gives "0.375", 0 "0".
+std::string FloatToStr(double value, char decimalSeparator);

@@ -19,4 +19,9 @@ bool SameTextLocale(const std::string& a, const std::string& b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
+char LocaleDecimalSeparator()
+{
+    return '.';
+}
+
 }  // namespace platform

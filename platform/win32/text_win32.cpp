@@ -13,4 +13,11 @@ bool SameTextLocale(const std::string& a, const std::string& b)
                           static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
+char LocaleDecimalSeparator()
+{
+    char text[8] = {};
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, sizeof text) == 0 || text[0] == '\0') return '.';
+    return text[0];
+}
+
 }  // namespace platform
