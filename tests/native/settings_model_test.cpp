@@ -1,0 +1,1188 @@
+// The settings model over the in-memory registry and file system.
+#include "config/settings_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lock/lock_state.h"
+#include "store/convert.h"
+#include "store/dstorage.h"
+#include "store/line_codec.h"
+#include "store/password_store.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/memory_registry.h"
+
+namespace {
+
+using config::PasswordButton;
+using platform::RootKey;
+using Lines = std::vector<std::string>;
+
+const std::string kFile = "C:\\Vardex\\Vardex.dat";
+const std::string kBoot = "c:\\msdos.sys";
+const std::string kBootTemp = "c:\\msdos.$$$";
+const char kLogon[] = "Network\\Logon";
+const char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
+// Cheap enough for the sanitizer build; the cost does not change what is tested.
+constexpr unsigned kFast = 3;
+
+// List blocks: "Key=" + code 3 opens one, a line of code 4 alone ends it.
+const std::string kList = "\x03";
+const std::string kEnd = "\x04";
+
+// A settings file by section: each section's lines are "Key=value" or list block lines.
+struct Section {
+    std::string name;
+    Lines lines;
+};
+using Ini = std::vector<Section>;
+
+// Options of a profile section other than the password and the time restriction.
+const Lines kOwnOptions = {"TimeOut=30", "PowerMode=1", "LockStyle=1", "ShutDown=1", "StartUp=0",
+                           "LogFile=1",  "Text=" + kList, "own text", kEnd};
+const Lines kDefaultOptions = {"TimeOut=600", "PowerMode=3", "LockStyle=0", "ShutDown=0", "StartUp=1",
+                               "LogFile=0",   "Text=" + kList, "default text", "second line", kEnd};
+
+Lines Join(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the General tab shows, in the order of kOwnOptions.
+struct Options {
+    std::string timeOut;
+    int powerMode;
+    int lockStyle;
+    bool shutDown;
+    bool startUp;
+    bool logFile;
+    Lines text;
+    bool operator==(const Options& o) const
+    {
+        return timeOut == o.timeOut && powerMode == o.powerMode && lockStyle == o.lockStyle &&
+               shutDown == o.shutDown && startUp == o.startUp && logFile == o.logFile && text == o.text;
+    }
+};
+const Options kOwn = {"30", 1, 1, true, false, true, {"own text"}};
+const Options kDefault = {"600", 3, 0, false, true, false, {"default text", "second line"}};
+
+void PrintTo(const Options& o, std::ostream* out)
+{
+    *out << "{" << o.timeOut << " " << o.powerMode << " " << o.lockStyle << " " << o.shutDown << o.startUp
+         << o.logFile << " " << o.text.size() << " lines}";
+}
+
+class SettingsModelTest : public ::testing::Test {
+protected:
+    SettingsModelTest()
+    {
+        lock::AdminPassword.clear();
+        lock::TimeExpired = false;
+        env.settingsFileName = kFile;
+        env.currentProfile = "alice";
+        env.currentUserName = "alice";
+        env.newRegistry = reg.Factory();
+        env.files = files;
+        env.passwordIterations = kFast;
+        env.setVardexHotKey = [this] { events.push_back("hotkey " + std::to_string(model_->Record().hotKey)); };
+        env.setStatusBar = [this] { events.push_back("status bar"); };
+        env.newPasswordPrompt = [this](const std::string& caption, const std::string& prompt1,
+                                       const std::string& prompt2, std::string& value1, std::string& value2) {
+            events.push_back("prompt " + caption + "|" + prompt1 + "|" + prompt2 + "|" + value1 + "|" + value2);
+            if (!typed) return false;
+            value1 = typed->first;
+            value2 = typed->second;
+            return true;
+        };
+        env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
+            events.push_back("box " + text + "|" + caption + "|" + std::to_string(flags));
+        };
+    }
+
+    // The model is made on first use, so a test may change env before.
+    config::SettingsModel& Model()
+    {
+        if (!model_) model_.emplace(env);
+        return *model_;
+    }
+    // A new model from env as it is now.
+    config::SettingsModel& Fresh()
+    {
+        model_.reset();
+        return Model();
+    }
+    Settings& R() { return Model().Record(); }
+    void Load() { Model().ActionReLoadSettingsExecute(); }
+    void Save() { Model().ActionSaveSettingsExecute(); }
+
+    void Given(const Ini& ini)
+    {
+        std::string content;
+        for (const Section& section : ini) {
+            store::AppendLine(content, "[" + section.name + "]", true);
+            for (const std::string& line : section.lines) store::AppendLine(content, line, true);
+        }
+        files.Put(kFile, content);
+    }
+    void GivenBoot(const Lines& lines, std::uint32_t attributes = test_support::kAttrArchive)
+    {
+        std::string content;
+        for (const std::string& line : lines) store::AppendLine(content, line, false);
+        files.Put(kBoot, content, attributes);
+    }
+    void GivenProfiles(const Lines& names)
+    {
+        reg.SetString(RootKey::LocalMachine, kLogon, "UserProfiles", "1");
+        for (const std::string& name : names) {
+            reg.SetString(RootKey::LocalMachine, std::string(kProfileList) + "\\" + name, "ProfileImagePath",
+                          "C:\\WINDOWS\\Profiles\\" + name);
+        }
+    }
+
+    std::optional<std::string> Stored(const std::string& section, const std::string& key,
+                                      const std::string& file = kFile)
+    {
+        TDStorage store(file, file == kFile, files);
+        std::string value;
+        if (!store.ReadString(section, key, value)) return std::nullopt;
+        return value;
+    }
+    Lines StoredList(const std::string& section, const std::string& key)
+    {
+        TDStorage store(kFile, true, files);
+        Lines list;
+        store.ReadStrings(section, key, list);
+        return list;
+    }
+    Options Shown() { return {R().timeOutText, R().powerMode, R().lockStyle, R().shutDown, R().startUp, R().logFile,
+                              R().scrollText}; }
+    std::optional<MemoryRegistry::Value> Validation() const
+    {
+        return reg.GetValue(RootKey::LocalMachine, kLogon, "MustBeValidated");
+    }
+    bool Touched(const std::string& path) const
+    {
+        for (const std::string& call : files.Calls()) {
+            if (call.find(" " + path) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    test_support::MemoryFiles files;
+    MemoryRegistry reg;
+    config::SettingsEnvironment env;
+    std::vector<std::string> events;
+    std::optional<std::pair<std::string, std::string>> typed;  // what the prompt returns; none: cancelled
+
+private:
+    std::optional<config::SettingsModel> model_;
+};
+
+// ---- Conversions ----
+
+TEST(FloatText, GeneralFormWithTheLocaleSeparator)
+{
+    struct Case {
+        double value;
+        char separator;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, '.', "0"},
+        {-0.0, '.', "0"},
+        {0.375, '.', "0.375"},
+        {0.375, ',', "0,375"},
+        {0.5, '.', "0.5"},
+        {1.0 / 3, '.', "0.333333333333333"},
+        {2.0 / 3, '.', "0.666666666666667"},
+        {86399.0 / 86400, '.', "0.999988425925926"},
+        {1.0 / 86400, '.', "0.0000115740740740741"},
+        {0.0001, '.', "0.0001"},
+        {0.00001, '.', "0.00001"},
+        {0.000009, '.', "9E-6"},
+        {1e-20, ',', "1E-20"},
+        {45000.375, '.', "45000.375"},
+        {-0.25, ',', "-0,25"},
+        {123456789012345.0, '.', "123456789012345"},
+        {1234567890123456.0, '.', "1.23456789012346E15"},
+        {1e20, '.', "1E20"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value, c.separator), c.text) << c.value;
+}
+
+TEST(FloatText, ReadsTheLocaleFormAndRefusesOthers)
+{
+    struct Case {
+        const char* text;
+        char separator;
+        double value;
+    };
+    const Case valid[] = {
+        {"0", '.', 0},           {"00.375", '.', 0.375}, {"00,375", ',', 0.375}, {"0.5", '.', 0.5},
+        {"01.", '.', 1},         {"0.25 ", '.', 0.25},   {" -0.5", '.', -0.5},   {"01E-5", '.', 1e-5},
+        {"01.5e+2", '.', 150},   {"045000.375", '.', 45000.375},
+    };
+    for (const Case& c : valid) EXPECT_EQ(StrToFloat(c.text, c.separator), c.value) << c.text;
+
+    const std::pair<const char*, char> invalid[] = {
+        {"", '.'},       {"0abc", '.'},  {"00,375", '.'}, {"00.375", ','}, {"0.3.4", '.'}, {"0 1", '.'},
+        {"0e", '.'},     {"01e+", '.'},  {".", '.'},      {"0-0.5", '.'},  {"09:00", '.'}, {"01E999", '.'},
+        {"0x10", '.'},   {"0inf", '.'},  {"0nan", '.'},
+    };
+    for (const auto& [text, separator] : invalid) {
+        try {
+            StrToFloat(text, separator);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid floating point value");
+        }
+    }
+}
+
+// Every second of the day is written and read back to within a microsecond, and the round
+// trip is stable: the text read back writes the same text again.
+TEST(FloatText, EverySecondOfTheDayComesBack)
+{
+    for (int second = 0; second < 86400; ++second) {
+        const double time = second / 86400.0;
+        const std::string text = FloatToStr(time, '.');
+        const double back = StrToFloat("0" + text, '.');
+        ASSERT_LT(std::fabs(back - time) * 86400, 1e-6) << second << " " << text;
+        ASSERT_EQ(FloatToStr(back, '.'), text) << second;
+    }
+}
+
+TEST(BoolToDigit, IsOneOrZero)
+{
+    EXPECT_EQ(config::BoolToDigit(true), "1");
+    EXPECT_EQ(config::BoolToDigit(false), "0");
+}
+
+// ---- Load ----
+
+TEST_F(SettingsModelTest, EmptyFileLoadsAsTheDefaultsAndDiscardsEdits)
+{
+    Given({});
+    Load();
+    R().lockPassword = "x";
+    R().timeOutText = "99";
+    R().powerMode = 2;
+    R().lockStyle = 1;
+    R().shutDown = R().startUp = R().logFile = R().adminChecked = R().userValidationChecked = true;
+    R().scrollText = {"edited"};
+    R().hotKey = 5;
+    R().LeftTimeBound = 0.5;
+    R().RightTimeBound = 0.75;
+    R().TimeLimit = true;
+    Model().ActionModifySettingsExecute();
+    ASSERT_TRUE(R().modified);
+    events.clear();
+
+    Load();
+
+    EXPECT_EQ(R().lockPassword, "");
+    EXPECT_EQ(Shown(), (Options{"0", 0, 0, false, false, false, {}}));
+    EXPECT_EQ(R().hotKey, 0);
+    EXPECT_FALSE(R().adminChecked);
+    EXPECT_TRUE(R().adminTabVisible);
+    EXPECT_FALSE(R().userValidationChecked);
+    EXPECT_EQ(R().LeftTimeBound, 0);
+    EXPECT_EQ(R().RightTimeBound, 0);
+    EXPECT_FALSE(R().TimeLimit);
+    EXPECT_EQ(R().usersComboItems, Lines{".Default"});
+    EXPECT_TRUE(R().SettingsLoaded);
+    EXPECT_FALSE(R().modified);
+    // The controls the load changed fired their events; none of them reached the status bar.
+    EXPECT_EQ(events, (Lines{"hotkey 0", "status bar"}));
+}
+
+struct SourceCase {
+    const char* label;
+    std::optional<std::string> profileNameLine;  // none: no such line
+    bool hasSection;
+    Options expected;
+};
+
+class OptionsSource : public SettingsModelTest, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(OptionsSource, OwnSectionWhenItNamesItselfElseDefault)
+{
+    Lines alice = Join({"LockPwd=own", "LeftTimeBound=0.25", "RightTimeBound=0.75", "TimeLimit=1"}, kOwnOptions);
+    if (GetParam().profileNameLine) alice.insert(alice.begin(), *GetParam().profileNameLine);
+    Ini ini = {{".Default", Join({"ProfileName=.Default", "LockPwd=default", "LeftTimeBound=0.5", "TimeLimit=0"},
+                                 kDefaultOptions)}};
+    if (GetParam().hasSection) ini.push_back({"alice", alice});
+    Given(ini);
+
+    Load();
+
+    EXPECT_EQ(Shown(), GetParam().expected);
+    // Password and working hours never come from ".Default".
+    EXPECT_EQ(R().lockPassword, GetParam().hasSection ? "own" : "");
+    EXPECT_EQ(R().LeftTimeBound, GetParam().hasSection ? 0.25 : 0);
+    EXPECT_EQ(R().RightTimeBound, GetParam().hasSection ? 0.75 : 0);
+    EXPECT_EQ(R().TimeLimit, GetParam().hasSection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsSource,
+    ::testing::Values(SourceCase{"Present", "ProfileName=alice", true, kOwn},
+                      SourceCase{"EmptyValueCountsAsPresent", "ProfileName=", true, kOwn},
+                      SourceCase{"AnyValueCountsAsPresent", "ProfileName=someone else", true, kOwn},
+                      SourceCase{"Missing", std::nullopt, true, kDefault},
+                      SourceCase{"NoLineWithoutSeparator", "ProfileName", true, kDefault},
+                      SourceCase{"NoSection", std::nullopt, false, kDefault}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SettingsModelTest, FirstSaveGivesTheProfileItsOwnFullSet)
+{
+    const Ini ini = {{".Default", kDefaultOptions}, {"alice", {"LockPwd=", "TimeLimit=1"}}};
+    Given(ini);
+    Load();
+    Save();
+
+    EXPECT_EQ(Stored("alice", "ProfileName"), "alice");
+    const std::pair<const char*, const char*> copied[] = {{"TimeOut", "600"}, {"PowerMode", "3"}, {"LockStyle", "0"},
+                                                          {"ShutDown", "0"},  {"StartUp", "1"},   {"LogFile", "0"}};
+    for (const auto& [key, value] : copied) EXPECT_EQ(Stored("alice", key), value) << key;
+    EXPECT_EQ(StoredList("alice", "Text"), kDefault.text);
+    EXPECT_EQ(Stored("alice", "TimeLimit"), "1");
+    for (const auto& [key, value] : copied) EXPECT_EQ(Stored(".Default", key), value) << key;
+
+    // From now on ".Default" no longer speaks for alice.
+    TDStorage(kFile, true, files).WriteString(".Default", "TimeOut", "900");
+    Load();
+    EXPECT_EQ(R().timeOutText, "600");
+}
+
+struct FlagCase {
+    std::optional<std::string> stored;
+    bool on;
+};
+
+TEST_F(SettingsModelTest, FlagsAreOnOnlyForExactlyOne)
+{
+    const FlagCase cases[] = {{"1", true},    {"0", false},  {"", false},   {"01", false}, {" 1", false},
+                              {"1 ", false},  {"2", false},  {"true", false}, {std::nullopt, false}};
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.stored ? "'" + *c.stored + "'" : "missing");
+        Lines alice = {"ProfileName=alice"};
+        if (c.stored) {
+            for (const char* key : {"ShutDown", "StartUp", "LogFile", "TimeLimit"})
+                alice.push_back(key + ("=" + *c.stored));
+        }
+        Given({{"alice", alice}});
+        Load();
+        EXPECT_EQ(R().shutDown, c.on);
+        EXPECT_EQ(R().startUp, c.on);
+        EXPECT_EQ(R().logFile, c.on);
+        EXPECT_EQ(R().TimeLimit, c.on);
+    }
+}
+
+std::string TimeOutShown(const Settings& s) { return s.timeOutText; }
+std::string PowerModeShown(const Settings& s) { return std::to_string(s.powerMode); }
+std::string LockStyleShown(const Settings& s) { return std::to_string(s.lockStyle); }
+std::string HotKeyShown(const Settings& s) { return std::to_string(s.hotKey); }
+
+// Numbers are read with "0" put in front, so empty is 0.
+TEST_F(SettingsModelTest, NumbersReadWithZeroInFront)
+{
+    struct Case {
+        const char* key;
+        const char* stored;
+        std::string (*shown)(const Settings&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"TimeOut", "", TimeOutShown, "0"},
+        {"TimeOut", "007", TimeOutShown, "7"},
+        {"TimeOut", "2147483647", TimeOutShown, "2147483647"},
+        {"PowerMode", "3", PowerModeShown, "3"},
+        {"PowerMode", "4", PowerModeShown, "-1"},  // a radio group with no such button shows none
+        {"LockStyle", "1", LockStyleShown, "1"},
+        {"LockStyle", "2", LockStyleShown, "-1"},
+        {"HotKey", "16576", HotKeyShown, "16576"},
+        {"HotKey", "", HotKeyShown, "0"},
+        {"HotKey", "70000", HotKeyShown, "4464"},  // a 16-bit shortcut value
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.key) + "=" + c.stored;
+        SCOPED_TRACE(line);
+        // In both places: the options are read from the profile, the hot key from the global section.
+        Given({{"", {line}}, {"alice", {"ProfileName=", line}}});
+        Load();
+        EXPECT_EQ(c.shown(R()), c.expected);
+    }
+}
+
+struct BadNumberCase {
+    const char* label;
+    std::string section;
+    std::string line;
+    std::string message;
+    bool hotKeySet;  // the load got past the hot key before it stopped
+};
+
+class BadNumber : public SettingsModelTest, public ::testing::WithParamInterface<BadNumberCase> {};
+
+TEST_P(BadNumber, StopsTheLoadWithTheConversionMessage)
+{
+    Ini ini = {{"", {"HotKey=16576"}}, {"alice", {"ProfileName=alice", "TimeOut=30"}}, {"bob", {"TimeLimit=1"}}};
+    for (Section& section : ini) {
+        // First, so it is the line read.
+        if (section.name == GetParam().section) section.lines.insert(section.lines.begin(), GetParam().line);
+    }
+    Given(ini);
+    R().usersComboText = "bob";
+    R().modified = true;
+    try {
+        Load();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+    EXPECT_FALSE(R().SettingsLoaded);
+    EXPECT_TRUE(R().modified);
+    EXPECT_EQ(events, GetParam().hotKeySet ? Lines{"hotkey 16576"} : Lines{});
+    EXPECT_FALSE(R().timeLimitChecked) << "the selected profile is not read past the failure";
+
+    // Until a load succeeds edits mark nothing.
+    R().modified = false;
+    Model().ActionModifySettingsExecute();
+    EXPECT_FALSE(R().modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadNumber,
+    ::testing::Values(
+        BadNumberCase{"LeftBound", "alice", "LeftTimeBound=abc", "'0abc' is not a valid floating point value", false},
+        BadNumberCase{"OtherLocale", "alice", "RightTimeBound=0,5", "'00,5' is not a valid floating point value",
+                      false},
+        BadNumberCase{"TimeOutFraction", "alice", "TimeOut=1.5", "'01.5' is not a valid integer value", false},
+        BadNumberCase{"NegativeMode", "alice", "PowerMode=-1", "'0-1' is not a valid integer value", false},
+        BadNumberCase{"BlankStyle", "alice", "LockStyle= 1", "'0 1' is not a valid integer value", false},
+        BadNumberCase{"HotKey", "", "HotKey=Ctrl+Q", "'0Ctrl+Q' is not a valid integer value", false},
+        BadNumberCase{"SelectedBound", "bob", "LeftTimeBound=9:00", "'09:00' is not a valid floating point value",
+                      true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SettingsModelTest, MissingSettingsFileStopsLoadAndSave)
+{
+    try {
+        Load();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.Code(), 2);
+        EXPECT_EQ(e.Text(), "File not found");
+        EXPECT_EQ(e.FileName(), kFile);
+    }
+    EXPECT_FALSE(R().SettingsLoaded);
+    EXPECT_THROW(Save(), platform::FileError);
+    EXPECT_FALSE(files.Exists(kFile));
+    EXPECT_TRUE(events.empty());
+}
+
+// ---- Administrator ----
+
+struct AdminCase {
+    const char* label;
+    std::optional<std::string> admin;
+    std::string user;
+    bool visible;
+    bool checked;
+};
+
+class AdminRule : public SettingsModelTest, public ::testing::WithParamInterface<AdminCase> {};
+
+TEST_P(AdminRule, TabShowsForNoAdministratorOrTheAdministratorHimself)
+{
+    env.currentUserName = GetParam().user;
+    Given({{"", GetParam().admin ? Lines{"Admin=" + *GetParam().admin} : Lines{}}});
+    Load();
+    EXPECT_EQ(R().adminTabVisible, GetParam().visible);
+    EXPECT_EQ(R().adminChecked, GetParam().checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AdminRule,
+                         ::testing::Values(AdminCase{"NoKey", std::nullopt, "alice", true, false},
+                                           AdminCase{"Empty", "", "alice", true, false},
+                                           AdminCase{"Self", "alice", "alice", true, true},
+                                           AdminCase{"Other", "bob", "alice", false, true},
+                                           AdminCase{"LetterCase", "Alice", "alice", false, true},
+                                           AdminCase{"TrailingBlank", "alice ", "alice", false, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SettingsModelTest, AdminPasswordIsTheAdministratorsProfilePassword)
+{
+    struct Case {
+        const char* label;
+        bool profiles;
+        std::string admin;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"profile of his own", true, "bob", "bob's"},
+        {"name in other letter case", true, "BOB", "bob's"},
+        {"user profiles off", false, "bob", "default's"},
+        {"no such profile", true, "carol", "default's"},
+        {"no administrator keeps the last one", true, "", "earlier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryRegistry fresh;
+        env.newRegistry = fresh.Factory();
+        if (c.profiles) {
+            fresh.SetString(RootKey::LocalMachine, kLogon, "UserProfiles", "1");
+            fresh.SetString(RootKey::LocalMachine, std::string(kProfileList) + "\\bob", "ProfileImagePath", "C:\\b");
+        }
+        Given({{"", {"Admin=" + c.admin}},
+               {".Default", {"LockPwd=default's"}},
+               {"bob", {"LockPwd=bob's"}},
+               {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
+        lock::AdminPassword = "earlier";
+        Fresh().ActionReLoadSettingsExecute();
+        EXPECT_EQ(lock::AdminPassword, c.expected);
+    }
+}
+
+TEST_F(SettingsModelTest, HiddenAdminTabLeavesMachineSettingsAlone)
+{
+    GivenProfiles({"alice", "bob"});
+    const std::string bobHash = store::HashPassword("bob's", kFast);
+    const Ini ini = {{"", {"HotKey=16465", "Admin=bob"}},
+                     {"alice", {"ProfileName=alice", "LockPwd=alice's"}},
+                     {"bob", {"ProfileName=bob", "LockPwd=" + bobHash, "LeftTimeBound=0.375", "TimeLimit=1"}}};
+    Given(ini);
+    const Lines boot = {"[Options]", "BootKeys=0", "BootMenu=1"};
+    GivenBoot(boot, platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem);
+    const std::string bootBefore = files.Content(kBoot);
+    R().usersComboText = "bob";
+    R().bootKeysChecked = false;
+
+    Load();
+    EXPECT_FALSE(R().adminTabVisible);
+    EXPECT_EQ(lock::AdminPassword, bobHash);
+    EXPECT_TRUE(R().usersComboItems.empty());
+    EXPECT_FALSE(R().timeLimitChecked) << "the selected profile is not read";
+    EXPECT_FALSE(R().bootKeysChecked);
+
+    // Edits the hidden page would hold are not saved.
+    R().hotKey = 1;
+    R().adminChecked = false;
+    R().timeLimitChecked = false;
+    R().userValidationChecked = true;
+    Save();
+
+    EXPECT_FALSE(Touched(kBoot));
+    EXPECT_EQ(files.Content(kBoot), bootBefore);
+    EXPECT_EQ(Stored("", "HotKey"), "16465");
+    EXPECT_EQ(Stored("", "Admin"), "bob");
+    EXPECT_EQ(Stored("bob", "LockPwd"), bobHash);
+    EXPECT_EQ(Stored("bob", "TimeLimit"), "1");
+    EXPECT_FALSE(reg.GetValue(RootKey::LocalMachine, kLogon, "MustBeValidated"));
+    EXPECT_EQ(lock::AdminPassword, bobHash) << "only the administrator's own save sets it";
+}
+
+TEST_F(SettingsModelTest, UncheckingAdminOnlyOpensTheTabToEveryone)
+{
+    Given({{"", {"Admin=alice"}}});
+    Load();
+    ASSERT_TRUE(R().adminChecked);
+    R().adminChecked = false;
+    Model().ActionModifySettingsExecute();
+    Save();
+    EXPECT_EQ(Stored("", "Admin"), "");
+
+    env.currentUserName = "carol";
+    env.currentProfile = "carol";
+    Fresh().ActionReLoadSettingsExecute();
+    EXPECT_TRUE(R().adminTabVisible);
+    EXPECT_FALSE(R().adminChecked);
+}
+
+TEST_F(SettingsModelTest, CheckingAdminOnlyStoresTheCurrentUser)
+{
+    env.currentUserName = "Alice Smith";
+    Given({});
+    Load();
+    R().adminChecked = true;
+    Save();
+    EXPECT_EQ(Stored("", "Admin"), "Alice Smith");
+}
+
+// ---- Save ----
+
+TEST_F(SettingsModelTest, SaveWritesEveryControlInItsForm)
+{
+    GivenProfiles({"alice", "bob"});
+    Given({{"bob", {"ProfileName=bob"}}});
+    GivenBoot({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootGUI=1"});
+    Load();
+    R().timeOutText = "0120";
+    R().powerMode = 2;
+    R().lockStyle = 1;
+    R().shutDown = true;
+    R().startUp = false;
+    R().logFile = true;
+    R().scrollText = {"first", "", "third"};
+    R().hotKey = 0xC051;  // Ctrl+Alt+Q
+    R().usersComboText = "bob";
+    R().leftPicker = 45000 + 0.375;
+    R().rightPicker = 45000 + 17.5 / 24;
+    R().timeLimitChecked = true;
+    R().bootKeysChecked = true;
+    R().bootMenuChecked = true;
+    R().userValidationChecked = true;
+    R().modified = true;
+    events.clear();
+
+    Save();
+
+    const std::pair<std::string, std::string> alice[] = {{"ProfileName", "alice"}, {"TimeOut", "120"},
+                                                         {"PowerMode", "2"},       {"LockStyle", "1"},
+                                                         {"ShutDown", "1"},        {"StartUp", "0"},
+                                                         {"LogFile", "1"},         {"LockPwd", ""}};
+    for (const auto& [key, value] : alice) EXPECT_EQ(Stored("alice", key), value) << key;
+    EXPECT_EQ(StoredList("alice", "Text"), (Lines{"first", "", "third"}));
+    EXPECT_EQ(Stored("", "HotKey"), "49233");
+    EXPECT_EQ(Stored("", "Admin"), "");
+    EXPECT_EQ(Stored("bob", "LeftTimeBound"), "0.375");
+    EXPECT_EQ(Stored("bob", "RightTimeBound"), "0.729166666666667");
+    EXPECT_EQ(Stored("bob", "TimeLimit"), "1");
+    EXPECT_EQ(Stored("Options", "BootKeys", kBoot), "0");
+    EXPECT_EQ(Stored("Options", "BootMenu", kBoot), "1");
+    EXPECT_EQ(Stored("Paths", "WinDir", kBoot), "C:\\WINDOWS");
+    ASSERT_TRUE(Validation());
+    EXPECT_EQ(Validation()->data, MemoryRegistry::IntegerBytes(1));
+    EXPECT_EQ(Validation()->kind, platform::ValueKind::Integer);
+    EXPECT_FALSE(R().modified);
+    EXPECT_EQ(events, Lines{"status bar"});
+    // The working-hour fields follow the Admin page as it is edited, not the save.
+    EXPECT_EQ(R().LeftTimeBound, 0);
+    EXPECT_FALSE(R().TimeLimit);
+}
+
+TEST_F(SettingsModelTest, BadTimeOutStopsTheSaveAfterNameAndPassword)
+{
+    Given({{"alice", {"TimeOut=30", "PowerMode=1"}}});
+    Load();
+    R().timeOutText = "12 ";
+    R().powerMode = 3;
+    R().modified = true;
+    try {
+        Save();
+        ADD_FAILURE() << "no conversion error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'012 ' is not a valid integer value");
+    }
+    EXPECT_EQ(Stored("alice", "ProfileName"), "alice");
+    EXPECT_EQ(Stored("alice", "LockPwd"), "");
+    EXPECT_EQ(Stored("alice", "TimeOut"), "30");
+    EXPECT_EQ(Stored("alice", "PowerMode"), "1");
+    EXPECT_TRUE(R().modified);
+}
+
+// ---- Time bounds ----
+
+TEST_F(SettingsModelTest, BoundsAreStoredAsFractionsAndReadBackExactly)
+{
+    struct Case {
+        double time;
+        char separator;
+        const char* stored;
+    };
+    const Case cases[] = {{9.0 / 24, '.', "0.375"}, {0, '.', "0"}, {9.0 / 24, ',', "0,375"}, {0.5, ',', "0,5"},
+                          {(23 * 3600 + 59 * 60 + 59) / 86400.0, '.', "0.999988425925926"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        env.decimalSeparator = c.separator;
+        Given({});
+        Fresh().ActionReLoadSettingsExecute();
+        R().usersComboText = "alice";
+        R().leftPicker = 45000 + c.time;  // the picker's date part is not stored
+        R().rightPicker = 45000 + c.time;
+        R().timeLimitChecked = true;
+        Save();
+        EXPECT_EQ(Stored("alice", "LeftTimeBound"), c.stored);
+        EXPECT_EQ(Stored("alice", "RightTimeBound"), c.stored);
+
+        Fresh().ActionReLoadSettingsExecute();
+        EXPECT_NEAR(R().LeftTimeBound, c.time, 1e-15);
+        EXPECT_EQ(R().RightTimeBound, R().LeftTimeBound);
+        EXPECT_TRUE(R().TimeLimit);
+    }
+}
+
+TEST_F(SettingsModelTest, NineOClockReadsBackAsExactlyNine)
+{
+    Given({{"alice", {"LeftTimeBound=0.375", "RightTimeBound=0"}}});
+    R().usersComboText = "alice";
+    R().leftPicker = 45123.9;
+    R().rightPicker = 45123.9;
+    Load();
+    EXPECT_EQ(R().LeftTimeBound, 0.375);
+    EXPECT_EQ(R().leftPicker, 45123 + 0.375) << "the picker keeps its date";
+    EXPECT_EQ(R().rightPicker, 45123);
+}
+
+// ---- Boot options file ----
+
+struct BootCase {
+    std::optional<std::string> bootKeys;
+    std::optional<std::string> bootMenu;
+    bool keysChecked;
+    bool menuChecked;
+};
+
+TEST_F(SettingsModelTest, BootOptionsReadExactlyAndWriteBack)
+{
+    const BootCase cases[] = {
+        {"0", "1", true, true},           {"1", "0", false, false},   {std::nullopt, std::nullopt, false, false},
+        {"", "", false, false},           {"00", "01", false, false}, {"no", "yes", false, false},
+        {" 0", "1 ", false, false},
+    };
+    for (const BootCase& c : cases) {
+        SCOPED_TRACE("BootKeys " + c.bootKeys.value_or("missing") + ", BootMenu " + c.bootMenu.value_or("missing"));
+        Lines boot = {"[Options]"};
+        if (c.bootKeys) boot.push_back("BootKeys=" + *c.bootKeys);
+        if (c.bootMenu) boot.push_back("BootMenu=" + *c.bootMenu);
+        GivenBoot(boot, platform::kAttrReadOnly | platform::kAttrHidden);
+        Given({});
+        Fresh().ActionReLoadSettingsExecute();
+        EXPECT_TRUE(R().bootOptionsEnabled);
+        EXPECT_EQ(R().bootKeysChecked, c.keysChecked);
+        EXPECT_EQ(R().bootMenuChecked, c.menuChecked);
+
+        Save();
+        EXPECT_EQ(Stored("Options", "BootKeys", kBoot), c.keysChecked ? "0" : "1");
+        EXPECT_EQ(Stored("Options", "BootMenu", kBoot), c.menuChecked ? "1" : "0");
+        EXPECT_EQ(files.GetAttributes(kBoot), platform::kAttrReadOnly | platform::kAttrHidden);
+    }
+}
+
+TEST_F(SettingsModelTest, WithoutBootFileItsOptionsAreDisabledAndSkipped)
+{
+    Given({});
+    R().bootKeysChecked = true;
+    R().bootMenuChecked = true;
+    Load();
+    EXPECT_FALSE(R().bootOptionsEnabled);
+    EXPECT_TRUE(R().bootKeysChecked) << "left as it was";
+    EXPECT_TRUE(R().bootMenuChecked);
+    EXPECT_TRUE(R().SettingsLoaded);
+
+    R().userValidationChecked = true;
+    Save();
+    EXPECT_FALSE(files.Exists(kBoot));
+    EXPECT_FALSE(files.Exists(kBootTemp));
+    EXPECT_TRUE(Validation()) << "the steps after the boot file still run";
+
+    // A file that appears after the load is not written with values nobody saw.
+    GivenBoot({"[Options]", "BootKeys=0"});
+    R().bootKeysChecked = false;
+    Save();
+    EXPECT_EQ(Stored("Options", "BootKeys", kBoot), "0");
+    EXPECT_FALSE(R().bootOptionsEnabled);
+    Load();
+    EXPECT_TRUE(R().bootOptionsEnabled);
+    EXPECT_TRUE(R().bootKeysChecked);
+}
+
+TEST_F(SettingsModelTest, BootFileThatDisappearsAfterTheLoadIsSkippedOnSave)
+{
+    Given({});
+    GivenBoot({"[Options]", "BootKeys=0"});
+    Load();
+    ASSERT_TRUE(R().bootOptionsEnabled);
+    files.Delete(kBoot);
+    Save();
+    EXPECT_FALSE(files.Exists(kBoot));
+    EXPECT_FALSE(R().bootOptionsEnabled);
+}
+
+TEST_F(SettingsModelTest, UnwritableBootFileStopsTheSaveBeforeTheRegistry)
+{
+    Given({});
+    GivenBoot({"[Options]", "BootKeys=1"});
+    Load();
+    files.FailCreate(kBootTemp);
+    R().bootKeysChecked = true;
+    R().userValidationChecked = true;
+    R().modified = true;
+    events.clear();
+    try {
+        Save();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.Code(), 5);
+    }
+    EXPECT_EQ(Stored("Options", "BootKeys", kBoot), "1");
+    EXPECT_FALSE(Validation());
+    EXPECT_TRUE(R().modified);
+    EXPECT_TRUE(events.empty());
+}
+
+// ---- Logon validation ----
+
+TEST_F(SettingsModelTest, ValidationIsCheckedWhenTheValueReadsAsOne)
+{
+    struct Case {
+        const char* label;
+        std::optional<MemoryRegistry::Value> value;
+        bool checked;
+    };
+    const Case cases[] = {
+        {"integer 1", MemoryRegistry::Value{platform::ValueKind::Integer, MemoryRegistry::IntegerBytes(1)}, true},
+        {"string 1", MemoryRegistry::Value{platform::ValueKind::String, MemoryRegistry::StringBytes("1")}, true},
+        {"integer 0", MemoryRegistry::Value{platform::ValueKind::Integer, MemoryRegistry::IntegerBytes(0)}, false},
+        {"integer 2", MemoryRegistry::Value{platform::ValueKind::Integer, MemoryRegistry::IntegerBytes(2)}, false},
+        {"string yes", MemoryRegistry::Value{platform::ValueKind::String, MemoryRegistry::StringBytes("yes")}, false},
+        {"binary 1", MemoryRegistry::Value{platform::ValueKind::Binary, {1, 0, 0, 0}}, false},
+        {"missing", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoryRegistry fresh;
+        env.newRegistry = fresh.Factory();
+        if (c.value) fresh.SetValue(RootKey::LocalMachine, kLogon, "MustBeValidated", *c.value);
+        Given({});
+        Fresh().Record().userValidationChecked = !c.checked;
+        Load();
+        EXPECT_EQ(R().userValidationChecked, c.checked);
+        EXPECT_EQ(fresh.OpenKeyCount(), 0);
+    }
+}
+
+TEST_F(SettingsModelTest, ValidationIsSavedAsIntegerAndCreatesTheKey)
+{
+    for (const bool checked : {true, false}) {
+        Given({});
+        Load();
+        R().userValidationChecked = checked;
+        Save();
+        ASSERT_TRUE(Validation());
+        EXPECT_EQ(Validation()->kind, platform::ValueKind::Integer);
+        EXPECT_EQ(Validation()->data, MemoryRegistry::IntegerBytes(checked ? 1 : 0));
+    }
+}
+
+TEST_F(SettingsModelTest, UnreachableLogonKeyReadsUncheckedAndIsNotWritten)
+{
+    reg.SetInteger(RootKey::LocalMachine, kLogon, "MustBeValidated", 1);
+    reg.DenyAccess(RootKey::LocalMachine, "Network");
+    Given({});
+    Load();
+    EXPECT_FALSE(R().userValidationChecked);
+    R().userValidationChecked = true;
+    reg.SetInteger(RootKey::LocalMachine, kLogon, "MustBeValidated", 0);
+    Save();
+    EXPECT_EQ(Validation()->data, MemoryRegistry::IntegerBytes(0));
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+TEST_F(SettingsModelTest, NoRegistryObjectReadsAndWritesNothing)
+{
+    env.newRegistry = nullptr;
+    Given({{"", {"Admin=alice"}}, {".Default", {"LockPwd=x"}}});
+    Load();
+    EXPECT_EQ(lock::AdminPassword, "x") << "no profiles: the administrator's is \".Default\"";
+    EXPECT_EQ(R().usersComboItems, Lines{".Default"});
+    R().userValidationChecked = true;
+    Save();
+}
+
+// ---- Profile selection and time restriction ----
+
+TEST_F(SettingsModelTest, SelectingAProfileShowsItsDataAndMarksNothing)
+{
+    GivenProfiles({"alice", "bob"});
+    Given({{"bob", {"LockPwd=bob's", "LeftTimeBound=0.25", "RightTimeBound=0.75", "TimeLimit=1"}}});
+    Load();
+    EXPECT_EQ(R().usersComboItems, (Lines{"alice", "bob", ".Default"}));
+    EXPECT_FALSE(R().adminPagePasswordEnabled);
+    EXPECT_FALSE(R().pickersEnabled);
+    EXPECT_FALSE(R().timeLimitCheckEnabled);
+    lock::TimeExpired = true;
+    events.clear();
+
+    R().usersComboText = "bob";
+    Model().OnUserProfileChange();
+
+    EXPECT_EQ(R().adminPagePassword, "bob's");
+    EXPECT_EQ(R().leftPicker, 0.25);
+    EXPECT_EQ(R().rightPicker, 0.75);
+    EXPECT_TRUE(R().timeLimitChecked);
+    EXPECT_TRUE(R().adminPagePasswordEnabled && R().pickersEnabled && R().timeLimitCheckEnabled);
+    EXPECT_TRUE(R().SettingsLoaded);
+    EXPECT_FALSE(R().modified);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(lock::TimeExpired) << "another profile's restriction is not the current one";
+    EXPECT_FALSE(R().TimeLimit);
+
+    // Editing the selected profile's restriction does mark.
+    R().leftPicker = 0.3;
+    Model().OnTimeRestrictionChange();
+    EXPECT_TRUE(R().modified);
+    EXPECT_EQ(events, Lines{"status bar"});
+    EXPECT_EQ(R().LeftTimeBound, 0);
+}
+
+TEST_F(SettingsModelTest, SelectingNothingDoesNothing)
+{
+    Given({});
+    Load();
+    files.ClearCalls();
+    R().usersComboText = "";
+    Model().OnUserProfileChange();
+    EXPECT_TRUE(files.Calls().empty());
+    EXPECT_FALSE(R().pickersEnabled);
+}
+
+TEST_F(SettingsModelTest, FailedSelectionLeavesEditsUnmarked)
+{
+    Given({{"bob", {"RightTimeBound=x"}}});
+    Load();
+    R().usersComboText = "bob";
+    EXPECT_THROW(Model().OnUserProfileChange(), EConvertError);
+    EXPECT_FALSE(R().SettingsLoaded);
+    Model().ActionModifySettingsExecute();
+    EXPECT_FALSE(R().modified);
+}
+
+// The check box's click runs the restriction handler also when a load or a selection sets
+// it: the current profile's fields then take the pickers' times and the expiry is cleared.
+struct CheckBoxCase {
+    const char* label;
+    std::string selected;
+    bool checkedBefore;
+    bool copied;  // fields copied and expiry cleared
+};
+
+class CheckBoxEvent : public SettingsModelTest, public ::testing::WithParamInterface<CheckBoxCase> {};
+
+TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
+{
+    Given({{"alice", {"LeftTimeBound=0.25", "RightTimeBound=0.75", "TimeLimit=1"}},
+           {"bob", {"LeftTimeBound=0.125", "RightTimeBound=0.5", "TimeLimit=1"}}});
+    for (const bool viaLoad : {true, false}) {
+        SCOPED_TRACE(viaLoad ? "load" : "selection");
+        config::SettingsModel& model = Fresh();
+        Settings& r = model.Record();
+        if (!viaLoad) model.ActionReLoadSettingsExecute();
+        r.usersComboText = GetParam().selected;
+        r.timeLimitChecked = GetParam().checkedBefore;
+        r.LeftTimeBound = r.RightTimeBound = 0.9;
+        r.TimeLimit = false;
+        lock::TimeExpired = true;
+        events.clear();
+
+        if (viaLoad) {
+            model.ActionReLoadSettingsExecute();
+        } else {
+            model.OnUserProfileChange();
+        }
+
+        EXPECT_EQ(lock::TimeExpired, !GetParam().copied);
+        EXPECT_FALSE(r.modified);
+        EXPECT_EQ(events, (viaLoad ? Lines{"hotkey 0", "status bar"} : Lines{}));
+        if (!GetParam().copied) continue;
+        EXPECT_EQ(r.LeftTimeBound, 0.25);
+        EXPECT_EQ(r.RightTimeBound, 0.75);
+        EXPECT_TRUE(r.TimeLimit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckBoxEvent,
+                         ::testing::Values(CheckBoxCase{"CurrentProfileChanged", "alice", false, true},
+                                           CheckBoxCase{"CurrentProfileUnchanged", "alice", true, false},
+                                           CheckBoxCase{"OtherProfileChanged", "bob", false, false},
+                                           CheckBoxCase{"CurrentProfileOtherCase", "Alice", false, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SettingsModelTest, RestrictionEditsOfTheCurrentProfileTakeEffectAtOnce)
+{
+    Given({{"alice", {"LeftTimeBound=0.25", "TimeLimit=0"}}});
+    Load();
+    R().usersComboText = "alice";
+    Model().OnUserProfileChange();
+    lock::TimeExpired = true;
+    R().leftPicker = 45000 + 8.0 / 24;
+    R().rightPicker = 45000 + 16.0 / 24;
+    R().timeLimitChecked = true;
+    Model().OnTimeRestrictionChange();
+    EXPECT_EQ(R().LeftTimeBound, 8.0 / 24);
+    EXPECT_EQ(R().RightTimeBound, 16.0 / 24);
+    EXPECT_TRUE(R().TimeLimit);
+    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_TRUE(R().modified);
+}
+
+TEST_F(SettingsModelTest, ModifyMarksOnlyOnceLoaded)
+{
+    Model().ActionModifySettingsExecute();
+    EXPECT_FALSE(R().modified);
+    EXPECT_TRUE(events.empty());
+    Given({});
+    Load();
+    events.clear();
+    Model().ActionModifySettingsExecute();
+    EXPECT_TRUE(R().modified);
+    EXPECT_EQ(events, Lines{"status bar"});
+}
+
+// ---- Passwords ----
+
+struct PasswordCase {
+    const char* label;
+    std::string selected;
+    PasswordButton button;
+    std::optional<std::pair<std::string, std::string>> typed;  // none: cancelled
+    // Afterwards: what each button's stored form unlocks ("" none), and the outcome.
+    std::string own;
+    std::string adminPage;
+    bool modified;
+    bool warned;
+};
+
+class SetPassword : public SettingsModelTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+const std::string kKeep = store::kPasswordPlaceholder;
+
+TEST_P(SetPassword, ChangesTheRightButtons)
+{
+    const PasswordCase& c = GetParam();
+    Given({{"alice", {"LockPwd=" + store::HashPassword("alice-old", kFast)}},
+           {"bob", {"LockPwd=" + store::HashPassword("bob-old", kFast)}}});
+    Load();
+    R().usersComboText = c.selected;
+    Model().OnUserProfileChange();
+    const std::string ownBefore = R().lockPassword;
+    const std::string adminBefore = R().adminPagePassword;
+    typed = c.typed;
+    events.clear();
+
+    Model().PwdBitBtnClick(c.button, "Set Password");
+
+    const auto unlocks = [](const std::string& stored, const std::string& expected, const std::string& before) {
+        if (expected == "unchanged") return stored == before;
+        if (expected.empty()) return stored.empty();
+        return store::IsHashForm(stored) && store::VerifyPassword(stored, expected);
+    };
+    EXPECT_TRUE(unlocks(R().lockPassword, c.own, ownBefore)) << R().lockPassword;
+    EXPECT_TRUE(unlocks(R().adminPagePassword, c.adminPage, adminBefore)) << R().adminPagePassword;
+    EXPECT_EQ(R().modified, c.modified);
+    Lines expected = {"prompt Set Password|Enter password:|Confirm password:|" + kKeep + "|" + kKeep};
+    if (c.warned) expected.push_back("box The same password must be entered twice.|Warning|48");
+    if (c.modified) expected.push_back("status bar");
+    EXPECT_EQ(events, expected);
+    if (c.own != "unchanged" && c.adminPage != "unchanged") {
+        EXPECT_EQ(R().lockPassword, R().adminPagePassword) << "one stored form for both";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetPassword,
+    ::testing::Values(
+        PasswordCase{"OwnWithOtherSelected", "bob", PasswordButton::Own, std::pair{"new", "new"}, "new", "unchanged",
+                     true, false},
+        PasswordCase{"AdminPageWithOtherSelected", "bob", PasswordButton::AdminPage, std::pair{"new", "new"},
+                     "unchanged", "new", true, false},
+        PasswordCase{"OwnWithCurrentSelected", "alice", PasswordButton::Own, std::pair{"new", "new"}, "new", "new",
+                     true, false},
+        PasswordCase{"AdminPageWithCurrentSelected", "alice", PasswordButton::AdminPage, std::pair{"new", "new"},
+                     "new", "new", true, false},
+        PasswordCase{"Cancelled", "alice", PasswordButton::Own, std::nullopt, "unchanged", "unchanged", false, false},
+        PasswordCase{"Differ", "alice", PasswordButton::Own, std::pair{"new", "New"}, "unchanged", "unchanged", false,
+                     true},
+        PasswordCase{"PlaceholderKept", "alice", PasswordButton::Own, std::pair{kKeep, kKeep}, "unchanged",
+                     "unchanged", false, false},
+        PasswordCase{"OnePlaceholderCleared", "bob", PasswordButton::Own, std::pair{kKeep, ""}, "unchanged",
+                     "unchanged", false, true},
+        PasswordCase{"ClearedRemoves", "bob", PasswordButton::Own, std::pair{"", ""}, "", "unchanged", true, false},
+        PasswordCase{"ClearedRemovesBoth", "alice", PasswordButton::AdminPage, std::pair{"", ""}, "", "", true,
+                     false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(SettingsModelTest, PasswordDialogStartsEmptyWithoutAPasswordAndThePlaceholderIsThenAPassword)
+{
+    Given({});
+    Load();
+    typed = std::pair{kKeep, kKeep};
+    Model().PwdBitBtnClick(PasswordButton::Own, "Set Password");
+    EXPECT_EQ(events.at(2), "prompt Set Password|Enter password:|Confirm password:||");
+    EXPECT_TRUE(store::VerifyPassword(R().lockPassword, kKeep));
+    EXPECT_TRUE(R().modified);
+}
+
+TEST_F(SettingsModelTest, OlderPlainPasswordsUnlockUntilTheSaveHashesThem)
+{
+    GivenProfiles({"alice", "bob"});
+    Given({{"", {"Admin=alice"}},
+           {"alice", {"ProfileName=alice", "LockPwd=alice-plain"}},
+           {"bob", {"LockPwd=bob-plain"}}});
+    Load();
+    EXPECT_EQ(lock::AdminPassword, "alice-plain");
+    EXPECT_TRUE(store::VerifyPassword(R().lockPassword, "alice-plain"));
+
+    for (const std::string selected : {"bob", "alice"}) {
+        SCOPED_TRACE(selected);
+        R().usersComboText = selected;
+        Model().OnUserProfileChange();
+        Save();
+        const std::string own = *Stored("alice", "LockPwd");
+        const std::string page = *Stored(selected, "LockPwd");
+        EXPECT_TRUE(store::IsHashForm(own));
+        EXPECT_TRUE(store::VerifyPassword(own, "alice-plain"));
+        EXPECT_TRUE(store::VerifyPassword(page, selected + "-plain"));
+        EXPECT_EQ(R().lockPassword, own);
+        EXPECT_EQ(R().adminPagePassword, page);
+        EXPECT_EQ(lock::AdminPassword, own);
+    }
+
+    // A hash already stored is written as it stands.
+    const std::string hash = R().lockPassword;
+    Save();
+    EXPECT_EQ(Stored("alice", "LockPwd"), hash);
+}
+
+TEST_F(SettingsModelTest, SamePlainPasswordOfTwoProfilesGetsTwoSalts)
+{
+    Given({{"alice", {"ProfileName=alice", "LockPwd=same"}}, {"bob", {"LockPwd=same"}}});
+    Load();
+    R().usersComboText = "bob";
+    Model().OnUserProfileChange();
+    Save();
+    EXPECT_TRUE(store::VerifyPassword(*Stored("bob", "LockPwd"), "same"));
+    EXPECT_NE(Stored("bob", "LockPwd"), Stored("alice", "LockPwd"));
+}
+
+TEST_F(SettingsModelTest, OlderPlainPasswordOnBothButtonsGetsOneHash)
+{
+    Given({{"alice", {"ProfileName=alice", "LockPwd=plain"}}});
+    Load();
+    R().usersComboText = "alice";
+    Model().OnUserProfileChange();
+    Save();
+    EXPECT_TRUE(store::IsHashForm(R().lockPassword));
+    EXPECT_EQ(R().adminPagePassword, R().lockPassword);
+    EXPECT_EQ(Stored("alice", "LockPwd"), R().lockPassword);
+}
+
+TEST_F(SettingsModelTest, HiddenAdminTabSaveUpgradesOnlyTheOwnPassword)
+{
+    Given({{"", {"Admin=bob"}}, {"alice", {"LockPwd=plain"}}, {".Default", {"LockPwd=bob-plain"}}});
+    Load();
+    Save();
+    EXPECT_TRUE(store::VerifyPassword(*Stored("alice", "LockPwd"), "plain"));
+    EXPECT_TRUE(store::IsHashForm(*Stored("alice", "LockPwd")));
+    EXPECT_EQ(Stored(".Default", "LockPwd"), "bob-plain");
+    EXPECT_EQ(lock::AdminPassword, "bob-plain");
+}
+
+}  // namespace
