@@ -1,0 +1,359 @@
+// The settings model on real files, the real boot options file and the real registry of the
+// throw-away Wine prefix.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings_model.h"
+#include "lock/lock_state.h"
+#include "platform/text.h"
+#include "platform/win32/registry_win32.h"
+#include "store/convert.h"
+#include "store/dstorage.h"
+#include "store/line_codec.h"
+#include "store/password_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::RootKey;
+using Lines = std::vector<std::string>;
+
+const char kBoot[] = "c:\\msdos.sys";
+const char kBootTemp[] = "c:\\msdos.$$$";
+const char kLogon[] = "Network\\Logon";
+const char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\ProfileList";
+const std::string kList = "\x03";
+const std::string kEnd = "\x04";
+constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void Remove(const std::string& path)
+{
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+std::string Text(const Lines& lines, bool scramble)
+{
+    std::string out;
+    for (const std::string& line : lines) store::AppendLine(out, line, scramble);
+    return out;
+}
+
+// None of these keys exists in a fresh Wine prefix (Windows 9x keeps them).
+void CleanRegistry()
+{
+    const auto reg = platform::NewSystemRegistry();
+    reg->SetRootKey(RootKey::LocalMachine);
+    reg->DeleteKey("Network");
+    reg->DeleteKey(kProfileList);
+}
+
+// Whatever c:\msdos.sys the prefix has is put back afterwards.
+class SavedBootFile {
+public:
+    SavedBootFile()
+    {
+        attributes_ = GetFileAttributesA(kBoot);
+        if (attributes_ != INVALID_FILE_ATTRIBUTES) content_ = Slurp(kBoot);
+        Remove(kBoot);
+        Remove(kBootTemp);
+    }
+    ~SavedBootFile()
+    {
+        Remove(kBoot);
+        Remove(kBootTemp);
+        if (attributes_ == INVALID_FILE_ATTRIBUTES) return;
+        Put(kBoot, content_);
+        SetFileAttributesA(kBoot, attributes_);
+    }
+    SavedBootFile(const SavedBootFile&) = delete;
+    SavedBootFile& operator=(const SavedBootFile&) = delete;
+
+private:
+    DWORD attributes_;
+    std::string content_;
+};
+
+class SettingsOnWindows : public ::testing::Test {
+protected:
+    SettingsOnWindows()
+    {
+        CleanRegistry();
+        lock::AdminPassword.clear();
+        lock::TimeExpired = false;
+        env.settingsFileName = file;
+        env.currentProfile = "alice";
+        env.currentUserName = "alice";
+        env.newRegistry = platform::NewSystemRegistry;
+        env.decimalSeparator = platform::LocaleDecimalSeparator();
+        env.passwordIterations = 1000;
+    }
+    ~SettingsOnWindows() override { CleanRegistry(); }
+
+    void GivenProfiles(const Lines& names)
+    {
+        const auto reg = platform::NewSystemRegistry();
+        reg->SetRootKey(RootKey::LocalMachine);
+        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        reg->WriteString("UserProfiles", "1");
+        for (const std::string& name : names) {
+            ASSERT_TRUE(reg->OpenKey(std::string(kProfileList) + "\\" + name, true));
+            reg->WriteString("ProfileImagePath", "C:\\WINDOWS\\Profiles\\" + name);
+        }
+        reg->CloseKey();
+    }
+    void GivenValidation(std::int32_t value)
+    {
+        const auto reg = platform::NewSystemRegistry();
+        reg->SetRootKey(RootKey::LocalMachine);
+        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        reg->WriteInteger("MustBeValidated", value);
+        reg->CloseKey();
+    }
+    // "integer:N", "absent", or the kind number of anything else.
+    std::string Validation()
+    {
+        const auto reg = platform::NewSystemRegistry();
+        reg->SetRootKey(RootKey::LocalMachine);
+        if (!reg->OpenKey(kLogon, false) || !reg->ValueExists("MustBeValidated")) return "absent";
+        const auto kind = reg->GetDataKind("MustBeValidated");
+        const std::string text = kind == platform::ValueKind::Integer
+                                     ? "integer:" + std::to_string(reg->ReadInteger("MustBeValidated"))
+                                     : "kind " + std::to_string(static_cast<unsigned>(kind));
+        reg->CloseKey();
+        return text;
+    }
+    std::optional<std::string> Stored(const std::string& section, const std::string& key)
+    {
+        TDStorage store(file, true);
+        std::string value;
+        if (!store.ReadString(section, key, value)) return std::nullopt;
+        return value;
+    }
+
+    TempDir dir;
+    std::string file = dir.File("Vardex.dat");
+    SavedBootFile boot;
+    config::SettingsEnvironment env;
+};
+
+TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
+{
+    GivenProfiles({"alice", "bob"});
+    GivenValidation(1);
+    const char sep = env.decimalSeparator;
+    Put(file, Text({"[]", "HotKey=16576", "Admin=alice", "[alice]", "ProfileName=alice", "LockPwd=plain",
+                    "TimeOut=60", "PowerMode=2", "LogFile=1", "Text=" + kList, "Locked.", kEnd,
+                    "[bob]", std::string("LeftTimeBound=0") + sep + "375", "TimeLimit=1"},
+                   true));
+    const Lines bootLines = {"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=1", "BootMenu=0", "BootGUI=1"};
+    Put(kBoot, Text(bootLines, false));
+    ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+
+    config::SettingsModel model(env);
+    Settings& r = model.Record();
+    model.ActionReLoadSettingsExecute();
+    EXPECT_TRUE(r.adminTabVisible);
+    EXPECT_TRUE(r.adminChecked);
+    EXPECT_EQ(r.usersComboItems, (Lines{"alice", "bob", ".Default"}));
+    EXPECT_EQ(lock::AdminPassword, "plain");
+    EXPECT_EQ(r.timeOutText, "60");
+    EXPECT_EQ(r.powerMode, 2);
+    EXPECT_TRUE(r.logFile);
+    EXPECT_EQ(r.scrollText, Lines{"Locked."});
+    EXPECT_EQ(r.hotKey, 16576);
+    EXPECT_TRUE(r.bootOptionsEnabled);
+    EXPECT_FALSE(r.bootKeysChecked);
+    EXPECT_FALSE(r.bootMenuChecked);
+    EXPECT_TRUE(r.userValidationChecked);
+
+    r.usersComboText = "bob";
+    model.OnUserProfileChange();
+    EXPECT_EQ(r.leftPicker, 0.375);
+    EXPECT_TRUE(r.timeLimitChecked);
+
+    r.rightPicker = 45000 + 17.5 / 24;
+    r.bootKeysChecked = true;
+    r.bootMenuChecked = true;
+    r.userValidationChecked = false;
+    model.ActionSaveSettingsExecute();
+
+    EXPECT_EQ(Slurp(kBoot), Text({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=0", "BootMenu=1",
+                                  "BootGUI=1"},
+                                 false));
+    EXPECT_EQ(GetFileAttributesA(kBoot) & kKept, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_FALSE(Exists(kBootTemp));
+    EXPECT_FALSE(Exists(dir.File("Vardex.$$$")));
+    EXPECT_EQ(Validation(), "integer:0");
+    EXPECT_EQ(Stored("bob", "RightTimeBound"), std::string("0") + sep + "729166666666667");
+    const std::string own = Stored("alice", "LockPwd").value_or("");
+    EXPECT_TRUE(store::IsHashForm(own));
+    EXPECT_TRUE(store::VerifyPassword(own, "plain"));
+    EXPECT_EQ(lock::AdminPassword, own);
+
+    // A second model reads back what the first one saved.
+    config::SettingsModel again(env);
+    again.Record().usersComboText = "bob";
+    again.ActionReLoadSettingsExecute();
+    EXPECT_TRUE(again.Record().bootKeysChecked);
+    EXPECT_TRUE(again.Record().bootMenuChecked);
+    EXPECT_FALSE(again.Record().userValidationChecked);
+    EXPECT_EQ(again.Record().lockPassword, own);
+    EXPECT_EQ(again.Record().leftPicker, 0.375);
+    EXPECT_EQ(again.Record().rightPicker, 17.5 / 24);
+}
+
+TEST_F(SettingsOnWindows, WithoutBootFileItsOptionsAreDisabledAndTheRestIsSaved)
+{
+    Put(file, "");
+    config::SettingsModel model(env);
+    model.ActionReLoadSettingsExecute();
+    EXPECT_FALSE(model.Record().bootOptionsEnabled);
+    EXPECT_TRUE(model.Record().SettingsLoaded);
+
+    model.Record().bootKeysChecked = true;
+    model.Record().userValidationChecked = true;
+    model.ActionSaveSettingsExecute();
+    EXPECT_FALSE(Exists(kBoot));
+    EXPECT_FALSE(Exists(kBootTemp));
+    EXPECT_EQ(Validation(), "integer:1");
+    EXPECT_EQ(Stored("alice", "ProfileName"), "alice");
+}
+
+TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
+{
+    Put(file, Text({"[]", "Admin=bob", "HotKey=1", "[.Default]", "LockPwd=bob's"}, true));
+    const std::string bootText = Text({"[Options]", "BootKeys=0"}, false);
+    Put(kBoot, bootText);
+    ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+
+    config::SettingsModel model(env);
+    model.ActionReLoadSettingsExecute();
+    EXPECT_FALSE(model.Record().adminTabVisible);
+    EXPECT_EQ(lock::AdminPassword, "bob's");
+    model.Record().bootKeysChecked = false;
+    model.Record().userValidationChecked = true;
+    model.ActionSaveSettingsExecute();
+
+    EXPECT_EQ(Slurp(kBoot), bootText);
+    EXPECT_EQ(GetFileAttributesA(kBoot) & kKept, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
+    EXPECT_EQ(Validation(), "absent");
+    EXPECT_EQ(Stored("", "HotKey"), "1");
+    EXPECT_EQ(Stored("", "Admin"), "bob");
+}
+
+TEST_F(SettingsOnWindows, NineOClockInTheLocaleFormReadsBackExactly)
+{
+    Put(file, "");
+    config::SettingsModel model(env);
+    model.ActionReLoadSettingsExecute();
+    model.Record().usersComboText = "alice";
+    model.Record().leftPicker = 45000 + 0.375;
+    model.Record().rightPicker = 45000;
+    model.ActionSaveSettingsExecute();
+    EXPECT_EQ(Stored("alice", "LeftTimeBound"), std::string("0") + env.decimalSeparator + "375");
+    EXPECT_EQ(Stored("alice", "RightTimeBound"), "0");
+
+    config::SettingsModel again(env);
+    again.ActionReLoadSettingsExecute();
+    EXPECT_EQ(again.Record().LeftTimeBound, 0.375);
+    EXPECT_EQ(again.Record().RightTimeBound, 0);
+}
+
+// The user's own separator, set as the control panel sets it, and put back afterwards.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_, sizeof saved_);
+        ok_ = SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, ",") != 0;
+    }
+    ~CommaLocale() { SetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, saved_); }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    char saved_[8] = ".";
+    bool ok_;
+};
+
+TEST_F(SettingsOnWindows, BoundsFollowTheUsersDecimalSeparator)
+{
+    CommaLocale comma;
+    ASSERT_TRUE(comma.Ok());
+    ASSERT_EQ(platform::LocaleDecimalSeparator(), ',');
+    env.decimalSeparator = platform::LocaleDecimalSeparator();
+    Put(file, Text({"[bob]", "LeftTimeBound=0.5"}, true));
+    config::SettingsModel model(env);
+    model.ActionReLoadSettingsExecute();
+    model.Record().usersComboText = "alice";
+    model.Record().leftPicker = 0.375;
+    model.ActionSaveSettingsExecute();
+    EXPECT_EQ(Stored("alice", "LeftTimeBound"), "0,375");
+
+    config::SettingsModel again(env);
+    again.ActionReLoadSettingsExecute();
+    EXPECT_EQ(again.Record().LeftTimeBound, 0.375);
+    again.Record().usersComboText = "bob";
+    try {
+        again.OnUserProfileChange();
+        ADD_FAILURE() << "a point read in a comma locale";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(std::string(e.what()), "'00.5' is not a valid floating point value");
+    }
+}
+
+TEST_F(SettingsOnWindows, MissingSettingsFileIsFileNotFound)
+{
+    config::SettingsModel model(env);
+    try {
+        model.ActionReLoadSettingsExecute();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.Code(), 2);
+        EXPECT_EQ(e.Text(), "File not found");
+    }
+    EXPECT_FALSE(model.Record().SettingsLoaded);
+    EXPECT_FALSE(Exists(file));
+}
+
+TEST_F(SettingsOnWindows, UnreadableBootFileStopsTheLoadBeforeTheRegistry)
+{
+    Put(file, "");
+    GivenValidation(1);
+    Put(kBoot, Text({"[Options]", "BootKeys=0"}, false));
+    // Held open without sharing: the store cannot read it.
+    HANDLE held = CreateFileA(kBoot, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    config::SettingsModel model(env);
+    EXPECT_THROW(model.ActionReLoadSettingsExecute(), platform::FileError);
+    CloseHandle(held);
+    EXPECT_FALSE(model.Record().SettingsLoaded);
+    EXPECT_FALSE(model.Record().userValidationChecked);
+}
+
+}  // namespace
