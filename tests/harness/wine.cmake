@@ -17,10 +17,3 @@ function(vardex_wine_test name label)
                                                      TIMEOUT 300 RESOURCE_LOCK wine-desktop)
 endfunction()
 
-# An end-to-end driver: a GoogleTest program on the virtual desktop, driving the real programs.
-function(vardex_desktop_test name)
-    add_test(NAME e2e.${name} COMMAND ${VARDEX_WINE_HARNESS} desktop ${VARDEX_WINE_STATE}
-                                      $<TARGET_FILE:${name}> ${ARGN})
-    set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine LABELS e2e
-                                                TIMEOUT 600 RESOURCE_LOCK wine-desktop)
-endfunction()
