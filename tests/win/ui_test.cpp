@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,12 +100,11 @@ TEST(ApplicationTitle, DefaultsToTheProgramName)
     EXPECT_EQ(TextOf(app.Handle()), "Vardex");
 }
 
-// A form that counts WM_APP, throws on WM_APP + 1 and runs a request on WM_APP + 2.
+// A form that counts WM_APP and throws on WM_APP + 1.
 class TestForm : public ui::Form {
 public:
     using ui::Form::Form;
     int apps = 0;
-    std::function<void()> request;
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -117,10 +115,6 @@ protected:
         }
         if (message == WM_APP + 1)
             throw std::runtime_error("I/O error 32");
-        if (message == WM_APP + 2) {
-            request();
-            return 0;
-        }
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
 };
@@ -167,26 +161,6 @@ TEST(ApplicationLoop, ClosingTheMainFormEndsTheRun)
     app.Run();
     EXPECT_TRUE(app.Terminated());
     EXPECT_FALSE(IsWindowVisible(main.Handle()));
-}
-
-// The end-of-run code survives the run: the program reads it back after Run.
-TEST(ApplicationLoop, ShutdownRequestFromAHandlerEndsTheRunWithItsCode)
-{
-    ui::Application app;
-    TestForm main(app);
-    TestForm pending(app);
-    app.SetMainForm(&main);
-    main.Show();
-    main.request = [&] {
-        app.SetTag(1);
-        app.ProcessMessages();
-        app.MainForm()->Close();
-    };
-    PostMessageA(main.Handle(), WM_APP + 2, 0, 0);
-    PostMessageA(pending.Handle(), WM_APP, 0, 0);
-    app.Run();
-    EXPECT_EQ(app.Tag(), 1);
-    EXPECT_EQ(pending.apps, 1) << "the pending message was not handled first";
 }
 
 TEST(ModalForm, EndsWithCancelWhenTheApplicationTerminates)

@@ -1,0 +1,15 @@
+#include "lock/request_shutdown.h"
+
+#include "platform/win32/ui/form.h"
+
+namespace lock {
+
+void RequestShutdown(ui::Application& application)
+{
+    application.SetTag(1);
+    application.ProcessMessages();
+    if (ui::Form* main = application.MainForm())
+        main->Close();
+}
+
+}  // namespace lock
