@@ -4,6 +4,7 @@
 
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/form.h"
+#include "store/password_store.h"
 
 namespace dialogs {
 
@@ -97,7 +98,7 @@ bool CheckPassword(const std::string& caption, const std::string& prompt, const 
     std::string typed;
     if (!PasswordPrompt(caption, prompt, typed, '*'))
         return false;
-    if (typed == expected)
+    if (store::VerifyPassword(expected, typed))
         return true;
     ui::App().MessageBox("Incorrect Password", "Error", MB_ICONERROR | MB_OK);
     return false;

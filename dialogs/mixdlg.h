@@ -22,7 +22,8 @@ bool PasswordPrompt(const std::string& caption, const std::string& prompt, std::
 bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, const std::string& prompt2,
                        std::string& value1, std::string& value2, char maskChar);
 
-// Asks for a password and compares it, byte for byte, with expected. A wrong one is answered
+// Asks for a password and verifies it against expected, a stored password: a salted hash, or
+// the plain text of an older settings file compared byte for byte. A wrong one is answered
 // with "Incorrect Password" in an error box. While one call's prompt is open, another call
 // returns false at once.
 bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected);

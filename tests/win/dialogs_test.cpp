@@ -12,6 +12,7 @@
 #include "dialogs/mixdlg.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/controls.h"
+#include "store/password_store.h"
 #include "tests/support/muldiv_cases.h"
 #include "tests/win/user_script.h"
 
@@ -383,9 +384,14 @@ struct CheckCase {
     bool complains;  // "Incorrect Password"
 };
 
-TEST(CheckPassword, TrueOnlyForExactlyTheExpectedText)
+TEST(CheckPassword, TrueOnlyForExactlyTheExpectedPassword)
 {
+    // Passwords are kept hashed; a plain stored value comes from an older settings file.
+    const std::string hashed = store::HashPassword("secret", 1000);
     const CheckCase cases[] = {
+        {"hashed, exact", hashed, {Type("secret"), Key(VK_RETURN)}, true, false},
+        {"hashed, letter case differs", hashed, {Type("Secret"), Key(VK_RETURN)}, false, true},
+        {"hashed, the stored text itself", hashed, {Type(hashed), Key(VK_RETURN)}, false, true},
         {"exact", "secret", {Type("secret"), Key(VK_RETURN)}, true, false},
         {"untouched, OK", "secret", {ClickOk()}, false, false},
         {"typed and deleted", "secret", {Type("s"), Key(VK_BACK), Key(VK_RETURN)}, false, true},
