@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -38,4 +40,15 @@ TempDir::~TempDir()
 std::string TempDir::File(const std::string& name) const
 {
     return (fs::path(path_) / name).string();
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
 }

@@ -17,3 +17,7 @@ public:
 private:
     std::string path_;
 };
+
+// A whole file's bytes, empty when it cannot be read; and a file made with exactly these bytes.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& content);

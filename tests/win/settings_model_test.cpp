@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,17 +30,6 @@ const char kProfileList[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Profi
 const std::string kList = "\x03";
 const std::string kEnd = "\x04";
 constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Put(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 bool Exists(const std::string& path)
 {
@@ -77,7 +64,7 @@ public:
     SavedBootFile()
     {
         attributes_ = GetFileAttributesA(kBoot);
-        if (attributes_ != INVALID_FILE_ATTRIBUTES) content_ = Slurp(kBoot);
+        if (attributes_ != INVALID_FILE_ATTRIBUTES) content_ = ReadFileBytes(kBoot);
         Remove(kBoot);
         Remove(kBootTemp);
     }
@@ -86,7 +73,7 @@ public:
         Remove(kBoot);
         Remove(kBootTemp);
         if (attributes_ == INVALID_FILE_ATTRIBUTES) return;
-        Put(kBoot, content_);
+        WriteFileBytes(kBoot, content_);
         SetFileAttributesA(kBoot, attributes_);
     }
     SavedBootFile(const SavedBootFile&) = delete;
@@ -165,12 +152,12 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     GivenProfiles({"alice", "bob"});
     GivenValidation(1);
     const char sep = env.decimalSeparator;
-    Put(file, Text({"[]", "HotKey=16576", "Admin=alice", "[alice]", "ProfileName=alice", "LockPwd=plain",
+    WriteFileBytes(file, Text({"[]", "HotKey=16576", "Admin=alice", "[alice]", "ProfileName=alice", "LockPwd=plain",
                     "TimeOut=60", "PowerMode=2", "LogFile=1", "Text=" + kList, "Locked.", kEnd,
                     "[bob]", std::string("LeftTimeBound=0") + sep + "375", "TimeLimit=1"},
                    true));
     const Lines bootLines = {"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=1", "BootMenu=0", "BootGUI=1"};
-    Put(kBoot, Text(bootLines, false));
+    WriteFileBytes(kBoot, Text(bootLines, false));
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
     config::SettingsModel model(env);
@@ -201,7 +188,7 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     r.userValidationChecked = false;
     model.ActionSaveSettingsExecute();
 
-    EXPECT_EQ(Slurp(kBoot), Text({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=0", "BootMenu=1",
+    EXPECT_EQ(ReadFileBytes(kBoot), Text({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=0", "BootMenu=1",
                                   "BootGUI=1"},
                                  false));
     EXPECT_EQ(GetFileAttributesA(kBoot) & kKept, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
@@ -228,7 +215,7 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
 
 TEST_F(SettingsOnWindows, WithoutBootFileItsOptionsAreDisabledAndTheRestIsSaved)
 {
-    Put(file, "");
+    WriteFileBytes(file, "");
     config::SettingsModel model(env);
     model.ActionReLoadSettingsExecute();
     EXPECT_FALSE(model.Record().bootOptionsEnabled);
@@ -245,9 +232,9 @@ TEST_F(SettingsOnWindows, WithoutBootFileItsOptionsAreDisabledAndTheRestIsSaved)
 
 TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
 {
-    Put(file, Text({"[]", "Admin=bob", "HotKey=1", "[.Default]", "LockPwd=bob's"}, true));
+    WriteFileBytes(file, Text({"[]", "Admin=bob", "HotKey=1", "[.Default]", "LockPwd=bob's"}, true));
     const std::string bootText = Text({"[Options]", "BootKeys=0"}, false);
-    Put(kBoot, bootText);
+    WriteFileBytes(kBoot, bootText);
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
     config::SettingsModel model(env);
@@ -258,7 +245,7 @@ TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
     model.Record().userValidationChecked = true;
     model.ActionSaveSettingsExecute();
 
-    EXPECT_EQ(Slurp(kBoot), bootText);
+    EXPECT_EQ(ReadFileBytes(kBoot), bootText);
     EXPECT_EQ(GetFileAttributesA(kBoot) & kKept, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
     EXPECT_EQ(Validation(), "absent");
     EXPECT_EQ(Stored("", "HotKey"), "1");
@@ -267,7 +254,7 @@ TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
 
 TEST_F(SettingsOnWindows, NineOClockInTheLocaleFormReadsBackExactly)
 {
-    Put(file, "");
+    WriteFileBytes(file, "");
     config::SettingsModel model(env);
     model.ActionReLoadSettingsExecute();
     model.Record().usersComboText = "alice";
@@ -307,7 +294,7 @@ TEST_F(SettingsOnWindows, BoundsFollowTheUsersDecimalSeparator)
     ASSERT_TRUE(comma.Ok());
     ASSERT_EQ(platform::LocaleDecimalSeparator(), ',');
     env.decimalSeparator = platform::LocaleDecimalSeparator();
-    Put(file, Text({"[bob]", "LeftTimeBound=0.5"}, true));
+    WriteFileBytes(file, Text({"[bob]", "LeftTimeBound=0.5"}, true));
     config::SettingsModel model(env);
     model.ActionReLoadSettingsExecute();
     model.Record().usersComboText = "alice";
@@ -343,9 +330,9 @@ TEST_F(SettingsOnWindows, MissingSettingsFileIsFileNotFound)
 
 TEST_F(SettingsOnWindows, UnreadableBootFileStopsTheLoadBeforeTheRegistry)
 {
-    Put(file, "");
+    WriteFileBytes(file, "");
     GivenValidation(1);
-    Put(kBoot, Text({"[Options]", "BootKeys=0"}, false));
+    WriteFileBytes(kBoot, Text({"[Options]", "BootKeys=0"}, false));
     // Held open without sharing: the store cannot read it.
     HANDLE held = CreateFileA(kBoot, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);

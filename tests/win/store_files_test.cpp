@@ -3,25 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "store/dstorage.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Put(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 bool Exists(const std::string& path)
 {
@@ -41,7 +28,7 @@ TEST_F(StoreFiles, RewritesProtectedFilesAndKeepsTheirAttributes)
                            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
     for (DWORD attributes : cases) {
         SCOPED_TRACE(attributes);
-        Put(file, "[Options]\r\nBootKeys=1\r\n");
+        WriteFileBytes(file, "[Options]\r\nBootKeys=1\r\n");
         ASSERT_TRUE(SetFileAttributesA(file.c_str(), attributes));
 
         TDStorage store(file, false);
@@ -49,7 +36,7 @@ TEST_F(StoreFiles, RewritesProtectedFilesAndKeepsTheirAttributes)
 
         const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         EXPECT_EQ(GetFileAttributesA(file.c_str()) & kept, attributes);
-        EXPECT_EQ(Slurp(file), "[Options]\r\nBootKeys=0\r\n");
+        EXPECT_EQ(ReadFileBytes(file), "[Options]\r\nBootKeys=0\r\n");
         EXPECT_FALSE(Exists(temp));
         SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
@@ -98,19 +85,19 @@ TEST_F(StoreFiles, FileInMissingDirectoryNamesThePath)
 
 TEST_F(StoreFiles, TemporaryFileThatCannotBeCreatedLeavesTheFileAlone)
 {
-    Put(file, "[]\r\nHotKey=1\r\n");
+    WriteFileBytes(file, "[]\r\nHotKey=1\r\n");
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));  // takes the temporary file's name
 
     TDStorage store(file, false);
     EXPECT_THROW(store.WriteString("", "HotKey", "2"), platform::FileError);
     EXPECT_THROW(store.WriteStrings("", "Text", {"x"}), platform::FileError);
-    EXPECT_EQ(Slurp(file), "[]\r\nHotKey=1\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "[]\r\nHotKey=1\r\n");
     RemoveDirectoryA(temp.c_str());
 }
 
 TEST_F(StoreFiles, FailedCopyKeepsOldContentAndRemovesTheTemporaryFile)
 {
-    Put(file, "[]\r\nHotKey=1\r\n");
+    WriteFileBytes(file, "[]\r\nHotKey=1\r\n");
     // Another program holds the file open for reading only: the copy over it is refused.
     HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -119,20 +106,20 @@ TEST_F(StoreFiles, FailedCopyKeepsOldContentAndRemovesTheTemporaryFile)
     EXPECT_NO_THROW(store.WriteString("", "HotKey", "2"));
     CloseHandle(held);
 
-    EXPECT_EQ(Slurp(file), "[]\r\nHotKey=1\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "[]\r\nHotKey=1\r\n");
     EXPECT_FALSE(Exists(temp));
 }
 
 TEST_F(StoreFiles, ScrambledSettingsSurviveRepeatedWrites)
 {
-    Put(file, "");
+    WriteFileBytes(file, "");
     TDStorage store(file, true);
     store.WriteString("", "HotKey", "16576");
     store.WriteStrings(".Default", "Text", {"first line of text", "", "second line"});
     store.WriteString(".Default", "TimeOut", "60");
     store.WriteString("", "HotKey", "4161");
 
-    const std::string raw = Slurp(file);
+    const std::string raw = ReadFileBytes(file);
     EXPECT_EQ(raw.find("HotKey"), std::string::npos);
     EXPECT_EQ(raw.find('\r'), std::string::npos);
 
@@ -150,7 +137,7 @@ TEST_F(StoreFiles, ScrambledSettingsSurviveRepeatedWrites)
 TEST_F(StoreFiles, NameWithoutExtensionGetsTheTemporaryExtensionAppended)
 {
     const std::string bare = dir.File("settings");
-    Put(bare, "");
+    WriteFileBytes(bare, "");
     // A directory with a dot must not be mistaken for the extension.
     const std::string dotted = dir.File("v1.2");
     ASSERT_TRUE(CreateDirectoryA(dotted.c_str(), nullptr));
@@ -158,10 +145,10 @@ TEST_F(StoreFiles, NameWithoutExtensionGetsTheTemporaryExtensionAppended)
     EXPECT_THROW(TDStorage(bare, false).WriteString("", "a", "b"), platform::FileError);
 
     const std::string inner = dotted + "\\settings";
-    Put(inner, "");
+    WriteFileBytes(inner, "");
     ASSERT_TRUE(CreateDirectoryA((inner + ".$$$").c_str(), nullptr));
     EXPECT_THROW(TDStorage(inner, false).WriteString("", "a", "b"), platform::FileError);
-    EXPECT_EQ(Slurp(inner), "");
+    EXPECT_EQ(ReadFileBytes(inner), "");
 }
 
 }  // namespace
