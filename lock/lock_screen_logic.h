@@ -1,0 +1,123 @@
+// The lock screen's decisions: the password check, the red alert countdown, the idle and
+// monitor-power counters and the time-restriction warning. Portable: the Win32 form is only
+// the view these decisions drive, so they are tested natively.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/dialog_units.h"
+
+namespace lock {
+
+// The access log writer handed to each lock.
+using LogProc = std::function<void(const std::string& line)>;
+
+extern const char kEnterPasswordText[];      // "Enter lock password:"
+extern const char kIncorrectPasswordText[];  // "Incorrect password:"
+extern const char kAccessPermitted[];        // "Access Permitted"
+extern const char kAccessDenied[];           // "Access Denied"
+extern const char kAlarmFileName[];          // "alarm.wav", beside the program
+extern const char kProfileLabelText[];       // "User profile: "
+extern const char kUnLockCaption[];          // "UnLock"
+extern const char kShutDownCaption[];        // "Shut Down"
+// The four red lines that replace the scroll text once the working hours have run out.
+const std::vector<std::string>& WarningLines();
+
+// The lParam of SC_MONITORPOWER that switches the monitor on; the lock's power modes are
+// -1 (none), 0, 1 and 2. kWarningPowerMode marks the warning showing: power saving is over.
+constexpr std::int32_t kMonitorOn = -1;
+constexpr std::int32_t kWarningPowerMode = 3;
+
+// The virtual keys that empty the password field.
+constexpr unsigned kKeyEscape = 27;
+constexpr unsigned kKeyDelete = 46;
+
+// Colours the view's texts take.
+enum class TextColour { Lime, Red, WindowText };
+
+// How the alarm plays: Restart cuts off a sound still playing (SND_ASYNC), Continue lets it
+// finish (SND_ASYNC | SND_NOSTOP).
+enum class AlarmPlay { Restart, Continue };
+
+// What the decisions do to the screen, the speaker, the monitor and the run.
+class LockScreenView {
+public:
+    virtual ~LockScreenView() = default;
+    virtual void SetPrompt(const std::string& text, TextColour colour) = 0;
+    virtual void SetShutDownColour(TextColour colour) = 0;
+    virtual void ClearPassword() = 0;
+    // Stops the scroll text, puts these lines in red in its place and starts it again.
+    virtual void ShowWarning(const std::vector<std::string>& lines) = 0;
+    virtual void PlayAlarm(const std::string& file, AlarmPlay how) = 0;
+    // Posts SC_MONITORPOWER with this lParam to the application's window.
+    virtual void PostMonitorPower(std::int32_t mode) = 0;
+    virtual void RequestShutdown() = 0;
+    // The password was accepted: the lock's result becomes 1.
+    virtual void Unlock() = 0;
+};
+
+// The monitor-power count for a time-out in seconds: one main-timer tick is 3 s.
+std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds);
+
+// One lock's decisions. Reads the shared lock state (LastTickTime, TimeExpired,
+// AdminPassword, ProgramDir) when it acts.
+class LockScreenLogic {
+public:
+    explicit LockScreenLogic(LockScreenView& view) : view_(view) {}
+    LockScreenLogic(const LockScreenLogic&) = delete;
+    LockScreenLogic& operator=(const LockScreenLogic&) = delete;
+
+    // Set by the driver before the lock screen shows.
+    std::string password;  // as stored: hash form or an older plain value; empty: none
+    bool shutdownAllowed = true;
+    std::uint32_t powerSaveTicks = 0;
+    std::uint32_t idleTicks = 0;  // stops at powerSaveTicks + 1: the power mode is applied
+    std::int32_t powerMode = kMonitorOn;
+    LogProc logProc;
+
+    // 0 normal, 2 just raised, 1 a tick later.
+    std::int32_t AlertTicks() const { return alertTicks_; }
+    bool ShutDownArmed() const { return shutDownArmed_; }
+    bool WarningShown() const { return powerMode == kWarningPowerMode; }
+
+    // -1 wakes the monitor if a power mode was applied and restarts the idle count; any
+    // other mode is applied.
+    void SetMonitorPower(std::int32_t mode);
+
+    // Activity. Keys are not consumed: the view passes them on.
+    void FormKeyDown(unsigned key);
+    void ControlMouseMove();
+    void ActiveControlChanged();
+    // typed: the password field's text. It never reaches the log.
+    void UnLockBtnClick(const std::string& typed);
+    void ShutDownBtnClick();
+
+    // Once per loop pass; works only once per new LastTickTime.
+    void LockStep();
+
+private:
+    bool Accepts(const std::string& typed) const;
+    void Log(const char* line) const;
+
+    LockScreenView& view_;
+    std::int32_t alertTicks_ = 0;
+    bool shutDownArmed_ = false;
+    double seenTickTime_ = 0;
+};
+
+// Where the lock screen's controls go, in pixels of its client area. Labels other than the
+// title size themselves to their text (kOwnSize); the password field has its default height.
+struct LockScreenLayout {
+    int restoredClientWidth = 0;
+    int restoredClientHeight = 0;
+    dialogs::Rect title, profile, prompt, version, password, unlock, shutDown, picture, scroll;
+};
+
+// base: the form font's average letter width and text height; width, height: the client
+// area of the maximized lock screen; editHeight: the password field's default height.
+LockScreenLayout LockScreenLayoutFor(const dialogs::DialogBase& base, int width, int height, int editHeight);
+
+}  // namespace lock

@@ -1,0 +1,553 @@
+// The lock screen's decisions against a view that records what they do.
+#include "lock/lock_screen_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lock/lock_state.h"
+#include "store/password_store.h"
+#include "tests/support/password_cases.h"
+
+namespace {
+
+using lock::AlarmPlay;
+using lock::LockScreenLogic;
+using lock::TextColour;
+using Calls = std::vector<std::string>;
+
+const char* Name(TextColour colour)
+{
+    switch (colour) {
+    case TextColour::Lime:
+        return "lime";
+    case TextColour::Red:
+        return "red";
+    case TextColour::WindowText:
+        return "window text";
+    }
+    return "?";
+}
+
+// Every call as one line of text, in order.
+class RecordingView : public lock::LockScreenView {
+public:
+    Calls calls;
+
+    void SetPrompt(const std::string& text, TextColour colour) override
+    {
+        calls.push_back("prompt " + text + " " + Name(colour));
+    }
+    void SetShutDownColour(TextColour colour) override { calls.push_back(std::string("shut down ") + Name(colour)); }
+    void ClearPassword() override { calls.push_back("clear"); }
+    void ShowWarning(const std::vector<std::string>& lines) override
+    {
+        std::string text = "warning";
+        for (const auto& line : lines)
+            text += " | " + line;
+        calls.push_back(text);
+    }
+    void PlayAlarm(const std::string& file, AlarmPlay how) override
+    {
+        calls.push_back("alarm " + file + (how == AlarmPlay::Restart ? " restart" : " continue"));
+    }
+    void PostMonitorPower(std::int32_t mode) override { calls.push_back("power " + std::to_string(mode)); }
+    void RequestShutdown() override { calls.push_back("shutdown"); }
+    void Unlock() override { calls.push_back("unlock"); }
+
+    // The calls since the last Take.
+    Calls Take()
+    {
+        Calls taken;
+        taken.swap(calls);
+        return taken;
+    }
+};
+
+const std::string kAlarm = "C:\\Vardex\\alarm.wav";
+const std::string kWarning =
+    "warning | TIME RESTRICTION WARNING! | Your work time period has expired. | "
+    "You have about 5 minutes to complete a work | before turning off the system.";
+
+class LockScreenLogicTest : public ::testing::Test {
+protected:
+    LockScreenLogicTest()
+    {
+        ResetSharedState();
+        lock::ProgramDir = "C:\\Vardex\\";
+        logic.logProc = [this](const std::string& line) { log.push_back(line); };
+    }
+    ~LockScreenLogicTest() override { ResetSharedState(); }
+
+    static void ResetSharedState()
+    {
+        lock::LastTickTime = 0;
+        lock::TimeExpired = false;
+        lock::AdminPassword.clear();
+        lock::ProgramDir.clear();
+    }
+
+    // One main-timer tick: a new LastTickTime, then the loop pass's step.
+    void Tick()
+    {
+        lock::LastTickTime += 3.0 / 86400;
+        logic.LockStep();
+    }
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Tick();
+    }
+
+    RecordingView view;
+    LockScreenLogic logic{view};
+    std::vector<std::string> log;
+};
+
+// ---- The password check -----------------------------------------------------------------
+
+enum class Outcome { Unlock, Deny, Nothing };
+
+struct UnlockCase {
+    const char* what;
+    std::string stored;
+    std::string admin;
+    std::string typed;
+    Outcome outcome;
+};
+
+const std::string kHashed = password_cases::kStoredCases[0].stored;  // "Secret 123"
+const std::string kHashedPlain = password_cases::kStoredCases[0].password;
+const std::string kAdminHashed = password_cases::kStoredCases[1].stored;
+const std::string kAdminPlain = password_cases::kStoredCases[1].password;
+const std::string kDamaged = std::string(store::kPasswordScheme) + "1000$00$zz";
+
+const UnlockCase kUnlockCases[] = {
+    {"no password, empty field", "", "", "", Outcome::Unlock},
+    {"no password, anything typed", "", "", "whatever", Outcome::Unlock},
+    {"no password, an administrator set", "", "Boss", "wrong", Outcome::Unlock},
+    {"plain value, exact", "Secret", "", "Secret", Outcome::Unlock},
+    {"plain value, other case", "Secret", "", "secret", Outcome::Deny},
+    {"plain value, trailing blank", "Secret", "", "Secret ", Outcome::Deny},
+    {"plain value, leading blank", "Secret", "", " Secret", Outcome::Deny},
+    {"plain value, prefix", "Secret", "", "Secre", Outcome::Deny},
+    {"plain value, empty field", "Secret", "", "", Outcome::Nothing},
+    {"hash form, its password", kHashed, "", kHashedPlain, Outcome::Unlock},
+    {"hash form, other case", kHashed, "", "secret 123", Outcome::Deny},
+    {"hash form, trailing blank", kHashed, "", kHashedPlain + " ", Outcome::Deny},
+    {"hash form, the stored text itself", kHashed, "", kHashed, Outcome::Deny},
+    {"hash form, empty field", kHashed, "", "", Outcome::Nothing},
+    {"damaged hash form, its text", kDamaged, "", kDamaged, Outcome::Deny},
+    {"damaged hash form, empty field", kDamaged, "", "", Outcome::Nothing},
+    {"administrator's plain password", "Secret", "Boss", "Boss", Outcome::Unlock},
+    {"administrator's password, other case", "Secret", "Boss", "boss", Outcome::Deny},
+    {"administrator's hashed password", kHashed, kAdminHashed, kAdminPlain, Outcome::Unlock},
+    {"administrator's hashed value as typed text", "Secret", kAdminHashed, kAdminHashed, Outcome::Deny},
+    {"own password while an administrator is set", "Secret", "Boss", "Secret", Outcome::Unlock},
+    {"empty administrator's password, empty field", "Secret", "", "", Outcome::Nothing},
+    {"empty administrator's password, text", "Secret", "", "x", Outcome::Deny},
+};
+
+TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPassword)
+{
+    for (const UnlockCase& c : kUnlockCases) {
+        SCOPED_TRACE(c.what);
+        RecordingView caseView;
+        LockScreenLogic caseLogic(caseView);
+        std::vector<std::string> caseLog;
+        caseLogic.logProc = [&](const std::string& line) { caseLog.push_back(line); };
+        caseLogic.password = c.stored;
+        lock::AdminPassword = c.admin;
+
+        caseLogic.UnLockBtnClick(c.typed);
+
+        switch (c.outcome) {
+        case Outcome::Unlock:
+            EXPECT_EQ(caseLog, std::vector<std::string>{"Access Permitted"});
+            EXPECT_EQ(caseView.calls, Calls{"unlock"});
+            break;
+        case Outcome::Deny:
+            EXPECT_EQ(caseLog, std::vector<std::string>{"Access Denied"});
+            EXPECT_EQ(caseView.calls, (Calls{"prompt Incorrect password: red", "alarm " + kAlarm + " restart"}));
+            EXPECT_EQ(caseLogic.AlertTicks(), 2);
+            break;
+        case Outcome::Nothing:
+            EXPECT_TRUE(caseLog.empty());
+            EXPECT_TRUE(caseView.calls.empty());
+            EXPECT_EQ(caseLogic.AlertTicks(), 0);
+            break;
+        }
+    }
+}
+
+TEST_F(LockScreenLogicTest, WithoutALogWriterAnUnlockStillUnlocks)
+{
+    logic.logProc = nullptr;
+    logic.UnLockBtnClick("");
+    EXPECT_EQ(view.calls, Calls{"unlock"});
+}
+
+TEST_F(LockScreenLogicTest, WrongPasswordRaisesTheAlertForTwoTicks)
+{
+    logic.password = "Secret";
+    logic.UnLockBtnClick("wrong");
+    EXPECT_EQ(view.Take(), (Calls{"prompt Incorrect password: red", "alarm " + kAlarm + " restart"}));
+    EXPECT_EQ(log, std::vector<std::string>{"Access Denied"});
+    EXPECT_EQ(logic.AlertTicks(), 2);
+
+    Tick();
+    EXPECT_EQ(logic.AlertTicks(), 1);
+    EXPECT_TRUE(view.Take().empty()) << "the prompt went back one tick early";
+
+    Tick();
+    EXPECT_EQ(logic.AlertTicks(), 0);
+    EXPECT_EQ(view.Take(), (Calls{"shut down window text", "prompt Enter lock password: lime"}));
+
+    Ticks(3);
+    EXPECT_TRUE(view.Take().empty());
+}
+
+TEST_F(LockScreenLogicTest, TheTypedTextNeverReachesTheLogWriter)
+{
+    logic.password = "Secret";
+    lock::AdminPassword = "Boss";
+    const std::vector<std::string> typed = {"Secrex", "hunter2", "B", "Secret", "Boss"};
+    for (const auto& text : typed) {
+        logic.UnLockBtnClick(text);
+        Ticks(2);
+    }
+    ASSERT_EQ(log.size(), typed.size());
+    for (const auto& line : log) {
+        EXPECT_TRUE(line == "Access Permitted" || line == "Access Denied") << line;
+        for (const auto& text : typed)
+            EXPECT_EQ(line.find(text), std::string::npos) << line << " holds " << text;
+    }
+}
+
+// ---- "Shut Down" ------------------------------------------------------------------------
+
+struct ShutDownCase {
+    int ticksBetween;
+    bool shutdown;
+};
+
+TEST_F(LockScreenLogicTest, ShutDownTwiceWithinTheAlertRequestsTheShutdown)
+{
+    for (const ShutDownCase& c : {ShutDownCase{0, true}, ShutDownCase{1, true}, ShutDownCase{2, false},
+                                  ShutDownCase{5, false}}) {
+        SCOPED_TRACE(std::to_string(c.ticksBetween) + " ticks between the presses");
+        RecordingView caseView;
+        LockScreenLogic caseLogic(caseView);
+        lock::LastTickTime = 45000;
+
+        caseLogic.ShutDownBtnClick();
+        EXPECT_TRUE(caseLogic.ShutDownArmed());
+        EXPECT_EQ(caseLogic.AlertTicks(), 2);
+        for (int i = 0; i < c.ticksBetween; ++i) {
+            lock::LastTickTime += 1;
+            caseLogic.LockStep();
+        }
+        caseView.calls.clear();
+        caseLogic.ShutDownBtnClick();
+
+        if (c.shutdown) {
+            EXPECT_EQ(caseView.calls, Calls{"shutdown"});
+        } else {
+            EXPECT_EQ(caseView.calls, Calls{"shut down red"}) << "a disarmed button arms again";
+            EXPECT_EQ(caseLogic.AlertTicks(), 2);
+        }
+    }
+}
+
+TEST_F(LockScreenLogicTest, ShutDownOnceIsDisarmedAfterTwoTicks)
+{
+    logic.ShutDownBtnClick();
+    EXPECT_EQ(view.Take(), Calls{"shut down red"});
+    Tick();
+    EXPECT_TRUE(logic.ShutDownArmed());
+    Tick();
+    EXPECT_FALSE(logic.ShutDownArmed());
+    EXPECT_EQ(view.Take(), (Calls{"shut down window text", "prompt Enter lock password: lime"}));
+}
+
+TEST_F(LockScreenLogicTest, ShutDownNotAllowedIgnoresEveryPress)
+{
+    logic.shutdownAllowed = false;
+    for (int i = 0; i < 3; ++i)
+        logic.ShutDownBtnClick();
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_FALSE(logic.ShutDownArmed());
+}
+
+TEST_F(LockScreenLogicTest, AWrongPasswordWhileArmedKeepsTheButtonArmedForTheNewCountdown)
+{
+    logic.password = "Secret";
+    logic.ShutDownBtnClick();
+    Tick();  // alert 1
+    logic.UnLockBtnClick("wrong");
+    EXPECT_EQ(logic.AlertTicks(), 2);
+    Tick();
+    EXPECT_TRUE(logic.ShutDownArmed());
+    view.calls.clear();
+    logic.ShutDownBtnClick();
+    EXPECT_EQ(view.calls, Calls{"shutdown"});
+}
+
+TEST_F(LockScreenLogicTest, ArmingWhileThePromptIsRedKeepsItRedForTheNewCountdown)
+{
+    logic.password = "Secret";
+    logic.UnLockBtnClick("wrong");
+    Tick();  // alert 1: the prompt would go back at the next tick
+    logic.ShutDownBtnClick();
+    view.calls.clear();
+    Tick();
+    EXPECT_TRUE(view.Take().empty()) << "the prompt went back during the new countdown";
+    Tick();
+    EXPECT_EQ(view.Take(), (Calls{"shut down window text", "prompt Enter lock password: lime"}));
+}
+
+// ---- Keys and activity ------------------------------------------------------------------
+
+TEST_F(LockScreenLogicTest, EscapeAndDeleteEmptyThePasswordFieldOtherKeysDoNot)
+{
+    const struct {
+        unsigned key;
+        bool clears;
+    } cases[] = {{27, true}, {46, true}, {13, false}, {8, false}, {'A', false}, {9, false}, {45, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        view.calls.clear();
+        logic.FormKeyDown(c.key);
+        EXPECT_EQ(view.calls, c.clears ? Calls{"clear"} : Calls{});
+    }
+}
+
+// ---- Monitor power ----------------------------------------------------------------------
+
+TEST_F(LockScreenLogicTest, PowerSaveTicksAreTheTimeOutInTicksOfThreeSeconds)
+{
+    const struct {
+        std::uint32_t timeOut;
+        std::uint32_t ticks;
+    } cases[] = {{15, 5}, {0, 0}, {1, 0}, {2, 0}, {3, 1}, {17, 5}, {18, 6}, {4294967295u, 1431655765u}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lock::PowerSaveTicksFor(c.timeOut), c.ticks) << c.timeOut;
+}
+
+// The ticks at which a power mode goes out, for a lock left alone for 20 ticks.
+struct PowerCase {
+    const char* what;
+    std::uint32_t timeOut;
+    std::int32_t mode;
+    std::vector<int> postTicks;  // 1-based
+};
+
+TEST_F(LockScreenLogicTest, AnIdleLockAppliesThePowerModeOnceAfterTheTimeOut)
+{
+    const PowerCase cases[] = {
+        {"15 s, Blank Screen", 15, 0, {6}},
+        {"15 s, Suspend", 15, 1, {6}},
+        {"15 s, StandBy", 15, 2, {6}},
+        {"0 s, Blank Screen", 0, 0, {1}},
+        {"3 s, Blank Screen", 3, 0, {2}},
+        {"15 s, None", 15, -1, {}},
+        {"0 s, None", 0, -1, {}},
+    };
+    for (const PowerCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView caseView;
+        LockScreenLogic caseLogic(caseView);
+        caseLogic.powerSaveTicks = lock::PowerSaveTicksFor(c.timeOut);
+        caseLogic.powerMode = c.mode;
+        lock::LastTickTime = 45000;
+        std::vector<int> posted;
+        for (int tick = 1; tick <= 20; ++tick) {
+            lock::LastTickTime += 1;
+            caseLogic.LockStep();
+            for (const auto& call : caseView.calls) {
+                EXPECT_EQ(call, "power " + std::to_string(c.mode));
+                posted.push_back(tick);
+            }
+            caseView.calls.clear();
+        }
+        EXPECT_EQ(posted, c.postTicks);
+    }
+}
+
+TEST_F(LockScreenLogicTest, ActivityWakesTheMonitorOnlyAfterThePowerModeAndRestartsTheCount)
+{
+    logic.powerSaveTicks = 5;
+    logic.powerMode = 0;
+    Ticks(3);
+    logic.ControlMouseMove();  // still counting: nothing to wake
+    EXPECT_TRUE(view.Take().empty());
+    EXPECT_EQ(logic.idleTicks, 0u);
+
+    Ticks(5);
+    EXPECT_TRUE(view.Take().empty()) << "the count did not restart";
+    Tick();
+    EXPECT_EQ(view.Take(), Calls{"power 0"});
+    Ticks(4);
+    EXPECT_TRUE(view.Take().empty()) << "applied twice";
+
+    logic.ControlMouseMove();
+    EXPECT_EQ(view.Take(), Calls{"power -1"});
+    logic.ControlMouseMove();
+    EXPECT_TRUE(view.Take().empty()) << "woken twice";
+    Ticks(5);
+    EXPECT_TRUE(view.Take().empty());
+    Tick();
+    EXPECT_EQ(view.Take(), Calls{"power 0"});
+}
+
+TEST_F(LockScreenLogicTest, EveryKindOfActivityWakesTheMonitor)
+{
+    logic.password = "Secret";
+    const struct {
+        const char* what;
+        void (*act)(LockScreenLogic&);
+    } activities[] = {
+        {"key", [](LockScreenLogic& l) { l.FormKeyDown('A'); }},
+        {"mouse", [](LockScreenLogic& l) { l.ControlMouseMove(); }},
+        {"focus", [](LockScreenLogic& l) { l.ActiveControlChanged(); }},
+        {"UnLock, empty field", [](LockScreenLogic& l) { l.UnLockBtnClick(""); }},
+        {"Shut Down", [](LockScreenLogic& l) { l.ShutDownBtnClick(); }},
+    };
+    for (const auto& a : activities) {
+        SCOPED_TRACE(a.what);
+        logic.idleTicks = 0;
+        logic.powerSaveTicks = 0;
+        logic.powerMode = 2;
+        Tick();
+        ASSERT_EQ(view.Take(), Calls{"power 2"});
+        a.act(logic);
+        const Calls calls = view.Take();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front(), "power -1");
+        EXPECT_EQ(logic.idleTicks, 0u);
+        Ticks(2);  // the alert "Shut Down" raised is over
+        view.calls.clear();
+    }
+}
+
+// ---- The time-restriction warning -------------------------------------------------------
+
+TEST_F(LockScreenLogicTest, TimeExpiredShowsTheWarningOnceWakesTheMonitorAndSoundsAtEveryTick)
+{
+    logic.powerSaveTicks = 0;
+    logic.powerMode = 0;
+    Tick();
+    ASSERT_EQ(view.Take(), Calls{"power 0"});
+
+    lock::TimeExpired = true;
+    Tick();
+    EXPECT_EQ(view.Take(), (Calls{"power -1", kWarning, "alarm " + kAlarm + " continue"}));
+    EXPECT_TRUE(logic.WarningShown());
+
+    for (int i = 0; i < 5; ++i) {
+        logic.ControlMouseMove();
+        Tick();
+        EXPECT_EQ(view.Take(), Calls{"alarm " + kAlarm + " continue"}) << "power saving went on";
+    }
+
+    lock::TimeExpired = false;
+    Ticks(3);
+    EXPECT_TRUE(view.Take().empty()) << "the alarm goes on, or the warning went away";
+    EXPECT_TRUE(logic.WarningShown());
+}
+
+TEST_F(LockScreenLogicTest, TheWarningDoesNotWakeAMonitorThatIsOn)
+{
+    logic.powerSaveTicks = 5;
+    logic.powerMode = 1;
+    lock::TimeExpired = true;
+    Tick();
+    EXPECT_EQ(view.Take(), (Calls{kWarning, "alarm " + kAlarm + " continue"}));
+}
+
+// ---- The tick gate ----------------------------------------------------------------------
+
+TEST_F(LockScreenLogicTest, BeforeTheFirstTimerTickLockStepDoesNothing)
+{
+    logic.password = "Secret";
+    logic.powerSaveTicks = 0;
+    logic.powerMode = 0;
+    logic.UnLockBtnClick("wrong");
+    view.calls.clear();
+    lock::TimeExpired = true;
+    ASSERT_EQ(lock::LastTickTime, 0.0);
+
+    for (int i = 0; i < 10; ++i)
+        logic.LockStep();
+
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(logic.AlertTicks(), 2);
+    EXPECT_FALSE(logic.WarningShown());
+    EXPECT_EQ(logic.idleTicks, 0u);
+}
+
+TEST_F(LockScreenLogicTest, LockStepWorksOncePerTick)
+{
+    logic.powerSaveTicks = 100;
+    logic.powerMode = 0;
+    lock::TimeExpired = true;
+    Tick();
+    view.calls.clear();
+    const std::uint32_t idle = logic.idleTicks;
+    for (int i = 0; i < 10; ++i)
+        logic.LockStep();
+    EXPECT_TRUE(view.calls.empty()) << "the alarm played more than once in a tick";
+    EXPECT_EQ(logic.idleTicks, idle);
+}
+
+// ---- Layout -----------------------------------------------------------------------------
+
+struct LayoutCase {
+    dialogs::DialogBase base;
+    int width, height, editHeight;
+    int restoredWidth, restoredHeight;
+    dialogs::Rect title, profile, prompt, version, password, unlock, shutDown, picture, scroll;
+};
+
+void ExpectRect(const dialogs::Rect& actual, const dialogs::Rect& expected, const char* what)
+{
+    EXPECT_EQ(actual.left, expected.left) << what;
+    EXPECT_EQ(actual.top, expected.top) << what;
+    EXPECT_EQ(actual.width, expected.width) << what;
+    EXPECT_EQ(actual.height, expected.height) << what;
+}
+
+TEST(LockScreenLayout, PlacesTheControlsInDialogUnitsOfTheFormFont)
+{
+    // Worked out by hand from X(n) = MulDiv(n, width, 4) and Y(n) = MulDiv(n, height, 8).
+    const LayoutCase cases[] = {
+        {{7, 16}, 1024, 768, 21, 403, 460,
+         {14, 16, 996, 0}, {14, 72, 0, 0}, {14, 92, 0, 0}, {14, 736, 0, 0}, {14, 112, 186, 21},
+         {14, 142, 89, 20}, {111, 142, 89, 20}, {860, 72, 150, 90}, {14, 172, 996, 548}},
+        // Halves round away from zero: X(106) = 159, Y(36) = 58.5 -> 59, button 75.5 -> 76.
+        {{6, 13}, 800, 600, 21, 345, 374,
+         {12, 13, 776, 0}, {12, 59, 0, 0}, {12, 75, 0, 0}, {12, 574, 0, 0}, {12, 91, 159, 21},
+         {12, 115, 76, 16}, {96, 115, 76, 16}, {638, 59, 150, 72}, {12, 140, 776, 421}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.base.width) + "x" + std::to_string(c.base.height));
+        const lock::LockScreenLayout l = lock::LockScreenLayoutFor(c.base, c.width, c.height, c.editHeight);
+        EXPECT_EQ(l.restoredClientWidth, c.restoredWidth);
+        EXPECT_EQ(l.restoredClientHeight, c.restoredHeight);
+        ExpectRect(l.title, c.title, "title");
+        ExpectRect(l.profile, c.profile, "profile");
+        ExpectRect(l.prompt, c.prompt, "prompt");
+        ExpectRect(l.version, c.version, "version");
+        ExpectRect(l.password, c.password, "password");
+        ExpectRect(l.unlock, c.unlock, "unlock");
+        ExpectRect(l.shutDown, c.shutDown, "shut down");
+        ExpectRect(l.picture, c.picture, "picture");
+        ExpectRect(l.scroll, c.scroll, "scroll");
+        // The two buttons share the field's width with 8 pixels between them.
+        EXPECT_EQ(l.shutDown.left - (l.unlock.left + l.unlock.width), 8);
+    }
+}
+
+}  // namespace
