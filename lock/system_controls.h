@@ -10,8 +10,9 @@
 
 namespace lock {
 
-// The calls that change the machine or choose how a window is activated, replaceable so
-// that tests never shut the machine down, move its clock or depend on what user32 exports.
+// The calls that change the machine, choose how a window is activated or make a sound,
+// replaceable so that tests never shut the machine down, move its clock, depend on what
+// user32 exports or on an audio device.
 struct SystemCalls {
     std::function<bool(const std::string& name, bool enable)> adjustPrivilege = platform::EnablePrivilege;
     std::function<bool(std::uint32_t flags)> exitWindows = platform::ExitWindowsWithFlags;
@@ -20,6 +21,8 @@ struct SystemCalls {
     std::function<platform::ProcAddress(platform::LibraryHandle, const std::string& name)> findFunction =
         platform::FindFunction;
     std::function<void(platform::LibraryHandle)> freeLibrary = platform::FreeLibraryHandle;
+    // The lock screen's alarm: sndPlaySoundA's file and flags.
+    std::function<bool(const std::string& file, std::uint32_t flags)> playSound = platform::PlaySoundFile;
 };
 
 // The calls in use; the real ones unless a ScopedSystemCalls replaced them.

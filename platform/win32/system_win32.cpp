@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "platform/win32/system_win32.h"
 
@@ -100,6 +101,13 @@ void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window,
 bool SetForeground(WindowHandle window)
 {
     return SetForegroundWindow(window) != FALSE;
+}
+
+static_assert(kSoundAsync == SND_ASYNC && kSoundNoStop == SND_NOSTOP, "sndPlaySound flags");
+
+bool PlaySoundFile(const std::string& file, std::uint32_t flags)
+{
+    return sndPlaySoundA(file.c_str(), flags) != FALSE;
 }
 
 }  // namespace platform

@@ -40,4 +40,10 @@ void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window,
 
 bool SetForeground(WindowHandle window);
 
+// sndPlaySoundA(file, flags): SND_ASYNC 0x01, SND_NOSTOP 0x10. Without SND_NODEFAULT a
+// missing file plays the system's default sound.
+constexpr std::uint32_t kSoundAsync = 0x01;
+constexpr std::uint32_t kSoundNoStop = 0x10;
+bool PlaySoundFile(const std::string& file, std::uint32_t flags);
+
 }  // namespace platform

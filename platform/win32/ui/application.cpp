@@ -75,12 +75,16 @@ void Application::ProcessMessage(MSG& message)
         terminated_ = true;
         return;
     }
-    // Keys inside a form go through the dialog manager: Tab, Enter for the default button,
-    // Esc for the cancel button.
-    if (message.hwnd && message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) {
+    if (message.hwnd) {
         HWND root = GetAncestor(message.hwnd, GA_ROOT);
-        if (dynamic_cast<Form*>(Window::FromHandle(root)) && IsDialogMessageA(root, &message))
-            return;
+        if (Form* form = dynamic_cast<Form*>(Window::FromHandle(root))) {
+            form->PreviewMessage(message);
+            // Keys inside a form go through the dialog manager: Tab, Enter for the default
+            // button, Esc for the cancel button. The preview may have closed the form.
+            if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
+                Window::FromHandle(root) == form && IsDialogMessageA(root, &message))
+                return;
+        }
     }
     TranslateMessage(&message);
     DispatchMessageA(&message);

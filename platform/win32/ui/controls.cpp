@@ -7,7 +7,7 @@ namespace ui {
 // ---- Control
 
 Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id)
-    : parent_(parent), id_(id ? id : parent.NextControlId())
+    : parent_(parent), id_(id ? id : parent.NextControlId()), font_(&parent.GetFont())
 {
     handle_ = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                               parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
@@ -19,6 +19,39 @@ Control::~Control()
 {
     if (IsWindow(handle_))
         DestroyWindow(handle_);
+    if (brush_)
+        DeleteObject(brush_);
+}
+
+void Control::ChangeId(int id)
+{
+    id_ = id;
+    SetWindowLongPtrA(handle_, GWLP_ID, id);
+}
+
+bool Control::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+
+void Control::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+
+void Control::SetFont(const Font& font)
+{
+    font_ = &font;
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
+}
+
+void Control::SetFontColor(COLORREF color)
+{
+    fontColor_ = color;
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void Control::SetColor(COLORREF color)
+{
+    if (brush_)
+        DeleteObject(brush_);
+    color_ = color;
+    brush_ = CreateSolidBrush(color);
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void Control::SetBounds(int left, int top, int width, int height)
@@ -76,12 +109,33 @@ void Label::SetText(const std::string& text)
     FitToText();
 }
 
+void Label::SetFont(const Font& font)
+{
+    Control::SetFont(font);
+    FitToText();
+}
+
+void Label::SetAutoSize(bool autoSize)
+{
+    autoSize_ = autoSize;
+    FitToText();
+}
+
+void Label::SetAlignment(Alignment alignment)
+{
+    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(SS_TYPEMASK);
+    style |= alignment == Alignment::Center ? SS_CENTER : SS_LEFT;
+    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 void Label::FitToText()
 {
     Canvas canvas(Handle());
-    canvas.SetFont(Parent().GetFont());
+    canvas.SetFont(GetFont());
     const SIZE size = canvas.TextExtent(Text());
-    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, 0, 0, autoSize_ ? size.cx : Width(), size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---- Edit
@@ -147,6 +201,15 @@ void Button::SetDefault(bool isDefault)
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+void Button::SetCancel(bool isCancel)
+{
+    cancel_ = isCancel;
+    if (isCancel)
+        ChangeId(IDCANCEL);
+    else if (Id() == IDCANCEL)
+        ChangeId(Parent().NextControlId());
+}
+
 void Button::Click()
 {
     if (OnClick)
@@ -196,7 +259,7 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     }
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
 
-    HGDIOBJ oldFont = SelectObject(dc, Parent().GetFont().Handle());
+    HGDIOBJ oldFont = SelectObject(dc, GetFont().Handle());
     const std::string caption = Text();
     SIZE extent{};
     GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
@@ -212,7 +275,8 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
         DrawGlyph(dc, x, middle - glyph / 2, glyph);
     x += glyph + gap;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    const auto fontColor = FontColor();
+    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT));
     TextOutA(dc, x, middle - textHeight / 2, caption.c_str(), static_cast<int>(caption.size()));
     SelectObject(dc, oldFont);
 

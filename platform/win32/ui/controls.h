@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/win32/ui/form.h"
@@ -31,10 +32,24 @@ public:
     std::string Text() const;
     virtual void SetText(const std::string& text);
     void SetFocus();
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+
+    // The control's own font instead of the form's; it must outlive the control.
+    virtual void SetFont(const Font& font);
+    const Font& GetFont() const { return *font_; }
+    // The colours of the text and the background; unset, the system's colours apply.
+    void SetFontColor(COLORREF color);
+    void SetColor(COLORREF color);
+    std::optional<COLORREF> FontColor() const { return fontColor_; }
+    std::optional<COLORREF> Color() const { return color_; }
+    // A brush of Color(), while it is set.
+    HBRUSH ColorBrush() const { return brush_; }
 
 protected:
     // A child window of a system class (or one of ours), visible, in the form's font.
     Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id);
+    void ChangeId(int id);
 
 private:
     friend class Form;
@@ -45,16 +60,28 @@ private:
     Form& parent_;
     int id_;
     HWND handle_;
+    const Font* font_;
+    std::optional<COLORREF> fontColor_;
+    std::optional<COLORREF> color_;
+    HBRUSH brush_ = nullptr;
 };
 
-// A one-line text that sizes itself to its text in the form's font.
+// A one-line text in its font. With auto-size (the default) it is as wide as its text;
+// without, it keeps its width. Either way it is one line of its font high.
 class Label : public Control {
 public:
+    enum class Alignment { Left, Center };
+
     Label(Form& parent, const std::string& caption);
     void SetText(const std::string& text) override;
+    void SetFont(const Font& font) override;
+    void SetAutoSize(bool autoSize);
+    void SetAlignment(Alignment alignment);
 
 private:
     void FitToText();
+
+    bool autoSize_ = true;
 };
 
 // A single-line edit field, optionally masked.
@@ -91,7 +118,9 @@ public:
     bool IsDefault() const { return default_; }
     void SetDefault(bool isDefault);
     bool IsCancel() const { return cancel_; }
-    void SetCancel(bool isCancel) { cancel_ = isCancel; }
+    // Esc presses the cancel button. The dialog manager finds it by the id IDCANCEL, so a
+    // button that stops being it gives that id up.
+    void SetCancel(bool isCancel);
     int ModalResult() const { return modalResult_; }
     void SetModalResult(int result) { modalResult_ = result; }
 

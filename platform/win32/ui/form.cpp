@@ -1,5 +1,7 @@
 #include "platform/win32/ui/form.h"
 
+#include <exception>
+
 #include "platform/win32/ui/controls.h"
 
 namespace ui {
@@ -10,15 +12,27 @@ const char kFormClass[] = "VardexForm";
 
 }  // namespace
 
-Form::Form(Application& application) : application_(application), font_(&Font::FormDefault())
+Form::Form(Application& application)
+    : Form(application, kFormClass, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
+           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN)
 {
-    Create(kFormClass, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
-           WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, "", application_.Handle());
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
     // A fixed-size dialog: only Move and Close stay in the system menu.
     HMENU menu = GetSystemMenu(Handle(), FALSE);
     for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
         DeleteMenu(menu, command, MF_BYCOMMAND);
+}
+
+Form::Form(Application& application, const char* className, DWORD exStyle, DWORD style)
+    : application_(application), font_(&Font::FormDefault())
+{
+    Create(className, exStyle, style, "", application_.Handle());
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+}
+
+void Form::SetFont(const Font& font)
+{
+    font_ = &font;
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), TRUE);
 }
 
 Form::~Form()
@@ -77,9 +91,16 @@ void Form::FocusActiveControl()
         SetFocus(target);
 }
 
+void Form::SetWindowState(WindowState state)
+{
+    windowState_ = state;
+    if (IsWindowVisible(Handle()))
+        ShowWindow(Handle(), state == WindowState::Maximized ? SW_MAXIMIZE : SW_RESTORE);
+}
+
 void Form::Show()
 {
-    ShowWindow(Handle(), SW_SHOW);
+    ShowWindow(Handle(), windowState_ == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     SetForegroundWindow(Handle());
 }
 
@@ -137,6 +158,25 @@ Button* Form::CancelButton() const
     return nullptr;
 }
 
+void Form::PreviewMessage(const MSG& message)
+{
+    // A handler's exception ends here, reported, as it would in the window procedure.
+    try {
+        if (message.message == WM_KEYDOWN && keyPreview && OnKeyDown)
+            OnKeyDown(message.wParam);
+        else if (message.message == WM_MOUSEMOVE && OnMouseMove)
+            OnMouseMove();
+    } catch (const std::exception& e) {
+        App().HandleException(e);
+    }
+}
+
+void Form::ActiveControlChanged()
+{
+    if (OnActiveControlChange)
+        OnActiveControlChange();
+}
+
 void Form::RepaintButtons()
 {
     for (const auto& control : controls_)
@@ -154,6 +194,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             control = CurrentDefaultButton();
         if (!control && LOWORD(wParam) == IDCANCEL)
             control = CancelButton();
+        if (control && HIWORD(wParam) == EN_SETFOCUS && dynamic_cast<Edit*>(control))
+            ActiveControlChanged();
         if (control)
             control->Command(HIWORD(wParam));
         return 0;
@@ -169,14 +211,28 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         control->DrawItem(*item);
         // The focus decides which button is the default one: both frames may change.
-        if (item->itemAction & ODA_FOCUS)
+        if (item->itemAction & ODA_FOCUS) {
             RepaintButtons();
+            if (item->itemState & ODS_FOCUS)
+                ActiveControlChanged();
+        }
         return TRUE;
     }
     case WM_CTLCOLORSTATIC:
-        SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNTEXT));
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_CTLCOLOREDIT: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const Control* control = FindControl(reinterpret_cast<HWND>(lParam));
+        const bool edit = message == WM_CTLCOLOREDIT;
+        const auto fontColor = control ? control->FontColor() : std::nullopt;
+        SetTextColor(dc, fontColor ? *fontColor : GetSysColor(edit ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+        if (control && control->Color()) {
+            SetBkColor(dc, *control->Color());
+            return reinterpret_cast<LRESULT>(control->ColorBrush());
+        }
+        const int background = edit ? COLOR_WINDOW : COLOR_BTNFACE;
+        SetBkColor(dc, GetSysColor(background));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
+    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();
@@ -184,6 +240,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 activeControl_ = focus;
         } else {
             FocusActiveControl();
+            if (OnActivate)
+                OnActivate();
         }
         return 0;
     case WM_SETFOCUS:

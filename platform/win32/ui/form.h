@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,8 @@ class Button;
 // How a modal form ended: the dialog manager's IDOK and IDCANCEL.
 enum ModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
 
+enum class WindowState { Normal, Maximized };
+
 class Form : public Window {
 public:
     // A hidden form with a dialog border: fixed size, a title bar with the close box only.
@@ -29,6 +32,8 @@ public:
 
     Application& GetApplication() const { return application_; }
     const Font& GetFont() const { return *font_; }
+    // For the form and the controls added after; the font must outlive the form.
+    void SetFont(const Font& font);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -49,6 +54,10 @@ public:
     // The control that has the focus when the form is activated.
     void SetActiveControl(Control& control);
 
+    // How Show shows the form; a visible form changes at once.
+    void SetWindowState(WindowState state);
+    WindowState GetWindowState() const { return windowState_; }
+
     void Show();
     void Hide();
     // As the close box: a modal form ends with mrCancel, any other form hides, and the main
@@ -67,13 +76,32 @@ public:
 
     int NextControlId() { return nextControlId_++; }
 
+    // Key preview: OnKeyDown sees each key pressed in the form or any of its controls before
+    // the control does; the key still goes on to the control.
+    bool keyPreview = false;
+    std::function<void(WPARAM key)> OnKeyDown;
+    // The mouse moved over the form or one of its controls.
+    std::function<void()> OnMouseMove;
+    // The form became the active window.
+    std::function<void()> OnActivate;
+    // Another of the form's controls got the keyboard focus.
+    std::function<void()> OnActiveControlChange;
+
 protected:
+    // A form of its own window class and styles, for forms without the dialog frame.
+    Form(Application& application, const char* className, DWORD exStyle, DWORD style);
+
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    friend class Application;
+    // The application's loop shows the form each message for it or its controls first.
+    void PreviewMessage(const MSG& message);
+
     Control* FindControl(HWND window) const;
     void FocusActiveControl();
     void RepaintButtons();
+    void ActiveControlChanged();
 
     Application& application_;
     const Font* font_;
@@ -81,6 +109,7 @@ private:
     HWND activeControl_ = nullptr;
     int modalResult_ = mrNone;
     bool modal_ = false;
+    WindowState windowState_ = WindowState::Normal;
     int nextControlId_ = 100;
 };
 

@@ -24,6 +24,13 @@ Font::Font(const std::string& face, int pointSize, int weight)
 
 Font::Font(const LOGFONTA& logFont) : handle_(CreateFontIndirectA(&logFont)) {}
 
+std::string Font::Face() const
+{
+    LOGFONTA lf{};
+    GetObjectA(handle_, sizeof lf, &lf);
+    return lf.lfFaceName;
+}
+
 Font::~Font()
 {
     if (handle_)

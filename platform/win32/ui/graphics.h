@@ -18,6 +18,8 @@ public:
     Font& operator=(const Font&) = delete;
 
     HFONT Handle() const { return handle_; }
+    // The typeface name, as the system chose it.
+    std::string Face() const;
 
     // The form font: the system's message-box font (Tahoma 8 on XP and under Wine,
     // Segoe UI 9 from Vista on); MS Shell Dlg 8 if the system cannot say.
