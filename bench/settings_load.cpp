@@ -36,6 +36,7 @@ public:
         return content;
     }
     void WriteAll(const std::string& path, const std::string& content) override { inner_.WriteAll(path, content); }
+    void AppendText(const std::string& path, const std::string& text) override { inner_.AppendText(path, text); }
     std::uint32_t GetAttributes(const std::string& path) override { return inner_.GetAttributes(path); }
     bool SetAttributes(const std::string& path, std::uint32_t attributes) override
     {

@@ -32,6 +32,9 @@ public:
     virtual std::string ReadAll(const std::string& path) = 0;
     // Creates or truncates the file with this content; throws FileError on failure.
     virtual void WriteAll(const std::string& path, const std::string& content) = 0;
+    // Adds the text at the end of the file, creating it when missing; the file is closed
+    // again on return. Throws FileError on failure.
+    virtual void AppendText(const std::string& path, const std::string& text) = 0;
     // GetFileAttributes semantics; kInvalidAttributes when the file is missing.
     virtual std::uint32_t GetAttributes(const std::string& path) = 0;
     // SetFileAttributes semantics: 0 clears read-only, hidden and system.

@@ -47,6 +47,18 @@ public:
         if (!out) throw FileError(101, path);
     }
 
+    void AppendText(const std::string& path, const std::string& text) override
+    {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) throw FileError(5, path);
+        errno = 0;
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        if (!out) throw FileError(ErrnoToCode(errno ? errno : EACCES), path);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) throw FileError(101, path);
+    }
+
     std::uint32_t GetAttributes(const std::string& path) override
     {
         std::error_code ec;

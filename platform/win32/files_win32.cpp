@@ -59,6 +59,20 @@ public:
             throw FileError(LastErrorCode(), path);
     }
 
+    void AppendText(const std::string& path, const std::string& text) override
+    {
+        FileHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f.valid()) throw FileError(LastErrorCode(), path);
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(f.get(), zero, nullptr, FILE_END)) throw FileError(LastErrorCode(), path);
+        DWORD written = 0;
+        if (!text.empty() &&
+            (!WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+             written != text.size()))
+            throw FileError(LastErrorCode(), path);
+    }
+
     std::uint32_t GetAttributes(const std::string& path) override
     {
         return GetFileAttributesA(path.c_str());

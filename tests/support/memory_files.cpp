@@ -68,6 +68,19 @@ void MemoryFiles::WriteAll(const std::string& path, const std::string& content)
     file.content = content;
 }
 
+void MemoryFiles::AppendText(const std::string& path, const std::string& text)
+{
+    Record("AppendText " + path);
+    const auto it = files_.find(path);
+    if (it == files_.end()) {
+        const auto fail = failCreate_.find(path);
+        if (fail != failCreate_.end()) throw platform::FileError(fail->second, path);
+    } else if ((it->second.attributes & platform::kAttrReadOnly) != 0) {
+        throw platform::FileError(kAccessDenied, path);
+    }
+    files_[path].content += text;
+}
+
 // Windows reports a file without any attribute as "normal".
 std::uint32_t MemoryFiles::GetAttributes(const std::string& path)
 {

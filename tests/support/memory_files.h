@@ -27,7 +27,8 @@ public:
     const std::vector<std::string>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
-    // WriteAll to this path throws FileError(code) and creates nothing.
+    // WriteAll, or AppendText to a missing file, at this path throws FileError(code) and
+    // creates nothing.
     void FailCreate(const std::string& path, int code = 5);
     // WriteAll to this path creates the file empty, then throws FileError(code), as a full disk does.
     void FailWriteAfterCreate(const std::string& path, int code = 101);
@@ -36,6 +37,7 @@ public:
 
     std::string ReadAll(const std::string& path) override;
     void WriteAll(const std::string& path, const std::string& content) override;
+    void AppendText(const std::string& path, const std::string& text) override;
     std::uint32_t GetAttributes(const std::string& path) override;
     bool SetAttributes(const std::string& path, std::uint32_t attributes) override;
     bool CopyOver(const std::string& source, const std::string& target) override;
