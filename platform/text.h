@@ -11,4 +11,9 @@ bool SameTextLocale(const std::string& a, const std::string& b);
 // The first character of the locale's decimal separator; '.' where there is none.
 char LocaleDecimalSeparator();
 
+// The first character of the locale's date separator ('/' where there is none) and of its
+// time separator (':' where there is none).
+char LocaleDateSeparator();
+char LocaleTimeSeparator();
+
 }  // namespace platform

@@ -24,4 +24,14 @@ char LocaleDecimalSeparator()
     return '.';
 }
 
+char LocaleDateSeparator()
+{
+    return '/';
+}
+
+char LocaleTimeSeparator()
+{
+    return ':';
+}
+
 }  // namespace platform

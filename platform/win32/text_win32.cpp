@@ -13,11 +13,30 @@ bool SameTextLocale(const std::string& a, const std::string& b)
                           static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
-char LocaleDecimalSeparator()
+namespace {
+
+char FirstCharOf(LCTYPE item, char fallback)
 {
     char text[8] = {};
-    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, sizeof text) == 0 || text[0] == '\0') return '.';
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, item, text, sizeof text) == 0 || text[0] == '\0') return fallback;
     return text[0];
+}
+
+}  // namespace
+
+char LocaleDecimalSeparator()
+{
+    return FirstCharOf(LOCALE_SDECIMAL, '.');
+}
+
+char LocaleDateSeparator()
+{
+    return FirstCharOf(LOCALE_SDATE, '/');
+}
+
+char LocaleTimeSeparator()
+{
+    return FirstCharOf(LOCALE_STIME, ':');
 }
 
 }  // namespace platform
