@@ -1,0 +1,74 @@
+// The current profile's working hours: the start-up check and the main timer's tick, which
+// locks the PC when the hours run out, shuts Windows down about five minutes later, keeps the
+// clock from being moved while a restriction is on, and switches the tray icon on once the
+// taskbar exists. Portable: everything outside comes in through TimeRestrictionCalls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "config/settings.h"
+#include "platform/system_time.h"
+
+namespace config {
+
+constexpr std::uint32_t kTimerInterval = 3000;       // ms between two ticks of MainTimer
+constexpr std::uint32_t kShutdownGrace = 300000;     // ms counted after the hours ran out
+constexpr std::uint32_t kStartedOutside = 0x7FFFFFFF;  // the grace counter when started too late
+constexpr double kClockJumpMs = 60000;               // a larger move of the clock is undone
+
+// True when the time of day T lies within the working hours from L to R (fractions of a day):
+// L itself belongs to them, R does not; L >= R runs over midnight, so equal bounds never
+// restrict. Compared to the millisecond, so that a bound read back from its text matches the
+// clock at that very time.
+bool InTimeWindow(double T, double L, double R);
+
+// The time of day of a date-time, to the millisecond (Frac; 23:59:59.9996 gives 0).
+double TimeOfDay(double dateTime);
+
+// The date-time of a calendar record (days since 1899-12-30, the time as fraction).
+double DateTimeOf(const platform::SystemTime& time);
+
+// Now: the local date and time.
+double LocalNow();
+
+// What the monitor does outside itself. Calls left empty do nothing (now gives 0).
+struct TimeRestrictionCalls {
+    std::function<double()> now = LocalNow;
+    // lock::SetSystemClock: reports nothing; a failure shows in the next reading of now.
+    std::function<void(double localDateTime)> setSystemClock;
+    // Posts LockMessage with code 1 and lParam 0 to the main window.
+    std::function<void()> postLock;
+    // lock::RequestShutdown.
+    std::function<void()> requestShutdown;
+    std::function<bool()> trayIconActive;
+    // A window of class "Shell_TrayWnd" exists (FindWindowA with no title).
+    std::function<bool()> trayWindowExists;
+    std::function<void()> activateTrayIcon;
+    // MainTimer's Enabled.
+    std::function<void(bool enabled)> setTimerEnabled;
+};
+
+// The main window's time-restriction fields and its timer handler. Reads TimeLimit,
+// LeftTimeBound and RightTimeBound from the record at each call, so an edit counts at once;
+// writes lock::LastTickTime and lock::TimeExpired.
+class TimeRestrictionMonitor {
+public:
+    TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls);
+
+    // After the settings are loaded: started outside the hours, the first tick shuts down.
+    void StartUpCheck();
+    // One tick of MainTimer.
+    void MainTimerTimer();
+
+    double PrevTickTime() const { return prevTickTime_; }
+    std::uint32_t GraceCounter() const { return graceCounter_; }
+
+private:
+    const Settings& record_;
+    TimeRestrictionCalls calls_;
+    double prevTickTime_ = 0;
+    std::uint32_t graceCounter_ = 0;
+};
+
+}  // namespace config
