@@ -1,0 +1,148 @@
+// The working-hours monitor wired to the lock's real SetSystemClock, with only SetSystemTime
+// replaced: the machine's clock is never moved.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/time_restriction.h"
+#include "lock/lock_state.h"
+#include "lock/system_controls.h"
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400;
+
+platform::SystemTime FromWindows(const SYSTEMTIME& t)
+{
+    platform::SystemTime out;
+    out.year = t.wYear;
+    out.month = t.wMonth;
+    out.dayOfWeek = t.wDayOfWeek;
+    out.day = t.wDay;
+    out.hour = t.wHour;
+    out.minute = t.wMinute;
+    out.second = t.wSecond;
+    out.milliseconds = t.wMilliseconds;
+    return out;
+}
+
+SYSTEMTIME ToWindows(const platform::SystemTime& t)
+{
+    SYSTEMTIME out{};
+    out.wYear = t.year;
+    out.wMonth = t.month;
+    out.wDayOfWeek = t.dayOfWeek;
+    out.wDay = t.day;
+    out.wHour = t.hour;
+    out.wMinute = t.minute;
+    out.wSecond = t.second;
+    out.wMilliseconds = t.milliseconds;
+    return out;
+}
+
+std::string Text(const SYSTEMTIME& t)
+{
+    char text[40];
+    wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+              t.wMilliseconds);
+    return text;
+}
+
+class TimeRestrictionOnWindows : public ::testing::Test {
+protected:
+    TimeRestrictionOnWindows()
+    {
+        lock::LastTickTime = 0;
+        lock::TimeExpired = false;
+        record.TimeLimit = true;  // equal bounds: the hours never run out, the clock guard is on
+        calls.now = [this] { return clock; };
+        calls.setSystemClock = lock::SetSystemClock;
+    }
+    ~TimeRestrictionOnWindows() override
+    {
+        lock::LastTickTime = 0;
+        lock::TimeExpired = false;
+    }
+
+    lock::SystemCalls Fakes()
+    {
+        lock::SystemCalls fakes = lock::CurrentSystemCalls();
+        fakes.setSystemTime = [this](const platform::SystemTime& universal) {
+            given.push_back(universal);
+            return accepted;
+        };
+        fakes.exitWindows = [](std::uint32_t) {
+            ADD_FAILURE() << "the real ExitWindowsEx was about to be called";
+            return false;
+        };
+        return fakes;
+    }
+
+    Settings record;
+    config::TimeRestrictionCalls calls;
+    double clock = 0;
+    bool accepted = false;
+    std::vector<platform::SystemTime> given;
+    lock::ScopedSystemCalls guard{Fakes()};
+};
+
+// The clock is set so that it reads the previous tick's local time again, refused or not.
+TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEveryTickUntilItHolds)
+{
+    SYSTEMTIME local;
+    GetLocalTime(&local);  // today: the zone's state now is the one the conversion uses
+    const double previous = config::DateTimeOf(FromWindows(local));
+    config::TimeRestrictionMonitor monitor(record, calls);
+
+    clock = previous;
+    monitor.MainTimerTimer();
+    clock = previous + 120 * kSecond;
+    monitor.MainTimerTimer();
+    clock += 3 * kSecond;
+    monitor.MainTimerTimer();
+    ASSERT_EQ(given.size(), 2u) << "a refused setting is tried again";
+
+    for (const platform::SystemTime& universal : given) {
+        const SYSTEMTIME utc = ToWindows(universal);
+        SYSTEMTIME back{};
+        ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &back)) << Text(utc);
+        EXPECT_EQ(Text(back), Text(local)) << "universal " << Text(utc);
+    }
+
+    accepted = true;
+    monitor.MainTimerTimer();
+    clock = previous + 3 * kSecond;  // the clock reads the set time again
+    monitor.MainTimerTimer();
+    clock += 50 * kSecond;
+    monitor.MainTimerTimer();
+    EXPECT_EQ(given.size(), 3u) << "50 seconds are accepted";
+}
+
+TEST_F(TimeRestrictionOnWindows, NoRestrictionNeverSetsTheClock)
+{
+    record.TimeLimit = false;
+    config::TimeRestrictionMonitor monitor(record, calls);
+    clock = 46000.5;
+    monitor.MainTimerTimer();
+    clock += 1;
+    monitor.MainTimerTimer();
+    EXPECT_TRUE(given.empty());
+}
+
+// The monitor's own clock reads what GetLocalTime reads.
+TEST(LocalNow, IsTheLocalTimeAsADateTime)
+{
+    SYSTEMTIME before;
+    GetLocalTime(&before);
+    const double now = config::LocalNow();
+    SYSTEMTIME after;
+    GetLocalTime(&after);
+    EXPECT_LE(config::DateTimeOf(FromWindows(before)), now) << Text(before);
+    EXPECT_LE(now, config::DateTimeOf(FromWindows(after))) << Text(after);
+}
+
+}  // namespace
