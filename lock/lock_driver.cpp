@@ -1,0 +1,123 @@
+#include "lock/lock_driver.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+
+#include "lock/vardex_form.h"
+
+namespace lock {
+
+const char kLockMutexName[] = "Vdxmu02";
+
+namespace {
+
+const char kTaskbarClass[] = "Shell_TrayWnd";
+const char kDesktopClass[] = "Progman";
+
+void HideIfVisible(const char* className)
+{
+    HWND window = FindWindowA(className, nullptr);
+    if (window && IsWindowVisible(window))
+        ShowWindow(window, SW_HIDE);
+}
+
+void ShowIfFound(const char* className)
+{
+    if (HWND window = FindWindowA(className, nullptr))
+        ShowWindow(window, SW_SHOWNORMAL);
+}
+
+// The end of a lock, whichever way the loop was left.
+class LockEnd {
+public:
+    LockEnd(HANDLE mutex, std::unique_ptr<TVardexForm>& form, BOOL& screenSaverWas)
+        : mutex_(mutex), form_(form), screenSaverWas_(screenSaverWas)
+    {
+    }
+    ~LockEnd()
+    {
+        if (form_) {
+            if (form_->ModalResult() == ui::mrOk) {
+                ShowIfFound(kDesktopClass);
+                ShowIfFound(kTaskbarClass);
+            }
+            form_->Hide();
+            form_->ScrollPanel->Stop();
+        }
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas_, 0);
+        form_.reset();
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    LockEnd(const LockEnd&) = delete;
+    LockEnd& operator=(const LockEnd&) = delete;
+
+private:
+    HANDLE mutex_;
+    std::unique_ptr<TVardexForm>& form_;
+    BOOL& screenSaverWas_;
+};
+
+}  // namespace
+
+void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, const std::string& password,
+                   bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
+                   std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop)
+{
+    SetLastError(ERROR_SUCCESS);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kLockMutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (mutex)
+            CloseHandle(mutex);
+        return;
+    }
+
+    ui::Application& application = loop.application ? *loop.application : ui::App();
+    std::unique_ptr<TVardexForm> form;
+    BOOL screenSaverWas = FALSE;
+    LockEnd end(mutex, form, screenSaverWas);
+
+    form = std::make_unique<TVardexForm>(application);
+    form->PictureImage->SetPicture(picture);
+    form->ProfileLabel->SetText(form->ProfileLabel->Text() + profileName);
+    LockScreenLogic& logic = form->Logic();
+    logic.password = password;
+    if (!shutdownAllowed) {
+        form->ShutDownBtn->SetEnabled(false);
+        logic.shutdownAllowed = false;
+    }
+    logic.powerSaveTicks = PowerSaveTicksFor(timeOut);
+    logic.powerMode = powerMode;
+    logic.idleTicks = 0;
+    form->ScrollPanel->SetLines(scrollLines);
+    logic.logProc = logProc;
+
+    form->ScrollPanel->Start();
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
+    form->Show();
+    form->SetModalResult(ui::mrNone);
+
+    while (form->ModalResult() == ui::mrNone) {
+        // An error never unlocks: it is reported and the next pass comes.
+        try {
+            HideIfVisible(kTaskbarClass);
+            HideIfVisible(kDesktopClass);
+            application.ProcessMessages();
+            if (application.Terminated())
+                form->SetModalResult(2);
+            if (!form->CoversScreen())
+                form->CoverScreen();
+            if (GetForegroundWindow() != form->Handle())
+                form->KeepInFront();
+            form->LockStep();
+        } catch (const std::exception& e) {
+            application.HandleException(e);
+        }
+        if (loop.waitForInput && form->ModalResult() == ui::mrNone)
+            MsgWaitForMultipleObjectsEx(0, nullptr, loop.maxWaitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+}  // namespace lock

@@ -1,0 +1,38 @@
+// RunLockScreen: one lock from beginning to end. It takes the desktop away (taskbar and
+// desktop window hidden, the system told a screen saver runs, the lock screen kept in
+// front), runs the lock screen in a loop of its own and gives the desktop back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lock/lock_screen_logic.h"
+#include "platform/win32/ui/application.h"
+#include "platform/win32/ui/image.h"
+
+namespace lock {
+
+extern const char kLockMutexName[];  // "Vdxmu02": exists exactly while a lock runs
+
+// How the lock's loop runs. The defaults are the program's.
+struct LockLoopOptions {
+    // The application whose messages the loop handles and whose end ends the lock; null: ui::App().
+    ui::Application* application = nullptr;
+    // Between passes, wait for input, at most maxWaitMs: an idle lock then costs next to no
+    // CPU. Without waiting, passes follow each other at once.
+    bool waitForInput = true;
+    unsigned maxWaitMs = 50;
+};
+
+// Returns when the lock has ended: unlocked (the desktop comes back) or the application
+// terminating (it stays hidden). Returns at once, doing nothing, while another lock runs.
+// password is the stored form (hash or an older plain value); empty: any UnLock unlocks.
+// timeOut is in seconds; powerMode is SC_MONITORPOWER's lParam, -1 for none.
+// An exception from the lock screen's work is reported and the lock goes on; one that the
+// report itself throws ends the lock (desktop left hidden) and reaches the caller.
+void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, const std::string& password,
+                   bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
+                   std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop = {});
+
+}  // namespace lock

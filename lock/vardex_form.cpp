@@ -1,0 +1,231 @@
+#include "lock/vardex_form.h"
+
+#include "dialogs/mixdlg.h"
+#include "dialogs/version.h"
+#include "lock/request_shutdown.h"
+#include "lock/system_controls.h"
+#include "platform/win32/system_win32.h"
+
+namespace lock {
+
+const char kLockScreenClass[] = "TVardexForm";
+
+namespace {
+
+const COLORREF kBlack = RGB(0, 0, 0);
+const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kGrey = RGB(128, 128, 128);
+const COLORREF kSilver = RGB(192, 192, 192);
+const COLORREF kLime = RGB(0, 255, 0);
+
+constexpr int kPasswordMaxLength = 255;
+
+// The lock screen's fonts, in the face of the toolkit's form font. They live as long as the
+// process: a lock screen's controls refer to them until it is gone.
+struct LockFonts {
+    ui::Font form;    // 10 pt
+    ui::Font bold;    // 10 pt bold: the labels
+    ui::Font title;   // 24 pt bold
+    ui::Font scroll;  // 14 pt bold
+};
+
+const LockFonts& Fonts()
+{
+    static const LockFonts* fonts = [] {
+        const std::string face = ui::Font::FormDefault().Face();
+        return new LockFonts{{face, 10}, {face, 10, FW_BOLD}, {face, 24, FW_BOLD}, {face, 14, FW_BOLD}};
+    }();
+    return *fonts;
+}
+
+COLORREF ToColorRef(TextColour colour)
+{
+    switch (colour) {
+    case TextColour::Lime:
+        return kLime;
+    case TextColour::Red:
+        return kRed;
+    case TextColour::WindowText:
+        break;
+    }
+    return GetSysColor(COLOR_WINDOWTEXT);
+}
+
+ui::Label& AddLabel(ui::Form& form, const std::string& text, const ui::Font& font, COLORREF color)
+{
+    ui::Label& label = form.Add<ui::Label>(text);
+    label.SetFont(font);
+    label.SetFontColor(color);
+    label.SetColor(kBlack);
+    return label;
+}
+
+}  // namespace
+
+TVardexForm::TVardexForm(ui::Application& application)
+    : ui::Form(application, kLockScreenClass,
+               WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOPARENTNOTIFY,
+               WS_POPUP | WS_CLIPCHILDREN)
+{
+    const LockFonts& fonts = Fonts();
+    SetFont(fonts.form);
+    {
+        ui::Canvas canvas(Handle());
+        canvas.SetFont(GetFont());
+        const dialogs::DialogBase base = dialogs::AverageCharWidth(canvas);
+        BaseX = base.width;
+        BaseY = base.height;
+    }
+    SetCaption(application.Title());
+
+    // Maximized, the client area is the screen (see WM_GETMINMAXINFO); the layout is made for it.
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowState(ui::WindowState::Maximized);
+
+    keyPreview = true;
+    OnKeyDown = [this](WPARAM key) { FormKeyDown(key); };
+    OnMouseMove = [this] { ControlMouseMove(); };
+    OnActivate = [this] { KeepInFront(); };
+    OnActiveControlChange = [this] { logic_.ActiveControlChanged(); };
+
+    TitleLabel = &AddLabel(*this, application.Title(), fonts.title, kRed);
+    TitleLabel->SetColor(kGrey);
+    TitleLabel->SetAutoSize(false);
+    TitleLabel->SetAlignment(ui::Label::Alignment::Center);
+    ProfileLabel = &AddLabel(*this, kProfileLabelText, fonts.bold, kSilver);
+    PromptLabel = &AddLabel(*this, kEnterPasswordText, fonts.bold, kLime);
+    VersionLabel = &AddLabel(*this, dialogs::kVersionText, fonts.bold, kLime);
+
+    PasswordEdit = &Add<ui::Edit>("", '*');
+    PasswordEdit->SetMaxLength(kPasswordMaxLength);
+    PasswordEdit->SetColor(GetSysColor(COLOR_BTNFACE));
+
+    // Neither button ends the lock by itself; "Shut Down" is not what Esc presses.
+    UnLockBtn = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
+    UnLockBtn->SetModalResult(ui::mrNone);
+    UnLockBtn->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
+    UnLockBtn->OnClick = [this] { UnLockBtnClick(); };
+    ShutDownBtn = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
+    ShutDownBtn->SetModalResult(ui::mrNone);
+    ShutDownBtn->SetCancel(false);
+    ShutDownBtn->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
+    ShutDownBtn->OnClick = [this] { ShutDownBtnClick(); };
+
+    PictureImage = &Add<ui::Image>();
+    PictureImage->SetColor(kBlack);
+
+    ScrollPanel = &Add<ui::SecretPanel>();
+    ScrollPanel->SetFont(fonts.scroll);
+    ScrollPanel->SetFontColor(kSilver);
+    ScrollPanel->SetColor(kBlack);
+
+    const LockScreenLayout l =
+        LockScreenLayoutFor(dialogs::DialogBase{BaseX, BaseY}, width, height, PasswordEdit->Height());
+    SetClientSize(l.restoredClientWidth, l.restoredClientHeight);
+    CenterOnScreen();
+    TitleLabel->SetBounds(l.title.left, l.title.top, l.title.width, TitleLabel->Height());
+    ProfileLabel->SetPosition(l.profile.left, l.profile.top);
+    PromptLabel->SetPosition(l.prompt.left, l.prompt.top);
+    VersionLabel->SetPosition(l.version.left, l.version.top);
+    PasswordEdit->SetBounds(l.password.left, l.password.top, l.password.width, l.password.height);
+    UnLockBtn->SetBounds(l.unlock.left, l.unlock.top, l.unlock.width, l.unlock.height);
+    ShutDownBtn->SetBounds(l.shutDown.left, l.shutDown.top, l.shutDown.width, l.shutDown.height);
+    PictureImage->SetBounds(l.picture.left, l.picture.top, l.picture.width, l.picture.height);
+    ScrollPanel->SetBounds(l.scroll.left, l.scroll.top, l.scroll.width, l.scroll.height);
+
+    SetActiveControl(*PasswordEdit);
+}
+
+void TVardexForm::KeepInFront()
+{
+    BringWindowToTop(Handle());
+    ActivateWindow(Handle(), true);
+    PostMessageA(Handle(), WM_NULL, 0, 0);
+}
+
+bool TVardexForm::CoversScreen() const
+{
+    return IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
+           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+void TVardexForm::CoverScreen()
+{
+    if (!IsWindowVisible(Handle()) || IsIconic(Handle()) || !IsZoomed(Handle()))
+        ShowWindow(Handle(), SW_SHOWMAXIMIZED);
+    if (!(GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
+        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void TVardexForm::FormKeyDown(WPARAM key) { logic_.FormKeyDown(static_cast<unsigned>(key)); }
+
+void TVardexForm::ControlMouseMove() { logic_.ControlMouseMove(); }
+
+void TVardexForm::UnLockBtnClick() { logic_.UnLockBtnClick(PasswordEdit->Text()); }
+
+void TVardexForm::ShutDownBtnClick() { logic_.ShutDownBtnClick(); }
+
+LRESULT TVardexForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    // Alt+F4, Alt+Space, minimizing, moving, the screen saver and monitor power: none of
+    // them reaches the lock screen. Only its two ends close it.
+    case WM_SYSCOMMAND:
+    case WM_CLOSE:
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // Maximized is the whole screen, wherever the work area ends.
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMaxPosition = POINT{0, 0};
+        info->ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        RECT r{};
+        GetClientRect(Handle(), &r);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        return 1;
+    }
+    }
+    return ui::Form::HandleMessage(message, wParam, lParam);
+}
+
+void TVardexForm::SetPrompt(const std::string& text, TextColour colour)
+{
+    PromptLabel->SetText(text);
+    PromptLabel->SetFontColor(ToColorRef(colour));
+}
+
+void TVardexForm::SetShutDownColour(TextColour colour) { ShutDownBtn->SetFontColor(ToColorRef(colour)); }
+
+void TVardexForm::ClearPassword() { PasswordEdit->SetText(""); }
+
+void TVardexForm::ShowWarning(const std::vector<std::string>& lines)
+{
+    ScrollPanel->Stop();
+    ScrollPanel->ClearLines();
+    ScrollPanel->SetFontColor(kRed);
+    for (const auto& line : lines)
+        ScrollPanel->AddLine(line);
+    ScrollPanel->Start();
+}
+
+void TVardexForm::PlayAlarm(const std::string& file, AlarmPlay how)
+{
+    const std::uint32_t flags =
+        how == AlarmPlay::Restart ? platform::kSoundAsync : platform::kSoundAsync | platform::kSoundNoStop;
+    CurrentSystemCalls().playSound(file, flags);
+}
+
+void TVardexForm::PostMonitorPower(std::int32_t mode)
+{
+    // To the application's window: the lock screen discards system commands.
+    PostMessageA(GetApplication().Handle(), WM_SYSCOMMAND, SC_MONITORPOWER, static_cast<LPARAM>(mode));
+}
+
+void TVardexForm::RequestShutdown() { lock::RequestShutdown(GetApplication()); }
+
+void TVardexForm::Unlock() { SetModalResult(ui::mrOk); }
+
+}  // namespace lock

@@ -1,0 +1,778 @@
+// The real lock under Wine's virtual desktop: its taskbar, a "Progman" window of the test's
+// own, keys and clicks posted as a user makes them, and another program that tries to close,
+// hide, minimize or lower the lock screen. Sound and shutdown are watched through their seams.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dialogs/version.h"
+#include "lock/lock_driver.h"
+#include "lock/lock_state.h"
+#include "lock/padlock_picture.h"
+#include "lock/system_controls.h"
+#include "lock/vardex_form.h"
+#include "tests/support/password_cases.h"
+#include "tests/win/user_script.h"
+
+namespace {
+
+using lock::TVardexForm;
+using Step = UserScript::Step;
+
+// ---- The desktop as a user sees it ------------------------------------------------------
+
+HWND Taskbar() { return FindWindowA("Shell_TrayWnd", nullptr); }
+
+TVardexForm* LockScreen()
+{
+    return dynamic_cast<TVardexForm*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
+}
+
+BOOL CALLBACK CountLockScreens(HWND window, LPARAM count)
+{
+    if (ClassOf(window) == lock::kLockScreenClass)
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int LockScreenCount()
+{
+    int count = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountLockScreens, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+bool LockMutexExists()
+{
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, lock::kLockMutexName);
+    if (mutex)
+        CloseHandle(mutex);
+    return mutex != nullptr;
+}
+
+// The top-level window under the middle of the screen.
+HWND WindowInTheMiddle()
+{
+    const POINT middle{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+    return GetAncestor(WindowFromPoint(middle), GA_ROOT);
+}
+
+// Covering the screen, the foreground window, and what a user sees in the middle.
+bool InFront(const TVardexForm& form)
+{
+    return form.CoversScreen() && GetForegroundWindow() == form.Handle() && WindowInTheMiddle() == form.Handle();
+}
+
+// The share of black pixels in a screenshot of the whole screen.
+double BlackShareOfScreen()
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    DWORD* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    long black = 0;
+    for (long i = 0; i < long(width) * height; ++i) {
+        const DWORD p = bits[i];
+        black += ((p >> 16) & 0xFF) < 16 && ((p >> 8) & 0xFF) < 16 && (p & 0xFF) < 16;
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return double(black) / (double(width) * height);
+}
+
+bool Red(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }
+bool Lime(COLORREF c) { return GetGValue(c) > 200 && GetRValue(c) < 60 && GetBValue(c) < 60; }
+
+// Pixels of a colour in a control's own drawing.
+int InkOf(HWND control, bool (*color)(COLORREF))
+{
+    RECT r{};
+    GetClientRect(control, &r);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    int n = 0;
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x)
+            n += color(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return n;
+}
+
+// ---- Messages the lock screen and the application's window receive ---------------------
+
+struct Seen {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool posted;
+    HWND insertAfter;  // of WM_WINDOWPOSCHANGING
+};
+
+// Records, through thread hooks, the messages of the kinds the tests look for.
+class MessageTrace {
+public:
+    MessageTrace()
+    {
+        current_ = this;
+        sent_ = SetWindowsHookExA(WH_CALLWNDPROC, Sent, nullptr, GetCurrentThreadId());
+        posted_ = SetWindowsHookExA(WH_GETMESSAGE, Posted, nullptr, GetCurrentThreadId());
+    }
+    ~MessageTrace()
+    {
+        UnhookWindowsHookEx(sent_);
+        UnhookWindowsHookEx(posted_);
+        current_ = nullptr;
+    }
+    MessageTrace(const MessageTrace&) = delete;
+    MessageTrace& operator=(const MessageTrace&) = delete;
+
+    bool Has(const std::function<bool(const Seen&)>& match) const
+    {
+        for (const Seen& s : seen)
+            if (match(s))
+                return true;
+        return false;
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    static bool Wanted(UINT message)
+    {
+        switch (message) {
+        case WM_SYSCOMMAND:
+        case WM_CLOSE:
+        case WM_SHOWWINDOW:
+        case WM_SIZE:
+        case WM_WINDOWPOSCHANGING:
+            return true;
+        }
+        return false;
+    }
+    static LRESULT CALLBACK Sent(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && current_ && Wanted(m->message)) {
+            const HWND after = m->message == WM_WINDOWPOSCHANGING
+                                   ? reinterpret_cast<const WINDOWPOS*>(m->lParam)->hwndInsertAfter
+                                   : nullptr;
+            current_->seen.push_back({m->hwnd, m->message, m->wParam, m->lParam, false, after});
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK Posted(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* m = reinterpret_cast<const MSG*>(lParam);
+        if (code == HC_ACTION && wParam == PM_REMOVE && current_ && Wanted(m->message))
+            current_->seen.push_back({m->hwnd, m->message, m->wParam, m->lParam, true, nullptr});
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static MessageTrace* current_;
+    HHOOK sent_;
+    HHOOK posted_;
+};
+
+MessageTrace* MessageTrace::current_ = nullptr;
+
+// The lock screen was hidden or minimized (and later shown again).
+bool HiddenOrMinimized(const Seen& s)
+{
+    return (s.message == WM_SHOWWINDOW && s.wParam == FALSE) || (s.message == WM_SIZE && s.wParam == SIZE_MINIMIZED);
+}
+
+// ---- Windows the tests put on the desktop -----------------------------------------------
+
+HWND MakeWindow(const char* className, const char* title, int left, int top, int width, int height)
+{
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(GetModuleHandleA(nullptr), className, &wc)) {
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = className;
+        RegisterClassA(&wc);
+    }
+    HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, left, top, width, height, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
+}
+
+// ---- The lock, as the main window runs it -----------------------------------------------
+
+struct LockParams {
+    std::string profile = "alice";
+    std::string password;
+    bool shutdownAllowed = true;
+    std::vector<std::string> lines{"This computer is locked."};
+    std::uint32_t timeOut = 0;
+    std::int32_t powerMode = -1;
+    lock::LockLoopOptions loop;
+};
+
+struct Sound {
+    std::string file;
+    std::uint32_t flags;
+    bool operator==(const Sound& other) const { return file == other.file && flags == other.flags; }
+};
+
+const std::string kAlarm = "C:\\Vardex\\alarm.wav";
+// A lock that outlives this has lost its script: the watchdog ends it.
+constexpr UINT kWatchdogMs = 30000;
+
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (TVardexForm* form = LockScreen()) {
+        ADD_FAILURE() << "the lock did not end: the watchdog ends it";
+        form->SetModalResult(ui::mrOk);
+    }
+}
+
+class LockScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::App().SetTitle("Vardex");
+        ResetSharedState();
+        lock::ProgramDir = "C:\\Vardex\\";
+        previousBox_ = ui::App().SetMessageBoxFunction(
+            [this](HWND, const std::string& text, const std::string&, UINT) -> int {
+                if (boxThrows)
+                    throw std::runtime_error("the report failed");
+                reports.push_back(text);
+                return IDOK;
+            });
+        desktop_ = MakeWindow("Progman", "Program Manager", 0, 0, 300, 200);
+        ASSERT_TRUE(Taskbar() && IsWindowVisible(Taskbar())) << "no taskbar on the desktop";
+        ASSERT_TRUE(IsWindowVisible(desktop_));
+        ASSERT_FALSE(LockMutexExists());
+    }
+
+    void TearDown() override
+    {
+        ui::App().SetMessageBoxFunction(previousBox_);
+        if (HWND tray = Taskbar())
+            ShowWindow(tray, SW_SHOWNORMAL);
+        DestroyWindow(desktop_);
+        ResetSharedState();
+    }
+
+    static void ResetSharedState()
+    {
+        lock::LastTickTime = 0;
+        lock::TimeExpired = false;
+        lock::AdminPassword.clear();
+        lock::ProgramDir.clear();
+    }
+
+    lock::SystemCalls Guarded()
+    {
+        lock::SystemCalls calls = lock::CurrentSystemCalls();
+        calls.exitWindows = [](std::uint32_t) {
+            ADD_FAILURE() << "the real ExitWindowsEx was about to be called";
+            return false;
+        };
+        calls.playSound = [this](const std::string& file, std::uint32_t flags) {
+            sounds.push_back({file, flags});
+            if (soundThrows)
+                throw std::runtime_error("no sound device");
+            return true;
+        };
+        return calls;
+    }
+
+    // Runs a lock with a user playing these steps inside it; returns when the lock has ended.
+    void Lock(std::vector<Step> steps, const LockParams& p = {})
+    {
+        // A step runs inside the system's dispatch of a timer: nothing may leave it by exception.
+        for (Step& step : steps)
+            step = [step] {
+                try {
+                    return step();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << e.what();
+                    return true;
+                }
+            };
+        const ui::Bitmap picture = lock::PadlockPicture();
+        UserScript user(std::move(steps));
+        const UINT_PTR watchdog = SetTimer(nullptr, 0, kWatchdogMs, Watchdog);
+        struct KillWatchdog {
+            UINT_PTR timer;
+            ~KillWatchdog() { KillTimer(nullptr, timer); }
+        } kill{watchdog};
+        lock::RunLockScreen(
+            picture, p.profile, p.password, p.shutdownAllowed, p.lines, p.timeOut, p.powerMode,
+            [this](const std::string& line) { log.push_back(line); }, p.loop);
+        EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
+    }
+
+    // ---- Steps
+
+    static TVardexForm& Form()
+    {
+        TVardexForm* form = LockScreen();
+        if (!form)
+            throw std::logic_error("no lock screen");
+        return *form;
+    }
+
+    // Until the lock screen is up, in front, with the taskbar and the desktop window hidden.
+    Step Locked()
+    {
+        return [this] {
+            TVardexForm* form = LockScreen();
+            return form && InFront(*form) && !IsWindowVisible(Taskbar()) && !IsWindowVisible(desktop_);
+        };
+    }
+    static Step Until(std::function<bool()> condition) { return condition; }
+    static Step Do(std::function<void()> action)
+    {
+        return [action] {
+            action();
+            return true;
+        };
+    }
+    static Step Type(const std::string& text)
+    {
+        return Do([text] { TypeChars(Form().PasswordEdit->Handle(), text); });
+    }
+    static Step FieldReads(const std::string& text)
+    {
+        return [text] { return Form().PasswordEdit->Text() == text; };
+    }
+    static Step Press(UINT key)
+    {
+        return Do([key] { PressKey(Form().PasswordEdit->Handle(), key); });
+    }
+    static Step Click(ui::Button* TVardexForm::*button)
+    {
+        return Do([button] { ClickMouse((Form().*button)->Handle()); });
+    }
+    // One tick of the main timer.
+    static Step Tick()
+    {
+        return Do([] { lock::LastTickTime += 1; });
+    }
+
+    HWND desktop_ = nullptr;
+    std::vector<std::string> log;
+    std::vector<std::string> reports;
+    std::vector<Sound> sounds;
+    bool soundThrows = false;
+    bool boxThrows = false;
+
+private:
+    ui::Application::MessageBoxFunction previousBox_;
+    lock::ScopedSystemCalls calls_{Guarded()};
+};
+
+// ---- Taking the desktop and giving it back ----------------------------------------------
+
+class LockScreenLoop : public LockScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LockScreenLoop, CoversTheScreenInFrontWithTheShellHiddenUntilUnlocked)
+{
+    LockParams p;
+    p.loop.waitForInput = GetParam();
+    double black = 0;
+    bool mutexWhileLocked = false;
+    Lock({Locked(),
+          Until([&] { return (black = BlackShareOfScreen()) > 0.75; }),
+          Do([&] { mutexWhileLocked = LockMutexExists(); }),
+          Click(&TVardexForm::UnLockBtn)},
+         p);
+
+    EXPECT_GT(black, 0.75) << "the screenshot is not mostly black";
+    EXPECT_TRUE(mutexWhileLocked);
+    EXPECT_FALSE(LockMutexExists());
+    EXPECT_EQ(LockScreen(), nullptr) << "the lock screen outlived the lock";
+    EXPECT_TRUE(IsWindowVisible(Taskbar())) << "the taskbar did not come back";
+    EXPECT_TRUE(IsWindowVisible(desktop_)) << "the desktop window did not come back";
+    EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitingAndPolling, LockScreenLoop, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WaitingForInput" : "Polling";
+                         });
+
+TEST_F(LockScreenTest, FillsTheLockScreenFromItsParameters)
+{
+    LockParams p;
+    p.profile = "bob";
+    p.shutdownAllowed = false;
+    p.lines = {"first line", "second line"};
+    p.timeOut = 16;
+    p.powerMode = 1;
+    Lock({Locked(), Do([&] {
+              TVardexForm& form = Form();
+              EXPECT_EQ(TextOf(form.Handle()), "Vardex");
+              EXPECT_EQ(form.TitleLabel->Text(), "Vardex");
+              EXPECT_EQ(form.ProfileLabel->Text(), "User profile: bob");
+              EXPECT_EQ(form.PromptLabel->Text(), "Enter lock password:");
+              EXPECT_EQ(form.VersionLabel->Text(), dialogs::kVersionText);
+              EXPECT_EQ(form.UnLockBtn->Text(), "UnLock");
+              EXPECT_EQ(form.ShutDownBtn->Text(), "Shut Down");
+              EXPECT_FALSE(form.ShutDownBtn->Enabled());
+              EXPECT_FALSE(form.PictureImage->Picture().Empty());
+              EXPECT_EQ(form.ScrollPanel->Lines(), p.lines);
+              EXPECT_TRUE(form.ScrollPanel->Active());
+              EXPECT_EQ(form.Logic().powerSaveTicks, 5u);
+              EXPECT_EQ(form.Logic().powerMode, 1);
+              EXPECT_EQ(form.Logic().idleTicks, 0u);
+              EXPECT_EQ(form.PasswordEdit->MaxLength(), 255);
+              EXPECT_EQ(form.PasswordEdit->PasswordChar(), '*');
+
+              RECT r{};
+              GetWindowRect(form.Handle(), &r);
+              EXPECT_EQ(r.left, 0);
+              EXPECT_EQ(r.top, 0);
+              EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+              EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+              const LONG_PTR exStyle = GetWindowLongPtrA(form.Handle(), GWL_EXSTYLE);
+              EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW) << "reachable through the taskbar or Alt+Tab";
+              EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+              EXPECT_FALSE(GetWindowLongPtrA(form.Handle(), GWL_STYLE) & WS_CAPTION);
+
+              // The field has the focus and comes first in the tab order; the disabled button is skipped.
+              EXPECT_EQ(GetFocus(), form.PasswordEdit->Handle());
+              EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.PasswordEdit->Handle(), FALSE),
+                        form.UnLockBtn->Handle());
+              EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.UnLockBtn->Handle(), FALSE),
+                        form.PasswordEdit->Handle());
+          }),
+          Click(&TVardexForm::UnLockBtn)},
+         p);
+    EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+}
+
+TEST_F(LockScreenTest, ASecondLockDuringALockReturnsAtOnceWithoutAWindowOrALogLine)
+{
+    std::vector<std::string> innerLog;
+    bool innerReturned = false;
+    int lockScreens = 0;
+    Lock({Locked(), Do([&] {
+              lock::RunLockScreen(lock::PadlockPicture(), "bob", "", true, {}, 0, -1,
+                                  [&](const std::string& line) { innerLog.push_back(line); });
+              innerReturned = true;
+              lockScreens = LockScreenCount();
+          }),
+          Locked(), Click(&TVardexForm::UnLockBtn)});
+
+    EXPECT_TRUE(innerReturned);
+    EXPECT_EQ(lockScreens, 1);
+    EXPECT_TRUE(innerLog.empty());
+    EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+    EXPECT_FALSE(LockMutexExists());
+}
+
+// ---- The user at the lock screen --------------------------------------------------------
+
+TEST_F(LockScreenTest, EscapeAndDeleteEmptyThePasswordFieldAndEscapePressesNoButton)
+{
+    for (const UINT key : {UINT(VK_ESCAPE), UINT(VK_DELETE)}) {
+        SCOPED_TRACE(key == VK_ESCAPE ? "Esc" : "Delete");
+        log.clear();
+        LockParams p;
+        p.password = "pw";
+        Lock({Locked(), Type("secret"), FieldReads("secret"), Press(key), FieldReads(""), Do([] {
+                  EXPECT_FALSE(Form().Logic().ShutDownArmed()) << "a key pressed \"Shut Down\"";
+                  EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              }),
+              Type("pw"), FieldReads("pw"), Press(VK_RETURN)},
+             p);
+        EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+    }
+}
+
+TEST_F(LockScreenTest, AWrongPasswordTurnsThePromptRedUntilTheSecondTickAndEnterUnlocksWithTheRightOne)
+{
+    const auto& stored = password_cases::kStoredCases[0];  // hash form
+    LockParams p;
+    p.password = stored.stored;
+    Lock({Locked(), Type("secret 123"), FieldReads("secret 123"), Press(VK_RETURN),
+          Until([] { return Form().PromptLabel->Text() == "Incorrect password:"; }), Do([&] {
+              EXPECT_GT(InkOf(Form().PromptLabel->Handle(), Red), 0);
+              EXPECT_EQ(InkOf(Form().PromptLabel->Handle(), Lime), 0);
+              EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x01}}));
+              EXPECT_EQ(Form().PasswordEdit->Text(), "secret 123") << "the field lost what was typed";
+          }),
+          Tick(), Do([] { EXPECT_EQ(Form().PromptLabel->Text(), "Incorrect password:"); }), Tick(),
+          Until([] { return Form().PromptLabel->Text() == "Enter lock password:"; }), Do([&] {
+              EXPECT_GT(InkOf(Form().PromptLabel->Handle(), Lime), 0);
+              EXPECT_EQ(InkOf(Form().PromptLabel->Handle(), Red), 0);
+          }),
+          Press(VK_ESCAPE), FieldReads(""), Type(stored.password), FieldReads(stored.password), Press(VK_RETURN)},
+         p);
+    EXPECT_EQ(log, (std::vector<std::string>{"Access Denied", "Access Permitted"}));
+}
+
+// Alt+F4 and Alt+Space as the keyboard sends them to the focused field.
+void PressWithAlt(HWND target, UINT key)
+{
+    const LPARAM scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+    PostMessageA(target, WM_SYSKEYDOWN, key, 1 | (scan << 16) | (LPARAM(1) << 29));
+    PostMessageA(target, WM_SYSKEYUP, key, 1 | (scan << 16) | (LPARAM(1) << 29) | (LPARAM(3) << 30));
+}
+
+TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLocked)
+{
+    MessageTrace trace;
+    HWND lockWindow = nullptr;
+    const auto received = [&](UINT message, WPARAM command) {
+        return [&trace, &lockWindow, message, command] {
+            return trace.Has([&](const Seen& s) {
+                return s.window == lockWindow && s.message == message &&
+                       (message != WM_SYSCOMMAND || (s.wParam & 0xFFF0) == command);
+            });
+        };
+    };
+    // One at a time: each is seen arriving, then the lock is checked again.
+    Lock({Locked(), Do([&] {
+              lockWindow = Form().Handle();
+              PressWithAlt(Form().PasswordEdit->Handle(), VK_F4);
+          }),
+          Until(received(WM_SYSCOMMAND, SC_CLOSE)), Locked(),
+          Do([&] { PressWithAlt(Form().PasswordEdit->Handle(), VK_SPACE); }),
+          Until(received(WM_SYSCOMMAND, SC_KEYMENU)), Locked(),
+          Do([&] { PostMessageA(lockWindow, WM_CLOSE, 0, 0); }), Until(received(WM_CLOSE, 0)), Locked(),
+          Do([&] { PostMessageA(lockWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
+          Until(received(WM_SYSCOMMAND, SC_MINIMIZE)), Locked(), Do([&] {
+              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_TRUE(LockMutexExists());
+              HWND menu = FindWindowA("#32768", nullptr);
+              EXPECT_FALSE(menu && IsWindowVisible(menu)) << "the window menu opened";
+              EXPECT_FALSE(trace.Has([&](const Seen& s) { return s.window == lockWindow && HiddenOrMinimized(s); }))
+                  << "discarded commands hid or minimized it";
+          }),
+          Click(&TVardexForm::UnLockBtn)});
+    EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+}
+
+// ---- Another program against the lock ---------------------------------------------------
+
+struct Intrusion {
+    const char* action;
+    // How the lock screen received it.
+    std::function<bool(const Seen&)> received;
+    // Discarded: the lock screen is never hidden or minimized, not even for a moment.
+    bool discarded;
+};
+
+std::string ProgramBesideThisOne(const char* name)
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir = path;
+    dir.erase(dir.find_last_of("\\/") + 1);
+    return dir + name;
+}
+
+TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLockScreen)
+{
+    const Intrusion intrusions[] = {
+        {"close", [](const Seen& s) { return s.posted && s.message == WM_CLOSE; }, true},
+        {"syscommand", [](const Seen& s) { return s.posted && s.message == WM_SYSCOMMAND && s.wParam == SC_CLOSE; },
+         true},
+        {"hide", [](const Seen& s) { return s.message == WM_SHOWWINDOW && s.wParam == FALSE; }, false},
+        {"minimize", [](const Seen& s) { return s.message == WM_SIZE && s.wParam == SIZE_MINIMIZED; }, false},
+        {"restore", [](const Seen& s) { return s.message == WM_SIZE && s.wParam == SIZE_RESTORED; }, false},
+        {"bottom", [](const Seen& s) { return s.message == WM_WINDOWPOSCHANGING && s.insertAfter == HWND_BOTTOM; },
+         false},
+    };
+    // A plain window across the middle of the screen: whatever lowers the lock shows it.
+    HWND other = MakeWindow("VardexLockTestOther", "Other", 150, 150, 724, 468);
+    for (const Intrusion& intrusion : intrusions) {
+        SCOPED_TRACE(intrusion.action);
+        log.clear();
+        MessageTrace trace;
+        PROCESS_INFORMATION process{};
+        DWORD exitCode = 1;
+        HWND lockWindow = nullptr;
+        Lock({Locked(), Do([&] {
+                  lockWindow = Form().Handle();
+                  std::string command = "lock_intruder.exe " +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(lockWindow)) + " " +
+                                        intrusion.action;
+                  STARTUPINFOA startup{};
+                  startup.cb = sizeof startup;
+                  const std::string program = ProgramBesideThisOne("lock_intruder.exe");
+                  ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                             nullptr, &startup, &process))
+                      << program << ": error " << GetLastError();
+              }),
+              Until([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }),
+              Until([&] {
+                  return trace.Has([&](const Seen& s) { return s.window == lockWindow && intrusion.received(s); });
+              }),
+              Locked(), Do([&] {
+                  EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                  EXPECT_TRUE(LockMutexExists());
+                  if (intrusion.discarded) {
+                      EXPECT_FALSE(
+                          trace.Has([&](const Seen& s) { return s.window == lockWindow && HiddenOrMinimized(s); }));
+                  }
+              }),
+              Click(&TVardexForm::UnLockBtn)});
+        if (process.hProcess) {
+            GetExitCodeProcess(process.hProcess, &exitCode);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        EXPECT_EQ(exitCode, 0u) << "the other program did not act";
+        EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+    }
+    DestroyWindow(other);
+}
+
+// ---- The two ends -----------------------------------------------------------------------
+
+struct TerminationCase {
+    const char* what;
+    bool shutDownButton;  // else the main form closes, as when Windows logs off
+    int runCode;
+};
+
+TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeftHidden)
+{
+    for (const TerminationCase& c : {TerminationCase{"\"Shut Down\" pressed twice", true, 1},
+                                     TerminationCase{"the main window closes", false, 0}}) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        ui::Application app;
+        ui::Form main(app);
+        app.SetMainForm(&main);
+        LockParams p;
+        p.password = "pw";
+        p.loop.application = &app;
+        std::vector<Step> steps{Locked()};
+        if (c.shutDownButton) {
+            steps.push_back(Click(&TVardexForm::ShutDownBtn));
+            steps.push_back(Until([] { return Form().Logic().ShutDownArmed(); }));
+            steps.push_back(Click(&TVardexForm::ShutDownBtn));
+        } else {
+            steps.push_back(Do([&] { main.Close(); }));
+        }
+        Lock(steps, p);
+
+        EXPECT_TRUE(app.Terminated());
+        EXPECT_EQ(app.Tag(), c.runCode);
+        EXPECT_FALSE(IsWindowVisible(Taskbar()));
+        EXPECT_FALSE(IsWindowVisible(desktop_));
+        EXPECT_FALSE(LockMutexExists());
+        EXPECT_EQ(LockScreen(), nullptr);
+        EXPECT_TRUE(log.empty());
+        ShowWindow(Taskbar(), SW_SHOWNORMAL);
+        ShowWindow(desktop_, SW_SHOWNOACTIVATE);
+    }
+}
+
+// ---- Power, warning, alarm ------------------------------------------------------------
+
+TEST_F(LockScreenTest, MonitorPowerIsPostedToTheApplicationsWindowAndAMouseMoveWakesIt)
+{
+    MessageTrace trace;
+    const auto posted = [&](LPARAM mode) {
+        return [&trace, mode] {
+            return trace.Has([&](const Seen& s) {
+                return s.posted && s.window == ui::App().Handle() && s.message == WM_SYSCOMMAND &&
+                       s.wParam == SC_MONITORPOWER && s.lParam == mode;
+            });
+        };
+    };
+    LockParams p;
+    p.timeOut = 0;
+    p.powerMode = 0;
+    Lock({Locked(), Tick(), Until(posted(0)), Do([] {
+              EXPECT_EQ(Form().Logic().idleTicks, 1u);
+              PostMessageA(Form().PictureImage->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+          }),
+          Until(posted(-1)), Do([] { EXPECT_EQ(Form().Logic().idleTicks, 0u); }), Click(&TVardexForm::UnLockBtn)},
+         p);
+}
+
+TEST_F(LockScreenTest, TimeExpiredPutsTheRedWarningInTheScrollTextAndSoundsTheAlarmAtEachTick)
+{
+    Lock({Locked(), Do([] {
+              lock::TimeExpired = true;
+              lock::LastTickTime += 1;
+          }),
+          Until([] { return Form().ScrollPanel->Lines() == lock::WarningLines(); }), Do([&] {
+              EXPECT_TRUE(Form().ScrollPanel->Active());
+              EXPECT_EQ(Form().ScrollPanel->FontColor(), RGB(255, 0, 0));
+              EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x11}}));
+          }),
+          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([] { lock::TimeExpired = false; }), Tick(),
+          Do([&] {
+              EXPECT_EQ(sounds.size(), 2u) << "the alarm went on";
+              EXPECT_EQ(Form().ScrollPanel->Lines(), lock::WarningLines());
+          }),
+          Click(&TVardexForm::UnLockBtn)});
+}
+
+// ---- Errors -----------------------------------------------------------------------------
+
+TEST_F(LockScreenTest, AnErrorInTheLocksWorkIsReportedAndTheLockGoesOn)
+{
+    soundThrows = true;
+    LockParams p;
+    p.password = "pw";
+    Lock({Locked(), Do([] {
+              lock::TimeExpired = true;  // the alarm at the tick fails in the loop's own step
+              lock::LastTickTime += 1;
+          }),
+          Until([&] { return reports.size() == 1; }), Type("wrong"), FieldReads("wrong"),
+          Press(VK_RETURN),  // the alarm of a wrong password fails in a message handler
+          Until([&] { return reports.size() == 2; }), Locked(), Do([&] {
+              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_EQ(log, std::vector<std::string>{"Access Denied"});
+          }),
+          Press(VK_ESCAPE), FieldReads(""), Type("pw"), FieldReads("pw"), Press(VK_RETURN)},
+         p);
+    EXPECT_EQ(reports, (std::vector<std::string>{"no sound device", "no sound device"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Access Denied", "Access Permitted"}));
+}
+
+TEST_F(LockScreenTest, AnErrorThatCannotBeReportedEndsTheLockAndReachesTheCaller)
+{
+    soundThrows = true;
+    boxThrows = true;
+    EXPECT_THROW(Lock({Locked(), Do([] {
+                           lock::TimeExpired = true;
+                           lock::LastTickTime += 1;
+                       })}),
+                 std::runtime_error);
+    EXPECT_FALSE(LockMutexExists());
+    EXPECT_EQ(LockScreen(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(Taskbar())) << "only an unlock gives the desktop back";
+}
+
+}  // namespace
