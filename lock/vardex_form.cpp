@@ -221,7 +221,7 @@ void TVardexForm::PlayAlarm(const std::string& file, AlarmPlay how)
 void TVardexForm::PostMonitorPower(std::int32_t mode)
 {
     // To the application's window: the lock screen discards system commands.
-    PostMessageA(GetApplication().Handle(), WM_SYSCOMMAND, SC_MONITORPOWER, static_cast<LPARAM>(mode));
+    platform::PostMonitorPower(GetApplication().Handle(), mode);
 }
 
 void TVardexForm::RequestShutdown() { lock::RequestShutdown(GetApplication()); }

@@ -110,4 +110,9 @@ bool PlaySoundFile(const std::string& file, std::uint32_t flags)
     return sndPlaySoundA(file.c_str(), flags) != FALSE;
 }
 
+bool PostMonitorPower(WindowHandle window, std::int32_t mode)
+{
+    return PostMessageA(window, WM_SYSCOMMAND, SC_MONITORPOWER, static_cast<LPARAM>(mode)) != FALSE;
+}
+
 }  // namespace platform

@@ -46,4 +46,8 @@ constexpr std::uint32_t kSoundAsync = 0x01;
 constexpr std::uint32_t kSoundNoStop = 0x10;
 bool PlaySoundFile(const std::string& file, std::uint32_t flags);
 
+// Posts WM_SYSCOMMAND SC_MONITORPOWER with this lParam (-1 on, 1 low power, 2 off, 0 blank)
+// to the window, whose default handling sets the monitor's state.
+bool PostMonitorPower(WindowHandle window, std::int32_t mode);
+
 }  // namespace platform

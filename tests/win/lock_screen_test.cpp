@@ -697,25 +697,30 @@ TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeft
 
 // ---- Power, warning, alarm ------------------------------------------------------------
 
-TEST_F(LockScreenTest, MonitorPowerIsPostedToTheApplicationsWindowAndAMouseMoveWakesIt)
+TEST_F(LockScreenTest, MonitorPowerIsPostedToTheApplicationsWindowAndAMouseMoveOrAFocusChangeWakesIt)
 {
     MessageTrace trace;
-    const auto posted = [&](LPARAM mode) {
-        return [&trace, mode] {
-            return trace.Has([&](const Seen& s) {
-                return s.posted && s.window == ui::App().Handle() && s.message == WM_SYSCOMMAND &&
-                       s.wParam == SC_MONITORPOWER && s.lParam == mode;
-            });
+    // At least this many SC_MONITORPOWER commands with this mode reached the application's window.
+    const auto posted = [&](LPARAM mode, std::size_t times) {
+        return [&trace, mode, times] {
+            std::size_t n = 0;
+            for (const Seen& s : trace.seen)
+                n += s.posted && s.window == ui::App().Handle() && s.message == WM_SYSCOMMAND &&
+                     s.wParam == SC_MONITORPOWER && s.lParam == mode;
+            return n >= times;
         };
     };
     LockParams p;
     p.timeOut = 0;
     p.powerMode = 0;
-    Lock({Locked(), Tick(), Until(posted(0)), Do([] {
+    Lock({Locked(), Tick(), Until(posted(0, 1)), Do([] {
               EXPECT_EQ(Form().Logic().idleTicks, 1u);
               PostMessageA(Form().PictureImage->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
           }),
-          Until(posted(-1)), Do([] { EXPECT_EQ(Form().Logic().idleTicks, 0u); }), Click(&TVardexForm::UnLockBtn)},
+          Until(posted(-1, 1)), Do([] { EXPECT_EQ(Form().Logic().idleTicks, 0u); }),
+          // Applied again, then the focus moves to a button: that is activity too.
+          Tick(), Until(posted(0, 2)), Do([] { Form().UnLockBtn->SetFocus(); }), Until(posted(-1, 2)),
+          Click(&TVardexForm::UnLockBtn)},
          p);
 }
 
