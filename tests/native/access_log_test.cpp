@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/calendar.h"
 #include "tests/support/memory_files.h"
 
 namespace {
@@ -13,19 +14,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string kLog = "C:\\Vardex\\alice.log";
-
-platform::SystemTime At(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    platform::SystemTime t;
-    t.year = static_cast<std::uint16_t>(y);
-    t.month = static_cast<std::uint16_t>(mo);
-    t.day = static_cast<std::uint16_t>(d);
-    t.hour = static_cast<std::uint16_t>(h);
-    t.minute = static_cast<std::uint16_t>(mi);
-    t.second = static_cast<std::uint16_t>(s);
-    t.milliseconds = static_cast<std::uint16_t>(ms);
-    return t;
-}
 
 TEST(LogTimeStamp, DayMonthYearHourMinuteSecondZeroPadded)
 {
@@ -36,12 +24,12 @@ TEST(LogTimeStamp, DayMonthYearHourMinuteSecondZeroPadded)
         const char* expected;
     };
     const Case cases[] = {
-        {At(2001, 12, 25, 8, 30, 5), '/', ':', "25/12/2001 08:30:05"},
-        {At(2001, 12, 25, 8, 30, 5), '.', ':', "25.12.2001 08:30:05"},
-        {At(2001, 12, 25, 8, 30, 5), '.', '.', "25.12.2001 08.30.05"},
-        {At(2001, 12, 25, 8, 30, 5), '-', ':', "25-12-2001 08:30:05"},
-        {At(987, 1, 2, 0, 0, 0), '/', ':', "02/01/0987 00:00:00"},
-        {At(9999, 12, 31, 23, 59, 59, 999), '/', ':', "31/12/9999 23:59:59"},  // milliseconds dropped
+        {Calendar(2001, 12, 25, 8, 30, 5), '/', ':', "25/12/2001 08:30:05"},
+        {Calendar(2001, 12, 25, 8, 30, 5), '.', ':', "25.12.2001 08:30:05"},
+        {Calendar(2001, 12, 25, 8, 30, 5), '.', '.', "25.12.2001 08.30.05"},
+        {Calendar(2001, 12, 25, 8, 30, 5), '-', ':', "25-12-2001 08:30:05"},
+        {Calendar(987, 1, 2, 0, 0, 0), '/', ':', "02/01/0987 00:00:00"},
+        {Calendar(9999, 12, 31, 23, 59, 59, 999), '/', ':', "31/12/9999 23:59:59"},  // milliseconds dropped
     };
     for (const Case& c : cases) EXPECT_EQ(config::LogTimeStamp(c.time, c.date, c.time_), c.expected);
 }
@@ -105,7 +93,7 @@ protected:
 
     Settings record;
     test_support::MemoryFiles files;
-    platform::SystemTime now = At(2001, 12, 25, 8, 30, 5);
+    platform::SystemTime now = Calendar(2001, 12, 25, 8, 30, 5);
     char dateSeparator = '/';
     char timeSeparator = ':';
     int answer = config::kIdOk;
@@ -154,7 +142,7 @@ TEST_F(AccessLogTest, FirstLineCreatesTheFileLaterLinesGoBelow)
     log.WriteLogLine("Access Denied");
     EXPECT_EQ(files.Content(kLog), "25/12/2001 08:30:05 Access Denied\r\n");
 
-    now = At(2001, 12, 25, 8, 31, 0);
+    now = Calendar(2001, 12, 25, 8, 31, 0);
     log.WriteLogLine("Access Permitted");
     EXPECT_EQ(files.Content(kLog), "25/12/2001 08:30:05 Access Denied\r\n25/12/2001 08:31:00 Access Permitted\r\n");
     EXPECT_TRUE(boxes.empty());

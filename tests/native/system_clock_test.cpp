@@ -8,6 +8,7 @@
 
 #include "lock/lock_state.h"
 #include "lock/system_clock.h"
+#include "tests/support/calendar.h"
 
 namespace platform {
 
@@ -57,15 +58,8 @@ double Encode(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 
 SystemTime Time(int y, int mo, int d, Weekday dow, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
-    SystemTime t;
-    t.year = static_cast<std::uint16_t>(y);
-    t.month = static_cast<std::uint16_t>(mo);
-    t.day = static_cast<std::uint16_t>(d);
+    SystemTime t = Calendar(y, mo, d, h, mi, s, ms);
     t.dayOfWeek = dow;
-    t.hour = static_cast<std::uint16_t>(h);
-    t.minute = static_cast<std::uint16_t>(mi);
-    t.second = static_cast<std::uint16_t>(s);
-    t.milliseconds = static_cast<std::uint16_t>(ms);
     return t;
 }
 

@@ -10,6 +10,7 @@
 #include "lock/lock_state.h"
 #include "lock/system_clock.h"
 #include "store/convert.h"
+#include "tests/support/calendar.h"
 
 namespace {
 
@@ -97,19 +98,6 @@ TEST(TimeOfDay, IsTheFractionToTheMillisecond)
         {0.375, 0.375},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TimeOfDay(c.dateTime), c.expected) << c.dateTime;
-}
-
-platform::SystemTime Calendar(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
-{
-    platform::SystemTime t;
-    t.year = static_cast<std::uint16_t>(y);
-    t.month = static_cast<std::uint16_t>(mo);
-    t.day = static_cast<std::uint16_t>(d);
-    t.hour = static_cast<std::uint16_t>(h);
-    t.minute = static_cast<std::uint16_t>(mi);
-    t.second = static_cast<std::uint16_t>(s);
-    t.milliseconds = static_cast<std::uint16_t>(ms);
-    return t;
 }
 
 TEST(DateTimeOf, CountsDaysFrom18991230)
