@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pixels.h"
+
 namespace {
 
 const char kCaption[] = "Vardex Screen Saver";
@@ -147,46 +149,6 @@ void PrintTo(Icon i, std::ostream* os)
     case Icon::Information: *os << "information icon"; return;
     case Icon::Unreadable: *os << "icon not readable"; return;
     }
-}
-
-using Pixels = std::vector<std::uint32_t>;
-
-// Draws into a 32-bit top-down DIB of w x h and returns its pixels.
-template <typename Draw>
-Pixels Paint(int w, int h, Draw draw)
-{
-    Pixels out;
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dc && bitmap && bits) {
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        draw(dc, screen);
-        GdiFlush();
-        const auto* p = static_cast<const std::uint32_t*>(bits);
-        out.assign(p, p + static_cast<std::size_t>(w) * h);
-        SelectObject(dc, old);
-    }
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (dc)
-        DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return out;
-}
-
-Pixels CaptureScreen(const RECT& r)
-{
-    return Paint(r.right - r.left, r.bottom - r.top,
-                 [&r](HDC dc, HDC screen) { BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY); });
 }
 
 Pixels DrawSystemIcon(LPCSTR which, int w, int h, std::uint32_t background)

@@ -18,6 +18,7 @@
 #include "lock/system_controls.h"
 #include "lock/vardex_form.h"
 #include "tests/support/password_cases.h"
+#include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
 
 namespace {
@@ -72,31 +73,12 @@ bool InFront(const TVardexForm& form)
 // The share of black pixels in a screenshot of the whole screen.
 double BlackShareOfScreen()
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    DWORD* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const Pixels pixels = CaptureScreen(screen);
     long black = 0;
-    for (long i = 0; i < long(width) * height; ++i) {
-        const DWORD p = bits[i];
+    for (const std::uint32_t p : pixels)
         black += ((p >> 16) & 0xFF) < 16 && ((p >> 8) & 0xFF) < 16 && (p & 0xFF) < 16;
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return double(black) / (double(width) * height);
+    return pixels.empty() ? 0.0 : double(black) / double(pixels.size());
 }
 
 bool Red(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60; }

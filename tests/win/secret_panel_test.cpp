@@ -11,6 +11,7 @@
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/image.h"
 #include "platform/win32/ui/secret_panel.h"
+#include "tests/support/pixels.h"
 
 namespace {
 
@@ -23,32 +24,14 @@ public:
         GetClientRect(control, &r);
         width = r.right;
         height = r.bottom;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        ReleaseDC(nullptr, screen);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_), PRF_CLIENT);
-        GdiFlush();
+        pixels_ = Paint(width, height, [control](HDC dc, HDC) {
+            SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        });
     }
-    ~Printed()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    Printed(const Printed&) = delete;
-    Printed& operator=(const Printed&) = delete;
 
     COLORREF At(int x, int y) const
     {
-        const DWORD p = bits_[y * width + x];
+        const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width + x];
         return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     }
     int Count(COLORREF color) const
@@ -78,10 +61,7 @@ public:
     int height = 0;
 
 private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
-    DWORD* bits_ = nullptr;
+    Pixels pixels_;
 };
 
 const COLORREF kBlack = RGB(0, 0, 0);
