@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/local_time.h"
+#include "platform/win32/system_time_win32.h"
 
 namespace platform {
 
@@ -8,16 +9,7 @@ SystemTime LocalTimeNow()
 {
     SYSTEMTIME local{};
     GetLocalTime(&local);
-    SystemTime out;
-    out.year = local.wYear;
-    out.month = local.wMonth;
-    out.dayOfWeek = local.wDayOfWeek;
-    out.day = local.wDay;
-    out.hour = local.wHour;
-    out.minute = local.wMinute;
-    out.second = local.wSecond;
-    out.milliseconds = local.wMilliseconds;
-    return out;
+    return FromWindowsTime(local);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <mmsystem.h>
 
 #include "platform/win32/system_win32.h"
+#include "platform/win32/system_time_win32.h"
 
 namespace platform {
 
@@ -52,15 +53,7 @@ TimeZoneBiases ReadTimeZone()
 
 bool SetSystemTimeUtc(const SystemTime& universal)
 {
-    SYSTEMTIME time;
-    time.wYear = universal.year;
-    time.wMonth = universal.month;
-    time.wDayOfWeek = universal.dayOfWeek;
-    time.wDay = universal.day;
-    time.wHour = universal.hour;
-    time.wMinute = universal.minute;
-    time.wSecond = universal.second;
-    time.wMilliseconds = universal.milliseconds;
+    const SYSTEMTIME time = ToWindowsTime(universal);
     return SetSystemTime(&time) != FALSE;
 }
 

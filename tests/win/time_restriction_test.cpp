@@ -11,38 +11,11 @@
 #include "config/time_restriction.h"
 #include "lock/lock_state.h"
 #include "lock/system_controls.h"
+#include "platform/win32/system_time_win32.h"
 
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
-
-platform::SystemTime FromWindows(const SYSTEMTIME& t)
-{
-    platform::SystemTime out;
-    out.year = t.wYear;
-    out.month = t.wMonth;
-    out.dayOfWeek = t.wDayOfWeek;
-    out.day = t.wDay;
-    out.hour = t.wHour;
-    out.minute = t.wMinute;
-    out.second = t.wSecond;
-    out.milliseconds = t.wMilliseconds;
-    return out;
-}
-
-SYSTEMTIME ToWindows(const platform::SystemTime& t)
-{
-    SYSTEMTIME out{};
-    out.wYear = t.year;
-    out.wMonth = t.month;
-    out.wDayOfWeek = t.dayOfWeek;
-    out.wDay = t.day;
-    out.wHour = t.hour;
-    out.wMinute = t.minute;
-    out.wSecond = t.second;
-    out.wMilliseconds = t.milliseconds;
-    return out;
-}
 
 std::string Text(const SYSTEMTIME& t)
 {
@@ -95,7 +68,7 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
 {
     SYSTEMTIME local;
     GetLocalTime(&local);  // today: the zone's state now is the one the conversion uses
-    const double previous = config::DateTimeOf(FromWindows(local));
+    const double previous = config::DateTimeOf(platform::FromWindowsTime(local));
     config::TimeRestrictionMonitor monitor(record, calls);
 
     clock = previous;
@@ -107,7 +80,7 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
     ASSERT_EQ(given.size(), 2u) << "a refused setting is tried again";
 
     for (const platform::SystemTime& universal : given) {
-        const SYSTEMTIME utc = ToWindows(universal);
+        const SYSTEMTIME utc = platform::ToWindowsTime(universal);
         SYSTEMTIME back{};
         ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &utc, &back)) << Text(utc);
         EXPECT_EQ(Text(back), Text(local)) << "universal " << Text(utc);
@@ -141,8 +114,8 @@ TEST(LocalNow, IsTheLocalTimeAsADateTime)
     const double now = config::LocalNow();
     SYSTEMTIME after;
     GetLocalTime(&after);
-    EXPECT_LE(config::DateTimeOf(FromWindows(before)), now) << Text(before);
-    EXPECT_LE(now, config::DateTimeOf(FromWindows(after))) << Text(after);
+    EXPECT_LE(config::DateTimeOf(platform::FromWindowsTime(before)), now) << Text(before);
+    EXPECT_LE(now, config::DateTimeOf(platform::FromWindowsTime(after))) << Text(after);
 }
 
 }  // namespace
