@@ -49,3 +49,19 @@ inline Pixels CaptureScreen(const RECT& r)
         BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
     });
 }
+
+// A control's own drawing of its client area, as WM_PRINTCLIENT gives it.
+inline Pixels PrintClient(HWND control, LPARAM flags = PRF_CLIENT)
+{
+    RECT r{};
+    GetClientRect(control, &r);
+    return Paint(r.right, r.bottom, [&](HDC dc, HDC) {
+        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
+    });
+}
+
+// A pixel as GDI's COLORREF.
+inline COLORREF ColorOf(std::uint32_t pixel)
+{
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}

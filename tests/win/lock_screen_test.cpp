@@ -87,21 +87,9 @@ bool Lime(COLORREF c) { return GetGValue(c) > 200 && GetRValue(c) < 60 && GetBVa
 // Pixels of a colour in a control's own drawing.
 int InkOf(HWND control, bool (*color)(COLORREF))
 {
-    RECT r{};
-    GetClientRect(control, &r);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
     int n = 0;
-    for (int y = 0; y < r.bottom; ++y)
-        for (int x = 0; x < r.right; ++x)
-            n += color(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    for (const std::uint32_t p : PrintClient(control, PRF_CLIENT | PRF_ERASEBKGND))
+        n += color(ColorOf(p));
     return n;
 }
 

@@ -18,21 +18,17 @@ namespace {
 // A control's own drawing, pixel by pixel.
 class Printed {
 public:
-    explicit Printed(HWND control)
+    explicit Printed(HWND control) : pixels_(PrintClient(control))
     {
         RECT r{};
         GetClientRect(control, &r);
         width = r.right;
         height = r.bottom;
-        pixels_ = Paint(width, height, [control](HDC dc, HDC) {
-            SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        });
     }
 
     COLORREF At(int x, int y) const
     {
-        const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        return ColorOf(pixels_[static_cast<std::size_t>(y) * width + x]);
     }
     int Count(COLORREF color) const
     {

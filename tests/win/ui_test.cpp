@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/form.h"
+#include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
 
 namespace {
@@ -250,26 +252,14 @@ struct Inks {
 
 Inks InksOf(HWND control)
 {
-    RECT r{};
-    GetClientRect(control, &r);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
     Inks inks;
-    for (int y = 0; y < r.bottom; ++y)
-        for (int x = 0; x < r.right; ++x) {
-            const COLORREF c = GetPixel(dc, x, y);
-            if (GetGValue(c) > 100 && GetRValue(c) < 60 && GetBValue(c) < 60)
-                ++inks.green;
-            if (GetRValue(c) > 150 && GetGValue(c) < 60 && GetBValue(c) < 60)
-                ++inks.red;
-        }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    for (const std::uint32_t p : PrintClient(control)) {
+        const COLORREF c = ColorOf(p);
+        if (GetGValue(c) > 100 && GetRValue(c) < 60 && GetBValue(c) < 60)
+            ++inks.green;
+        if (GetRValue(c) > 150 && GetGValue(c) < 60 && GetBValue(c) < 60)
+            ++inks.red;
+    }
     return inks;
 }
 
