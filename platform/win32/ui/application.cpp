@@ -1,6 +1,7 @@
 #include "platform/win32/ui/application.h"
 
 #include "platform/win32/ui/form.h"
+#include "platform/win32/ui/window.h"
 
 namespace ui {
 
@@ -50,19 +51,10 @@ void Application::SetTitle(const std::string& title)
 HWND Application::Handle()
 {
     if (!handle_) {
-        HINSTANCE instance = GetModuleHandleA(nullptr);
-        WNDCLASSEXA wc{};
-        if (!GetClassInfoExA(instance, kApplicationClass, &wc)) {
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ApplicationWndProc;
-            wc.hInstance = instance;
-            wc.lpszClassName = kApplicationClass;
-            RegisterClassExA(&wc);
-        }
         // Never shown: it owns the forms, so they stay off the taskbar's own entries.
-        handle_ = CreateWindowExA(0, kApplicationClass, title_.c_str(),
+        handle_ = CreateWindowExA(0, RegisteredClass(kApplicationClass, ApplicationWndProc), title_.c_str(),
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
-                                  nullptr, instance, nullptr);
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     }
     return handle_;
 }

@@ -22,17 +22,7 @@ COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, Get
 
 const char* SecretPanel::RegisteredClass()
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
-    if (!GetClassInfoExA(instance, kPanelClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &SecretPanel::WndProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        wc.lpszClassName = kPanelClass;
-        RegisterClassExA(&wc);
-    }
-    return kPanelClass;
+    return ui::RegisteredClass(kPanelClass, &SecretPanel::WndProc);
 }
 
 SecretPanel::SecretPanel(Form& parent) : Control(parent, RegisteredClass(), 0, 0, "", 0)

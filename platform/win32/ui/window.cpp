@@ -24,18 +24,9 @@ Window* Window::FromHandle(HWND window)
 
 void Window::Create(const char* className, DWORD exStyle, DWORD style, const std::string& text, HWND parent)
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
-    if (!GetClassInfoExA(instance, className, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &Window::WndProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = className;
-        RegisterClassExA(&wc);
-    }
-    CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr, instance, this);
+    RegisteredClass(className, &Window::WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr,
+                    GetModuleHandleA(nullptr), this);
     if (!handle_)
         throw std::runtime_error("Error creating window");
 }
@@ -70,6 +61,22 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
         self->handle_ = nullptr;
     }
     return result;
+}
+
+const char* RegisteredClass(const char* name, WNDPROC windowProc, HBRUSH background)
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSEXA wc{};
+    if (!GetClassInfoExA(instance, name, &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = windowProc;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        wc.hbrBackground = background;
+        wc.lpszClassName = name;
+        RegisterClassExA(&wc);
+    }
+    return name;
 }
 
 }  // namespace ui

@@ -35,4 +35,7 @@ private:
     HWND handle_ = nullptr;
 };
 
+// Registers a window class of this program once, with the arrow cursor; returns its name.
+const char* RegisteredClass(const char* name, WNDPROC windowProc, HBRUSH background = nullptr);
+
 }  // namespace ui
