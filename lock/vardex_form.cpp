@@ -1,7 +1,7 @@
 #include "lock/vardex_form.h"
 
 #include "dialogs/mixdlg.h"
-#include "dialogs/version.h"
+#include "dialogs/product.h"
 #include "lock/request_shutdown.h"
 #include "lock/system_controls.h"
 #include "platform/win32/system_win32.h"

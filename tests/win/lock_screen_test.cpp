@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/version.h"
+#include "dialogs/product.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
