@@ -1,5 +1,8 @@
 #include <windows.h>
 #include <mmsystem.h>
+#include <shellapi.h>
+
+#include <utility>
 
 #include "platform/win32/system_win32.h"
 #include "platform/win32/system_time_win32.h"
@@ -106,6 +109,42 @@ bool PlaySoundFile(const std::string& file, std::uint32_t flags)
 bool PostMonitorPower(WindowHandle window, std::int32_t mode)
 {
     return PostMessageA(window, WM_SYSCOMMAND, SC_MONITORPOWER, static_cast<LPARAM>(mode)) != FALSE;
+}
+
+namespace {
+
+void ShellOpen(const std::string& target)
+{
+    ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+ShellOpenFunction& ShellOpenCall()
+{
+    static ShellOpenFunction call = ShellOpen;
+    return call;
+}
+
+}  // namespace
+
+void OpenWithShell(const std::string& target)
+{
+    if (const ShellOpenFunction& call = ShellOpenCall())
+        call(target);
+}
+
+ShellOpenFunction SetShellOpenFunction(ShellOpenFunction function)
+{
+    return std::exchange(ShellOpenCall(), std::move(function));
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags)
+{
+    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), flags);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/system_time.h"
@@ -49,5 +50,19 @@ bool PlaySoundFile(const std::string& file, std::uint32_t flags);
 // Posts WM_SYSCOMMAND SC_MONITORPOWER with this lParam (-1 on, 1 low power, 2 off, 0 blank)
 // to the window, whose default handling sets the monitor's state.
 bool PostMonitorPower(WindowHandle window, std::int32_t mode);
+
+// ShellExecuteA(GetDesktopWindow(), "open", target, no parameters, no directory,
+// SW_SHOWNORMAL); a target nothing can open is not reported.
+void OpenWithShell(const std::string& target);
+// The call OpenWithShell makes; tests put their own in, since under Wine an address may start a
+// browser. Returns the function it replaces.
+using ShellOpenFunction = std::function<void(const std::string& target)>;
+ShellOpenFunction SetShellOpenFunction(ShellOpenFunction function);
+
+// MoveFileA: fails when the target exists.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// MessageBoxA without an owner window.
+int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags);
 
 }  // namespace platform
