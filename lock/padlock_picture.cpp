@@ -1,19 +1,21 @@
 #include "lock/padlock_picture.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace lock {
 
-ui::Bitmap PadlockPicture()
+namespace {
+
+constexpr int kWidth = 150;
+constexpr int kHeight = 100;
+
+// Where the padlock lies in the picture, shackle and rim included: the icon shows this square.
+constexpr RECT kPadlockSquare{30, 5, 121, 96};
+
+// In the picture's own coordinates; the icon draws it through a mapping mode.
+void DrawPadlock(HDC dc)
 {
-    constexpr int kWidth = 150;
-    constexpr int kHeight = 100;
-    ui::Bitmap picture(kWidth, kHeight);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, picture.Handle());
-
-    RECT all{0, 0, kWidth, kHeight};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-
     // The shackle: a thick grey arch standing on the body.
     HPEN shackle = CreatePen(PS_SOLID, 10, RGB(170, 170, 180));
     HGDIOBJ oldPen = SelectObject(dc, shackle);
@@ -43,10 +45,122 @@ ui::Bitmap PadlockPicture()
     DeleteObject(gold);
     DeleteObject(rim);
     DeleteObject(shackle);
+}
+
+// A top-down 32-bit DIB section; bits receives its pixels, 0x00RRGGBB.
+HBITMAP NewDib(HDC screen, int width, int height, std::uint32_t*& bits)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    bits = static_cast<std::uint32_t*>(pixels);
+    return dib;
+}
+
+}  // namespace
+
+ui::Bitmap PadlockPicture()
+{
+    ui::Bitmap picture(kWidth, kHeight);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, picture.Handle());
+
+    RECT all{0, 0, kWidth, kHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DrawPadlock(dc);
+
     SelectObject(dc, oldBitmap);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
     return picture;
+}
+
+HICON PadlockIcon(int size)
+{
+    if (size <= 0)
+        return nullptr;
+    // GDI draws without smoothing: draw eight times larger on a colour the padlock lacks,
+    // then let each icon pixel's coverage of the padlock be its opacity.
+    constexpr int kSamples = 8;
+    constexpr std::uint32_t kKey = 0x00FF00FF;
+    const int big = size * kSamples;
+
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    std::uint32_t* large = nullptr;
+    HBITMAP largeDib = NewDib(screen, big, big, large);
+    std::uint32_t* color = nullptr;
+    HBITMAP colorDib = NewDib(screen, size, size, color);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    HICON icon = nullptr;
+
+    if (dc && largeDib && colorDib && mask) {
+        HGDIOBJ old = SelectObject(dc, largeDib);
+        for (int i = 0; i < big * big; ++i)
+            large[i] = kKey;
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowOrgEx(dc, kPadlockSquare.left, kPadlockSquare.top, nullptr);
+        SetWindowExtEx(dc, kPadlockSquare.right - kPadlockSquare.left, kPadlockSquare.bottom - kPadlockSquare.top,
+                       nullptr);
+        SetViewportExtEx(dc, big, big, nullptr);
+        DrawPadlock(dc);
+        GdiFlush();
+
+        // The mask is 1 where the icon is transparent; rows of a 1-bit bitmap are words.
+        const int maskStride = (size + 15) / 16 * 2;
+        std::vector<std::uint8_t> maskBits(static_cast<std::size_t>(maskStride) * size, 0);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                unsigned covered = 0, r = 0, g = 0, b = 0;
+                for (int sy = 0; sy < kSamples; ++sy) {
+                    for (int sx = 0; sx < kSamples; ++sx) {
+                        const std::uint32_t p = large[(y * kSamples + sy) * big + x * kSamples + sx] & 0xFFFFFF;
+                        if (p == kKey)
+                            continue;
+                        ++covered;
+                        r += (p >> 16) & 0xFF;
+                        g += (p >> 8) & 0xFF;
+                        b += p & 0xFF;
+                    }
+                }
+                std::uint32_t pixel = 0;
+                if (covered) {
+                    const std::uint32_t alpha = covered * 255 / (kSamples * kSamples);
+                    pixel = alpha << 24 | (r / covered) << 16 | (g / covered) << 8 | b / covered;
+                } else {
+                    maskBits[static_cast<std::size_t>(y) * maskStride + x / 8] |=
+                        static_cast<std::uint8_t>(0x80 >> (x % 8));
+                }
+                color[y * size + x] = pixel;
+            }
+        }
+        SetBitmapBits(mask, static_cast<LONG>(maskBits.size()), maskBits.data());
+        SelectObject(dc, old);
+
+        ICONINFO info{};
+        info.fIcon = TRUE;
+        info.hbmMask = mask;
+        info.hbmColor = colorDib;
+        icon = CreateIconIndirect(&info);
+    }
+
+    if (mask)
+        DeleteObject(mask);
+    if (colorDib)
+        DeleteObject(colorDib);
+    if (largeDib)
+        DeleteObject(largeDib);
+    if (dc)
+        DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return icon;
 }
 
 }  // namespace lock

@@ -1,5 +1,8 @@
-// The program's own picture: a padlock drawn in code, for the main window and the lock screen.
+// The program's own picture: a padlock drawn in code, for the main window and the lock screen,
+// and the same padlock as the program's icon.
 #pragma once
+
+#include <windows.h>
 
 #include "platform/win32/ui/image.h"
 
@@ -7,5 +10,9 @@ namespace lock {
 
 // A closed padlock on black, 150 x 100 pixels.
 ui::Bitmap PadlockPicture();
+
+// The padlock alone, size x size pixels, transparent around it, edges smoothed.
+// The caller destroys it with DestroyIcon.
+HICON PadlockIcon(int size);
 
 }  // namespace lock
