@@ -1,0 +1,125 @@
+#include "platform/win32/ui/panel.h"
+
+namespace ui {
+
+namespace {
+
+const char kPanelClass[] = "VardexPanel";
+
+// A one-pixel frame: light along the top and left edges, dark along the bottom and right.
+void Frame(HDC dc, const RECT& r, int light, int dark)
+{
+    const RECT top{r.left, r.top, r.right - 1, r.top + 1};
+    const RECT left{r.left, r.top, r.left + 1, r.bottom - 1};
+    const RECT bottom{r.left, r.bottom - 1, r.right, r.bottom};
+    const RECT right{r.right - 1, r.top, r.right, r.bottom};
+    FillRect(dc, &top, GetSysColorBrush(light));
+    FillRect(dc, &left, GetSysColorBrush(light));
+    FillRect(dc, &bottom, GetSysColorBrush(dark));
+    FillRect(dc, &right, GetSysColorBrush(dark));
+}
+
+void DrawBevel(HDC dc, RECT& r, Bevel bevel)
+{
+    if (bevel == Bevel::None)
+        return;
+    const bool raised = bevel == Bevel::Raised;
+    Frame(dc, r, raised ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW, raised ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+    InflateRect(&r, -1, -1);
+}
+
+SIZE SizeOfIcon(HICON icon)
+{
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return SIZE{0, 0};
+    BITMAP bitmap{};
+    SIZE size{0, 0};
+    if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bitmap, &bitmap))
+        size = SIZE{bitmap.bmWidth, bitmap.bmHeight};
+    else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bitmap, &bitmap))
+        size = SIZE{bitmap.bmWidth, bitmap.bmHeight / 2};  // AND mask above XOR mask
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return size;
+}
+
+}  // namespace
+
+Panel::Panel(Form& parent)
+    : Control(parent, RegisteredClass(kPanelClass, &Panel::WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)),
+              WS_CLIPCHILDREN, 0, "", 0)
+{
+    SetWindowLongPtrA(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+Panel::~Panel() { SetWindowLongPtrA(Handle(), GWLP_USERDATA, 0); }
+
+void Panel::SetBevels(Bevel inner, Bevel outer)
+{
+    inner_ = inner;
+    outer_ = outer;
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Panel::Draw(HDC dc) const
+{
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    DrawBevel(dc, r, outer_);
+    DrawBevel(dc, r, inner_);
+}
+
+LRESULT CALLBACK Panel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto* self = reinterpret_cast<const Panel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        if (self)
+            self->Draw(dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        RECT r{};
+        GetClientRect(window, &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        if (self)
+            self->Draw(dc);
+        return 0;
+    }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+IconImage::IconImage(Form& parent, Panel& panel) : Control(parent, "STATIC", SS_ICON, 0, "", 0)
+{
+    SetParent(Handle(), panel.Handle());
+}
+
+IconImage::~IconImage()
+{
+    SendMessageA(Handle(), STM_SETICON, 0, 0);
+    if (icon_)
+        DestroyIcon(icon_);
+}
+
+void IconImage::SetIcon(HICON icon)
+{
+    HICON copy = icon ? CopyIcon(icon) : nullptr;
+    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy), 0);
+    if (icon_)
+        DestroyIcon(icon_);
+    icon_ = copy;
+    const SIZE size = IconSize();
+    SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE IconImage::IconSize() const { return SizeOfIcon(icon_); }
+
+}  // namespace ui
