@@ -1,5 +1,7 @@
 #include "platform/win32/ui/application.h"
 
+#include <commctrl.h>
+
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/window.h"
 
@@ -9,9 +11,15 @@ namespace {
 
 const char kApplicationClass[] = "VardexApplication";
 
-LRESULT CALLBACK ApplicationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The common controls the toolkit uses, registered once per process.
+void InitCommonControlClasses()
 {
-    return DefWindowProcA(window, message, wParam, lParam);
+    static const bool done = [] {
+        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_DATE_CLASSES | ICC_HOTKEY_CLASS | ICC_TAB_CLASSES |
+                                                         ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
+        return InitCommonControlsEx(&classes) != FALSE;
+    }();
+    (void)done;
 }
 
 std::string ProgramName()
@@ -33,7 +41,13 @@ int SystemMessageBox(HWND owner, const std::string& text, const std::string& cap
 
 }  // namespace
 
-Application::Application() : title_(ProgramName()), messageBox_(SystemMessageBox) {}
+Application::Application()
+    : title_(ProgramName()),
+      icon_(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION))),
+      messageBox_(SystemMessageBox)
+{
+    InitCommonControlClasses();
+}
 
 Application::~Application()
 {
@@ -52,11 +66,63 @@ HWND Application::Handle()
 {
     if (!handle_) {
         // Never shown: it owns the forms, so they stay off the taskbar's own entries.
-        handle_ = CreateWindowExA(0, RegisteredClass(kApplicationClass, ApplicationWndProc), title_.c_str(),
-                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+        CreateWindowExA(0, RegisteredClass(kApplicationClass, &Application::WindowProc), title_.c_str(),
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
+                        GetModuleHandleA(nullptr), this);
+        SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+        SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     }
     return handle_;
+}
+
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Application*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self->handle_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Application*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self && self->OnMessage) {
+        // An exception must not unwind through the system's frames: it ends here, reported.
+        try {
+            LRESULT result = 0;
+            if (self->OnMessage(message, wParam, lParam, result))
+                return result;
+        } catch (const std::exception& e) {
+            self->HandleException(e);
+            return 0;
+        }
+    }
+    if (message == WM_NCDESTROY && self) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        self->handle_ = nullptr;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void Application::Restore()
+{
+    if (handle_ && IsIconic(handle_))
+        ShowWindow(handle_, SW_RESTORE);
+}
+
+void Application::SetIcon(HICON icon)
+{
+    icon_ = icon;
+    if (!handle_)
+        return;
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    EnumThreadWindows(GetCurrentThreadId(), &Application::ShowIconOnForm, reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CALLBACK Application::ShowIconOnForm(HWND window, LPARAM application)
+{
+    auto* app = reinterpret_cast<Application*>(application);
+    if (auto* form = dynamic_cast<Form*>(Window::FromHandle(window)); form && &form->GetApplication() == app)
+        form->ShowApplicationIcon();
+    return TRUE;
 }
 
 void Application::Terminate() { PostQuitMessage(0); }
@@ -70,7 +136,8 @@ void Application::ProcessMessage(MSG& message)
     if (message.hwnd) {
         HWND root = GetAncestor(message.hwnd, GA_ROOT);
         if (Form* form = dynamic_cast<Form*>(Window::FromHandle(root))) {
-            form->PreviewMessage(message);
+            if (form->PreviewMessage(message))
+                return;
             // Keys inside a form go through the dialog manager: Tab, Enter for the default
             // button, Esc for the cancel button. The preview may have closed the form.
             if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&

@@ -35,6 +35,18 @@ public:
 
     // The hidden top-level window that owns the forms, made on first use.
     HWND Handle();
+    // Restores the application's window when it is minimized.
+    void Restore();
+
+    // The application's icon, which the forms it owns show; the system's application icon
+    // unless set. The icon is not owned.
+    HICON Icon() const { return icon_; }
+    void SetIcon(HICON icon);
+
+    // Each message of the application's window before its default handling; true when
+    // handled, with the result to return. Being unowned and top-level, the application's
+    // window is the one that receives broadcasts (HWND_BROADCAST), unlike the forms.
+    std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> OnMessage;
 
     // Closing the main form terminates the application.
     Form* MainForm() const { return mainForm_; }
@@ -62,12 +74,15 @@ public:
     MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
 
 private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static BOOL CALLBACK ShowIconOnForm(HWND window, LPARAM application);
     void ProcessMessage(MSG& message);
 
     std::string title_;
     int tag_ = 0;
     bool terminated_ = false;
     HWND handle_ = nullptr;
+    HICON icon_;
     Form* mainForm_ = nullptr;
     MessageBoxFunction messageBox_;
 };

@@ -9,8 +9,10 @@ namespace ui {
 Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id)
     : parent_(parent), id_(id ? id : parent.NextControlId()), font_(&parent.GetFont())
 {
-    handle_ = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                              parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+    // Clipping siblings keeps a control lying on another (a page, a group box) from being
+    // painted over by it.
+    handle_ = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0,
+                              0, 0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               GetModuleHandleA(nullptr), nullptr);
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
@@ -32,6 +34,25 @@ void Control::ChangeId(int id)
 bool Control::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 
 void Control::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+
+void Control::SetVisible(bool visible)
+{
+    visible_ = visible;
+    ShowWindows(Shown());
+}
+
+void Control::SetContainerShown(Control& control, bool shown)
+{
+    control.containerShown_ = shown;
+    control.ShowWindows(control.Shown());
+}
+
+void Control::ShowWindows(bool shown) { ShowWindow(handle_, shown ? SW_SHOWNA : SW_HIDE); }
+
+void Control::SendToBack()
+{
+    SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
 
 void Control::SetFont(const Font& font)
 {

@@ -23,7 +23,7 @@ public:
     int Id() const { return id_; }
 
     // In the form's client coordinates.
-    void SetBounds(int left, int top, int width, int height);
+    virtual void SetBounds(int left, int top, int width, int height);
     void SetPosition(int left, int top);
     RECT BoundsRect() const;
     int Width() const;
@@ -33,7 +33,11 @@ public:
     virtual void SetText(const std::string& text);
     void SetFocus();
     bool Enabled() const;
-    void SetEnabled(bool enabled);
+    virtual void SetEnabled(bool enabled);
+    // The control's own visibility; it shows only while the page or group holding it shows
+    // too.
+    virtual void SetVisible(bool visible);
+    bool Visible() const { return visible_; }
 
     // The control's own font instead of the form's; it must outlive the control.
     virtual void SetFont(const Font& font);
@@ -50,12 +54,24 @@ protected:
     // A child window of a system class (or one of ours), visible, in the form's font.
     Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id);
     void ChangeId(int id);
+    // Puts the window below its siblings, so that controls lying on it are drawn and clicked.
+    void SendToBack();
+    // Whether the control is on screen as far as the toolkit decides: its own visibility and
+    // its container's.
+    bool Shown() const { return visible_ && containerShown_; }
+    // Shows or hides the windows that make up the control; composite controls add theirs.
+    virtual void ShowWindows(bool shown);
+    // For a container (page control, radio group) about a control it holds.
+    static void SetContainerShown(Control& control, bool shown);
 
 private:
     friend class Form;
-    // WM_COMMAND notifications and owner drawing, passed on by the form.
+    // WM_COMMAND and WM_NOTIFY notifications and owner drawing, passed on by the form.
     virtual void Command(WORD) {}
+    virtual void Notify(NMHDR&) {}
     virtual void DrawItem(const DRAWITEMSTRUCT&) {}
+    // The form's client area changed size (bars that align themselves follow it).
+    virtual void ParentResized() {}
 
     Form& parent_;
     int id_;
@@ -64,6 +80,8 @@ private:
     std::optional<COLORREF> fontColor_;
     std::optional<COLORREF> color_;
     HBRUSH brush_ = nullptr;
+    bool visible_ = true;
+    bool containerShown_ = true;
 };
 
 // A one-line text in its font. With auto-size (the default) it is as wide as its text;

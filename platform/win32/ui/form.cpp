@@ -2,7 +2,10 @@
 
 #include <exception>
 
+#include "platform/win32/ui/actions.h"
+#include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/controls.h"
+#include "platform/shortcut.h"
 
 namespace ui {
 
@@ -27,6 +30,29 @@ Form::Form(Application& application, const char* className, DWORD exStyle, DWORD
 {
     Create(className, exStyle, style, "", application_.Handle());
     SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+    ShowApplicationIcon();
+}
+
+void Form::ShowApplicationIcon()
+{
+    // A dialog frame shows no icon in its caption: dialogs stay as they are.
+    if (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME)
+        return;
+    const auto icon = reinterpret_cast<LPARAM>(application_.Icon());
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, icon);
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, icon);
+}
+
+void Form::SetActions(ActionList& actions) { actions_ = &actions; }
+
+void Form::SetMenu(Menu& menu)
+{
+    if (menu_)
+        menu_->window_ = nullptr;
+    menu_ = &menu;
+    menu.window_ = Handle();
+    menu.Refresh();
+    ::SetMenu(Handle(), menu.Handle());
 }
 
 void Form::SetFont(const Font& font)
@@ -37,6 +63,11 @@ void Form::SetFont(const Font& font)
 
 Form::~Form()
 {
+    // The menu is the caller's: the window must not destroy it with itself.
+    if (menu_) {
+        ::SetMenu(Handle(), nullptr);
+        menu_->window_ = nullptr;
+    }
     controls_.clear();
     Destroy();
 }
@@ -53,7 +84,7 @@ void Form::SetCaption(const std::string& caption) { SetWindowTextA(Handle(), cap
 void Form::SetClientSize(int width, int height)
 {
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)), FALSE,
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)), GetMenu(Handle()) != nullptr,
                        static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)));
     SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -158,7 +189,7 @@ Button* Form::CancelButton() const
     return nullptr;
 }
 
-void Form::PreviewMessage(const MSG& message)
+bool Form::PreviewMessage(const MSG& message)
 {
     // A handler's exception ends here, reported, as it would in the window procedure.
     try {
@@ -166,9 +197,23 @@ void Form::PreviewMessage(const MSG& message)
             OnKeyDown(message.wParam);
         else if (message.message == WM_MOUSEMOVE && OnMouseMove)
             OnMouseMove();
+        if ((message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) && actions_) {
+            auto shortCut = static_cast<std::uint16_t>(message.wParam & platform::kKeyMask);
+            if (GetKeyState(VK_SHIFT) < 0)
+                shortCut |= platform::kShiftBit;
+            if (GetKeyState(VK_CONTROL) < 0)
+                shortCut |= platform::kCtrlBit;
+            if (GetKeyState(VK_MENU) < 0)
+                shortCut |= platform::kAltBit;
+            if (Action* action = actions_->FindShortCut(shortCut)) {
+                action->Execute();
+                return true;
+            }
+        }
     } catch (const std::exception& e) {
         App().HandleException(e);
     }
+    return false;
 }
 
 void Form::ActiveControlChanged()
@@ -188,7 +233,18 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND: {
+        // A menu item (or its accelerator) runs its action; a toolbar runs its button's.
+        if (!lParam && HIWORD(wParam) <= 1 && actions_) {
+            if (Action* action = actions_->Find(LOWORD(wParam))) {
+                action->Execute();
+                return 0;
+            }
+        }
         Control* control = FindControl(reinterpret_cast<HWND>(lParam));
+        if (auto* toolBar = dynamic_cast<ToolBar*>(control)) {
+            toolBar->ButtonClicked(LOWORD(wParam));
+            return 0;
+        }
         // The dialog manager's Enter and Esc name the button by its id alone when it has none.
         if (!control && LOWORD(wParam) == IDOK)
             control = CurrentDefaultButton();
@@ -204,8 +260,36 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (Button* button = CurrentDefaultButton())
             return MAKELRESULT(button->Id(), DC_HASDEFID);
         return 0;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        Control* control = FindControl(header->hwndFrom);
+        // A control's own tooltip window speaks for it.
+        if (!control)
+            control = FindControl(GetParent(header->hwndFrom));
+        if (control)
+            control->Notify(*header);
+        return 0;
+    }
+    case WM_INITMENUPOPUP:
+        if (menu_)
+            menu_->Refresh();
+        return 0;
+    case WM_MEASUREITEM:
+        if (reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlType == ODT_MENU) {
+            Menu::MeasurePicture(*reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        break;
+    case WM_SIZE:
+        for (const auto& control : controls_)
+            control->ParentResized();
+        break;
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_MENU) {
+            Menu::DrawPicture(*item);
+            return TRUE;
+        }
         Control* control = FindControl(item->hwndItem);
         if (!control)
             break;

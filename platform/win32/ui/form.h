@@ -18,6 +18,8 @@ namespace ui {
 
 class Control;
 class Button;
+class ActionList;
+class Menu;
 
 // How a modal form ended: the dialog manager's IDOK and IDCANCEL.
 enum ModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
@@ -53,6 +55,13 @@ public:
     }
     // The control that has the focus when the form is activated.
     void SetActiveControl(Control& control);
+
+    // The form's commands: its menu items and the keys of their shortcuts run them. The list
+    // must outlive the form.
+    void SetActions(ActionList& actions);
+    // The form's menu bar, refreshed from its actions each time a menu opens. The client size
+    // set afterwards leaves room for it.
+    void SetMenu(Menu& menu);
 
     // How Show shows the form; a visible form changes at once.
     void SetWindowState(WindowState state);
@@ -95,8 +104,11 @@ protected:
 
 private:
     friend class Application;
-    // The application's loop shows the form each message for it or its controls first.
-    void PreviewMessage(const MSG& message);
+    friend class Menu;
+    // The application's loop shows the form each message for it or its controls first;
+    // true when the form took the message (a shortcut of its actions).
+    bool PreviewMessage(const MSG& message);
+    void ShowApplicationIcon();
 
     Control* FindControl(HWND window) const;
     void FocusActiveControl();
@@ -107,6 +119,8 @@ private:
     const Font* font_;
     std::vector<std::unique_ptr<Control>> controls_;
     HWND activeControl_ = nullptr;
+    ActionList* actions_ = nullptr;
+    Menu* menu_ = nullptr;
     int modalResult_ = mrNone;
     bool modal_ = false;
     WindowState windowState_ = WindowState::Normal;

@@ -1,0 +1,295 @@
+#include "platform/win32/ui/bars.h"
+
+#include <commctrl.h>
+
+namespace ui {
+
+// ---- PageControl
+
+PageControl::PageControl(Form& parent)
+    : Control(parent, WC_TABCONTROLA, WS_TABSTOP | TCS_BUTTONS | TCS_FLATBUTTONS, 0, "", 0)
+{
+    SendToBack();
+}
+
+int PageControl::AddPage(const std::string& caption)
+{
+    pages_.push_back(Page{caption, {}, true});
+    if (active_ < 0)
+        active_ = 0;
+    RebuildTabs();
+    return PageCount() - 1;
+}
+
+void PageControl::AddToPage(int page, Control& control)
+{
+    pages_.at(page).controls.push_back(&control);
+    SetContainerShown(control, Shown() && page == active_);
+    // A control made after this one lies below it; this goes back under it.
+    SendToBack();
+}
+
+void PageControl::SetBounds(int left, int top, int width, int height)
+{
+    Control::SetBounds(left, top, width, height);
+    SendToBack();
+}
+
+bool PageControl::TabVisible(int page) const { return pages_.at(page).tabVisible; }
+
+void PageControl::SetTabVisible(int page, bool visible)
+{
+    pages_.at(page).tabVisible = visible;
+    if (!visible && page == active_) {
+        // The page in front loses its tab: the next page with a tab comes forward.
+        for (int step = 1; step < PageCount(); ++step) {
+            const int next = (page + step) % PageCount();
+            if (pages_[next].tabVisible) {
+                active_ = next;
+                ShowPages();
+                break;
+            }
+        }
+    }
+    RebuildTabs();
+}
+
+void PageControl::SetActivePage(int page)
+{
+    active_ = page;
+    SendMessageA(Handle(), TCM_SETCURSEL, TabOfPage(page), 0);
+    ShowPages();
+}
+
+RECT PageControl::PageRect() const
+{
+    RECT r{};
+    GetClientRect(Handle(), &r);
+    SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(Handle(), Parent().Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+void PageControl::RebuildTabs()
+{
+    SendMessageA(Handle(), TCM_DELETEALLITEMS, 0, 0);
+    int tab = 0;
+    for (int page = 0; page < PageCount(); ++page) {
+        if (!pages_[page].tabVisible)
+            continue;
+        TCITEMA item{};
+        item.mask = TCIF_TEXT | TCIF_PARAM;
+        item.pszText = &pages_[page].caption[0];
+        item.lParam = page;
+        SendMessageA(Handle(), TCM_INSERTITEMA, tab++, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(Handle(), TCM_SETCURSEL, TabOfPage(active_), 0);
+}
+
+int PageControl::TabOfPage(int page) const
+{
+    if (page < 0 || page >= PageCount() || !pages_[page].tabVisible)
+        return -1;
+    int tab = 0;
+    for (int i = 0; i < page; ++i)
+        if (pages_[i].tabVisible)
+            ++tab;
+    return tab;
+}
+
+void PageControl::ShowPages()
+{
+    // Hide first, so that two pages never show at once.
+    for (int page = 0; page < PageCount(); ++page)
+        if (page != active_)
+            for (Control* control : pages_[page].controls)
+                SetContainerShown(*control, false);
+    if (active_ >= 0 && active_ < PageCount())
+        for (Control* control : pages_[active_].controls)
+            SetContainerShown(*control, Shown());
+}
+
+void PageControl::ShowWindows(bool shown)
+{
+    Control::ShowWindows(shown);
+    ShowPages();
+}
+
+void PageControl::Notify(NMHDR& header)
+{
+    if (header.code != static_cast<UINT>(TCN_SELCHANGE))
+        return;
+    const int tab = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
+    TCITEMA item{};
+    item.mask = TCIF_PARAM;
+    if (tab < 0 || !SendMessageA(Handle(), TCM_GETITEMA, tab, reinterpret_cast<LPARAM>(&item)))
+        return;
+    active_ = static_cast<int>(item.lParam);
+    ShowPages();
+    if (OnChange)
+        OnChange();
+}
+
+// ---- StatusBar
+
+StatusBar::StatusBar(Form& parent) : Control(parent, STATUSCLASSNAMEA, CCS_BOTTOM, 0, "", 0) { Update(); }
+
+void StatusBar::SetPanelCount(int count)
+{
+    panels_.resize(count);
+    Update();
+}
+
+std::string StatusBar::PanelText(int panel) const { return panels_.at(panel).text; }
+
+void StatusBar::SetPanelText(int panel, const std::string& text)
+{
+    panels_.at(panel).text = text;
+    Update();
+}
+
+int StatusBar::PanelWidth(int panel) const { return panels_.at(panel).width; }
+
+void StatusBar::SetPanelWidth(int panel, int width)
+{
+    panels_.at(panel).width = width;
+    Update();
+}
+
+void StatusBar::SetPanelBevel(int panel, bool bevel)
+{
+    panels_.at(panel).bevel = bevel;
+    Update();
+}
+
+void StatusBar::Update()
+{
+    // Right edges; the last panel reaches the end of the bar.
+    std::vector<int> edges;
+    int edge = 0;
+    for (const Panel& panel : panels_) {
+        edge += panel.width;
+        edges.push_back(edge);
+    }
+    if (edges.empty())
+        edges.push_back(-1);
+    else
+        edges.back() = -1;
+    SendMessageA(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        // A leading tab centres a status bar text.
+        const std::string text = "\t" + panels_[i].text;
+        SendMessageA(Handle(), SB_SETTEXTA, i | (panels_[i].bevel ? 0 : SBT_NOBORDERS),
+                     reinterpret_cast<LPARAM>(text.c_str()));
+    }
+}
+
+void StatusBar::ParentResized() { SendMessageA(Handle(), WM_SIZE, 0, 0); }
+
+// ---- ToolBar
+
+ToolBar::ToolBar(Form& parent, const ImageList& images)
+    : Control(parent, TOOLBARCLASSNAMEA, TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, "", 0)
+{
+    SendMessageA(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    int width = 16;
+    int height = 16;
+    ImageList_GetIconSize(images.Handle(), &width, &height);
+    SendMessageA(Handle(), TB_SETBITMAPSIZE, 0, MAKELPARAM(width, height));
+    SendMessageA(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.Handle()));
+}
+
+void ToolBar::AddButton(Action& action)
+{
+    TBBUTTON button{};
+    button.iBitmap = action.imageIndex >= 0 ? action.imageIndex : I_IMAGENONE;
+    button.idCommand = action.Id();
+    button.fsState = action.enabled ? TBSTATE_ENABLED : 0;
+    button.fsStyle = BTNS_BUTTON;
+    button.iString = -1;
+    SendMessageA(Handle(), TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&button));
+    buttons_.push_back(&action);
+    SendMessageA(Handle(), TB_AUTOSIZE, 0, 0);
+}
+
+void ToolBar::AddDivider()
+{
+    TBBUTTON divider{};
+    divider.iBitmap = 6;
+    divider.fsStyle = BTNS_SEP;
+    divider.iString = -1;
+    SendMessageA(Handle(), TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&divider));
+    buttons_.push_back(nullptr);
+    SendMessageA(Handle(), TB_AUTOSIZE, 0, 0);
+}
+
+void ToolBar::Refresh()
+{
+    for (const Action* action : buttons_) {
+        if (!action)
+            continue;
+        SendMessageA(Handle(), TB_ENABLEBUTTON, action->Id(), MAKELPARAM(action->enabled, 0));
+        SendMessageA(Handle(), TB_CHANGEBITMAP, action->Id(),
+                     MAKELPARAM(action->imageIndex >= 0 ? action->imageIndex : I_IMAGENONE, 0));
+    }
+}
+
+Action* ToolBar::FindButton(int id) const
+{
+    for (Action* action : buttons_)
+        if (action && action->Id() == id)
+            return action;
+    return nullptr;
+}
+
+void ToolBar::ButtonClicked(int id)
+{
+    if (Action* action = FindButton(id))
+        action->Execute();
+}
+
+void ToolBar::Notify(NMHDR& header)
+{
+    // The tooltip asks for its text one way or another, in either character set.
+    switch (header.code) {
+    case TBN_GETINFOTIPA: {
+        auto& tip = reinterpret_cast<NMTBGETINFOTIPA&>(header);
+        if (const Action* action = FindButton(tip.iItem); action && tip.pszText && tip.cchTextMax > 0)
+            lstrcpynA(tip.pszText, action->hint.c_str(), tip.cchTextMax);
+        break;
+    }
+    case TBN_GETINFOTIPW: {
+        auto& tip = reinterpret_cast<NMTBGETINFOTIPW&>(header);
+        if (const Action* action = FindButton(tip.iItem); action && tip.pszText && tip.cchTextMax > 0) {
+            tip.pszText[0] = L'\0';
+            MultiByteToWideChar(CP_ACP, 0, action->hint.c_str(), -1, tip.pszText, tip.cchTextMax);
+            tip.pszText[tip.cchTextMax - 1] = L'\0';
+        }
+        break;
+    }
+    case TTN_GETDISPINFOA: {
+        auto& info = reinterpret_cast<NMTTDISPINFOA&>(header);
+        if (const Action* action = FindButton(static_cast<int>(header.idFrom))) {
+            info.hinst = nullptr;
+            lstrcpynA(info.szText, action->hint.c_str(), sizeof info.szText);
+            info.lpszText = info.szText;
+        }
+        break;
+    }
+    case TTN_GETDISPINFOW: {
+        auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
+        if (const Action* action = FindButton(static_cast<int>(header.idFrom))) {
+            const int length = MultiByteToWideChar(CP_ACP, 0, action->hint.c_str(), -1, nullptr, 0);
+            tip_.assign(length > 0 ? length : 1, L'\0');
+            MultiByteToWideChar(CP_ACP, 0, action->hint.c_str(), -1, &tip_[0], static_cast<int>(tip_.size()));
+            info.hinst = nullptr;
+            info.lpszText = &tip_[0];
+        }
+        break;
+    }
+    }
+}
+
+void ToolBar::ParentResized() { SendMessageA(Handle(), TB_AUTOSIZE, 0, 0); }
+
+}  // namespace ui

@@ -1,0 +1,106 @@
+// The window's tabs, its status bar and its toolbar.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/ui/actions.h"
+#include "platform/win32/ui/controls.h"
+
+namespace ui {
+
+// Tabs drawn as flat buttons, each with the controls of its page: only the active page's
+// controls are visible. Pages keep their index when their tab is hidden.
+class PageControl : public Control {
+public:
+    explicit PageControl(Form& parent);
+
+    int AddPage(const std::string& caption);
+    void AddToPage(int page, Control& control);
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+
+    bool TabVisible(int page) const;
+    void SetTabVisible(int page, bool visible);
+
+    int ActivePage() const { return active_; }
+    // Shows that page's controls and hides the others'; fires no OnChange.
+    void SetActivePage(int page);
+    // The area below the tabs, in the form's client coordinates.
+    RECT PageRect() const;
+
+    // Below every other control, so that the pages' controls show on it.
+    void SetBounds(int left, int top, int width, int height) override;
+
+    // The user chose another tab; the page has already changed.
+    std::function<void()> OnChange;
+
+private:
+    struct Page {
+        std::string caption;
+        std::vector<Control*> controls;
+        bool tabVisible = true;
+    };
+
+    void Notify(NMHDR& header) override;
+    void ShowWindows(bool shown) override;
+    void ShowPages();
+    void RebuildTabs();
+    int TabOfPage(int page) const;
+
+    std::vector<Page> pages_;
+    int active_ = -1;
+};
+
+// A status bar along the bottom of the form, in panels of given widths; texts are centred.
+class StatusBar : public Control {
+public:
+    explicit StatusBar(Form& parent);
+
+    void SetPanelCount(int count);
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
+    std::string PanelText(int panel) const;
+    void SetPanelText(int panel, const std::string& text);
+    int PanelWidth(int panel) const;
+    void SetPanelWidth(int panel, int width);
+    // A panel without bevel draws no frame around its text.
+    void SetPanelBevel(int panel, bool bevel);
+
+private:
+    struct Panel {
+        std::string text;
+        int width = 50;
+        bool bevel = true;
+    };
+
+    void Update();
+    void ParentResized() override;
+
+    std::vector<Panel> panels_;
+};
+
+// A flat toolbar along the top of the form: one button per action, the action's picture on
+// it and its hint as the tooltip; a click executes the action. Refresh follows the actions'
+// enabled states.
+class ToolBar : public Control {
+public:
+    ToolBar(Form& parent, const ImageList& images);
+
+    void AddButton(Action& action);
+    void AddDivider();
+    void Refresh();
+
+private:
+    friend class Form;
+    void ButtonClicked(int id);
+    void Notify(NMHDR& header) override;
+    void ParentResized() override;
+    Action* FindButton(int id) const;
+
+    std::vector<Action*> buttons_;  // null for a divider
+    std::wstring tip_;              // the tooltip text being shown
+};
+
+}  // namespace ui

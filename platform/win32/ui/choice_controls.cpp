@@ -1,0 +1,178 @@
+#include "platform/win32/ui/choice_controls.h"
+
+#include <algorithm>
+
+namespace ui {
+
+// ---- CheckBox
+
+CheckBox::CheckBox(Form& parent, const std::string& caption)
+    : Control(parent, "BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0, caption, 0)
+{
+}
+
+bool CheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void CheckBox::SetChecked(bool checked)
+{
+    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBox::Command(WORD code)
+{
+    if (code == BN_CLICKED && OnClick)
+        OnClick();
+}
+
+// ---- GroupBox
+
+GroupBox::GroupBox(Form& parent, const std::string& caption)
+    : Control(parent, "BUTTON", BS_GROUPBOX, 0, caption, 0)
+{
+    SendToBack();
+}
+
+// ---- RadioGroup
+
+RadioGroup::RadioGroup(Form& parent, const std::string& caption, const std::vector<std::string>& items)
+    : Control(parent, "BUTTON", BS_GROUPBOX, 0, caption, 0)
+{
+    SendToBack();
+    // Through the form, which must know them to pass their clicks on.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        buttons_.push_back(&parent.Add<RadioButton>(*this, items[i], i == 0));
+}
+
+int RadioGroup::ItemIndex() const
+{
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->Checked())
+            return static_cast<int>(i);
+    return -1;
+}
+
+void RadioGroup::SetItemIndex(int index)
+{
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->SetChecked(static_cast<int>(i) == index);
+}
+
+void RadioGroup::SetBounds(int left, int top, int width, int height)
+{
+    Control::SetBounds(left, top, width, height);
+    if (buttons_.empty())
+        return;
+    Canvas canvas(Handle());
+    canvas.SetFont(GetFont());
+    const int textHeight = canvas.TextMetrics().tmHeight;
+    const int captionHeight = textHeight + 2;
+    const int count = static_cast<int>(buttons_.size());
+    const int rowHeight = std::max(1, (height - captionHeight - 4) / count);
+    const int buttonHeight = std::min(rowHeight, textHeight + 4);
+    for (int i = 0; i < count; ++i) {
+        const int rowTop = top + captionHeight + i * rowHeight;
+        buttons_[i]->SetBounds(left + 8, rowTop + (rowHeight - buttonHeight) / 2, std::max(0, width - 16),
+                               buttonHeight);
+    }
+}
+
+void RadioGroup::SetEnabled(bool enabled)
+{
+    Control::SetEnabled(enabled);
+    for (RadioButton* button : buttons_)
+        button->SetEnabled(enabled);
+}
+
+void RadioGroup::ShowWindows(bool shown)
+{
+    Control::ShowWindows(shown);
+    for (RadioButton* button : buttons_)
+        SetContainerShown(*button, shown);
+}
+
+void RadioGroup::ButtonClicked(RadioButton& button)
+{
+    const int before = ItemIndex();
+    const auto found = std::find(buttons_.begin(), buttons_.end(), &button);
+    const int index = static_cast<int>(found - buttons_.begin());
+    SetItemIndex(index);
+    if (index != before && OnClick)
+        OnClick();
+}
+
+RadioButton::RadioButton(Form& parent, RadioGroup& group, const std::string& caption, bool first)
+    // Plain radio buttons: the group, not the dialog manager, decides which one is checked.
+    : Control(parent, "BUTTON", BS_RADIOBUTTON | (first ? WS_GROUP | WS_TABSTOP : 0), 0, caption, 0), group_(group)
+{
+}
+
+bool RadioButton::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void RadioButton::SetChecked(bool checked)
+{
+    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void RadioButton::Command(WORD code)
+{
+    if (code == BN_CLICKED)
+        group_.ButtonClicked(*this);
+}
+
+// ---- ComboBox
+
+ComboBox::ComboBox(Form& parent)
+    : Control(parent, "COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, "", 0)
+{
+}
+
+void ComboBox::SetBounds(int left, int top, int width, int height)
+{
+    // A combo box's window height includes its dropped list.
+    const int itemHeight = static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0));
+    Control::SetBounds(left, top, width, height + dropDownCount_ * itemHeight + 2);
+}
+
+void ComboBox::SetItems(const std::vector<std::string>& items)
+{
+    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items)
+        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+}
+
+std::vector<std::string> ComboBox::Items() const
+{
+    std::vector<std::string> items;
+    const int count = static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::string item(SendMessageA(Handle(), CB_GETLBTEXTLEN, i, 0) + 1, '\0');
+        item.resize(SendMessageA(Handle(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&item[0])));
+        items.push_back(item);
+    }
+    return items;
+}
+
+int ComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
+
+void ComboBox::SetItemIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
+
+std::string ComboBox::Text() const
+{
+    const int index = ItemIndex();
+    return index < 0 ? std::string() : Items().at(index);
+}
+
+void ComboBox::SetText(const std::string& text)
+{
+    const std::vector<std::string> items = Items();
+    const auto found = std::find(items.begin(), items.end(), text);
+    SetItemIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
+}
+
+void ComboBox::Command(WORD code)
+{
+    if (code == CBN_SELCHANGE && OnChange)
+        OnChange();
+}
+
+}  // namespace ui

@@ -1,0 +1,121 @@
+#include "platform/win32/ui/text_controls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace ui {
+
+// ---- Memo
+
+Memo::Memo(Form& parent, Alignment alignment, bool readOnly)
+    : Control(parent, "EDIT",
+              WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
+                  (alignment == Alignment::Center ? ES_CENTER : ES_LEFT) | (readOnly ? ES_READONLY : 0),
+              WS_EX_CLIENTEDGE, "", 0)
+{
+}
+
+std::vector<std::string> Memo::Lines() const
+{
+    const std::string text = Control::Text();
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+void Memo::SetLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += "\r\n";
+        text += lines[i];
+    }
+    SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+    SetText(text);
+    SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Memo::SetText(const std::string& text)
+{
+    settingText_ = true;
+    Control::SetText(text);
+    settingText_ = false;
+}
+
+bool Memo::ReadOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
+
+void Memo::Command(WORD code)
+{
+    if (code == EN_CHANGE && !settingText_ && OnChange)
+        OnChange();
+}
+
+// ---- SpinEdit
+
+SpinEdit::SpinEdit(Form& parent, std::int32_t minValue, std::int32_t maxValue, std::int32_t value)
+    : Control(parent, "EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, "", 0)
+{
+    // UDS_SETBUDDYINT: the arrows read the number from the edit and write the stepped one back.
+    upDown_ = CreateWindowExA(0, UPDOWN_CLASSA, "",
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | UDS_ARROWKEYS | UDS_SETBUDDYINT |
+                                  UDS_NOTHOUSANDS,
+                              0, 0, 0, 0, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
+    SendMessageA(upDown_, UDM_SETRANGE32, minValue, maxValue);
+    SetText(std::to_string(value));
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, Edit::DefaultHeight(parent.GetFont()),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SpinEdit::~SpinEdit()
+{
+    if (IsWindow(upDown_))
+        DestroyWindow(upDown_);
+}
+
+void SpinEdit::SetText(const std::string& text)
+{
+    settingText_ = true;
+    Control::SetText(text);
+    settingText_ = false;
+}
+
+void SpinEdit::SetBounds(int left, int top, int width, int height)
+{
+    const int arrows = std::min(width, GetSystemMetrics(SM_CXVSCROLL));
+    Control::SetBounds(left, top, width - arrows, height);
+    SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SpinEdit::SetEnabled(bool enabled)
+{
+    Control::SetEnabled(enabled);
+    EnableWindow(upDown_, enabled);
+}
+
+void SpinEdit::ShowWindows(bool shown)
+{
+    Control::ShowWindows(shown);
+    ShowWindow(upDown_, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void SpinEdit::Command(WORD code)
+{
+    if (code == EN_CHANGE && !settingText_ && OnChange)
+        OnChange();
+}
+
+}  // namespace ui

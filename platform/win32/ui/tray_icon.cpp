@@ -1,0 +1,94 @@
+#include "platform/win32/ui/tray_icon.h"
+
+#include <shellapi.h>
+
+namespace ui {
+
+namespace {
+
+constexpr UINT kIconId = 1;
+
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    return message;
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(HWND owner) : owner_(owner) { TaskbarCreatedMessage(); }
+
+TrayIcon::~TrayIcon()
+{
+    if (active_)
+        Notify(NIM_DELETE);
+}
+
+UINT TrayIcon::CallbackMessage()
+{
+    static const UINT message = RegisterWindowMessageA("VardexTrayIconMessage");
+    return message;
+}
+
+void TrayIcon::SetIcon(HICON icon)
+{
+    icon_ = icon;
+    if (active_)
+        Notify(NIM_MODIFY);
+}
+
+void TrayIcon::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    if (active_)
+        Notify(NIM_MODIFY);
+}
+
+void TrayIcon::SetActive(bool active)
+{
+    if (active == active_)
+        return;
+    if (active)
+        active_ = Notify(NIM_ADD);
+    else {
+        Notify(NIM_DELETE);
+        active_ = false;
+    }
+}
+
+bool TrayIcon::Notify(DWORD command)
+{
+    NOTIFYICONDATAA data{};
+    // The version 2 layout: what every shell since Windows 2000 takes.
+    data.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    data.hWnd = owner_;
+    data.uID = kIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = CallbackMessage();
+    data.hIcon = icon_;
+    lstrcpynA(data.szTip, hint_.c_str(), sizeof data.szTip);
+    return Shell_NotifyIconA(command, &data) != FALSE;
+}
+
+bool TrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == TaskbarCreatedMessage()) {
+        // A new taskbar knows nothing of the icons of the one before; where the old one is
+        // still there, the icon is too.
+        if (active_)
+            active_ = Notify(NIM_ADD) || Notify(NIM_MODIFY);
+        return true;
+    }
+    if (message != CallbackMessage() || wParam != kIconId)
+        return false;
+    if (lParam == WM_LBUTTONDBLCLK && OnDblClick) {
+        OnDblClick();
+    } else if (lParam == WM_RBUTTONUP && OnRightClick) {
+        POINT at{};
+        GetCursorPos(&at);
+        OnRightClick(at);
+    }
+    return true;
+}
+
+}  // namespace ui
