@@ -64,7 +64,7 @@ TAboutBox::TAboutBox(ui::Application& owner) : ui::Form(owner)
     IconPanel->SetBounds(panelLeft, panelTop, panelSize, panelSize);
 
     IconImage = &Add<ui::IconImage>(*IconPanel);
-    IconImage->SetIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
+    IconImage->SetIcon(GetApplication().Icon());
     const SIZE icon = IconImage->IconSize();
     IconImage->SetPosition((panelSize - icon.cx) / 2, (panelSize - icon.cy) / 2);
 
