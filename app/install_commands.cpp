@@ -1,0 +1,45 @@
+#include "app/install_commands.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/uninstall_entry.h"
+#include "platform/win32/registry_win32.h"
+#include "platform/win32/shell_win32.h"
+#include "platform/win32/system_win32.h"
+
+namespace app {
+
+static_assert(kBoxOk == MB_OK && kBoxOkCancel == MB_OKCANCEL && kBoxYesNo == MB_YESNO &&
+                  kBoxIconQuestion == MB_ICONQUESTION && kBoxIconWarning == MB_ICONWARNING &&
+                  kBoxTaskModal == MB_TASKMODAL,
+              "message box styles");
+static_assert(kAnswerOk == IDOK && kAnswerYes == IDYES, "message box answers");
+
+namespace {
+
+const char kSettingsFile[] = "Vardex.dat";
+
+SetupEnvironment SystemEnvironment()
+{
+    SetupEnvironment env;
+    env.newRegistry = platform::NewSystemRegistry;
+    env.renameFile = platform::RenameFile;
+    const std::string program = platform::ProgramFileName();
+    env.settingsFileName = program.substr(0, program.find_last_of("\\/:") + 1) + kSettingsFile;
+    // Before the message loop: task-modal, with no owner window.
+    env.messageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
+        return platform::ShowMessageBox(text, caption, flags);
+    };
+    env.startProgram = platform::RunCommandLine;
+    return env;
+}
+
+}  // namespace
+
+void InstallCommand() { RunInstall(SystemEnvironment()); }
+
+void UninstallCommand() { RunUninstall(SystemEnvironment()); }
+
+}  // namespace app
