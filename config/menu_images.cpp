@@ -288,4 +288,10 @@ ui::Bitmap MenuPicture(MenuImage index)
     return picture;
 }
 
+void AddMenuImages(ui::ImageList& list)
+{
+    for (int i = 0; i < kMenuImageCount; ++i)
+        list.Add(MenuPicture(static_cast<MenuImage>(i)), kMenuImageMask);
+}
+
 }  // namespace config

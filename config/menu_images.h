@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/image.h"
 
 namespace config {
@@ -32,5 +33,8 @@ constexpr COLORREF kMenuImageMask = RGB(255, 0, 255);
 
 // One picture, kMenuImageSize square, kMenuImageMask where it is transparent.
 ui::Bitmap MenuPicture(MenuImage index);
+
+// Adds all pictures in index order; in an empty list they get the indexes above.
+void AddMenuImages(ui::ImageList& list);
 
 }  // namespace config

@@ -1,6 +1,8 @@
 // The pictures drawn in code: the menus' 16 x 16 images and the program icon.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +57,31 @@ TEST(MenuImages, EachIsAPictureOfItsOwnOnATransparentGround)
         for (std::size_t j = 0; j < all.size(); ++j)
             EXPECT_NE(pixels, all[j]) << "the same as picture " << j;
         all.push_back(pixels);
+    }
+}
+
+// Through the list, as menus and the toolbar draw them: each at its index, the ground showing.
+TEST(MenuImages, AddedToAnImageListAtTheirIndexes)
+{
+    ui::ImageList list;
+    config::AddMenuImages(list);
+    ASSERT_EQ(list.Count(), kMenuImageCount);
+
+    const COLORREF ground = RGB(0, 128, 0);
+    for (int i = 0; i < kMenuImageCount; ++i) {
+        SCOPED_TRACE(i);
+        const Pixels drawn = Paint(kMenuImageSize, kMenuImageSize, [&](HDC dc, HDC) {
+            RECT all{0, 0, kMenuImageSize, kMenuImageSize};
+            HBRUSH brush = CreateSolidBrush(ground);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            ImageList_Draw(list.Handle(), i, dc, 0, 0, ILD_TRANSPARENT);
+        });
+        const Pixels own = PixelsOf(config::MenuPicture(static_cast<MenuImage>(i)), kMenuImageSize, kMenuImageSize);
+        for (std::size_t p = 0; p < own.size(); ++p) {
+            const COLORREF expected = ColorOf(own[p]) == kMenuImageMask ? ground : ColorOf(own[p]);
+            ASSERT_EQ(ColorOf(drawn[p]), expected) << "pixel " << p % kMenuImageSize << "," << p / kMenuImageSize;
+        }
     }
 }
 

@@ -1,0 +1,439 @@
+#include "config/main_form.h"
+
+#include <commctrl.h>
+
+#include <cmath>
+#include <exception>
+
+#include "config/menu_images.h"
+#include "dialogs/about_box.h"
+#include "dialogs/mixdlg.h"
+#include "dialogs/product.h"
+#include "lock/lock_driver.h"
+#include "lock/lock_state.h"
+#include "lock/request_shutdown.h"
+#include "lock/system_controls.h"
+#include "platform/shortcut.h"
+#include "platform/text.h"
+#include "platform/win32/registry_win32.h"
+#include "platform/win32/shell_win32.h"
+#include "store/convert.h"
+#include "store/identity.h"
+
+namespace config {
+
+UINT LockMessage = 0;
+std::string CurrentUserName;
+std::string CurrentProfile;
+std::string SettingsFileName;
+std::string LogFileName;
+
+namespace {
+
+const char kScreenSaverHint[] = "You should configure the Screen Saver before using.";
+const char kDisplaySettings[] = "CONTROL.EXE DESK.CPL";
+const char kTimeLimitExit[] =
+    "While Time Restriction is enabled for your User Profile\ryou can not come out of this program.";
+constexpr UINT kHelpContext = 1000;
+
+std::string ProgramDirectory()
+{
+    std::string path = platform::ProgramFileName();
+    path.erase(path.find_last_of("\\/:") + 1);
+    return path;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(ui::Application& application)
+    : ui::Form(application),
+      application_(application),
+      trayIcon_(Handle()),
+      font_(FontAt("MS Sans Serif", -13)),
+      memoFont_(FontAt("MS Sans Serif", -17)),
+      menuImages_(16, 16)
+{
+    application_.SetMainForm(this);
+    application_.OnMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        return ForwardBroadcast(message, wParam, lParam, result);
+    };
+
+    trayIcon_.SetIcon(application_.Icon());
+    trayIcon_.SetHint(application_.Title());
+    SetCaption(application_.Title());
+    trayIcon_.OnDblClick = [this] { ActionSetVardexExecute(); };
+    trayIcon_.OnRightClick = [this](POINT at) { TrayRightClick(at); };
+
+    lock::ProgramDir = ProgramDirectory();
+    const platform::RegistryFactory registry = platform::NewSystemRegistry;
+    CurrentUserName = store::GetCurrentUserName(registry);
+    CurrentProfile = store::ProfileNameOf(registry, CurrentUserName);
+
+    helpFile_ = lock::ProgramDir + "Vardex.hlp";
+    SettingsFileName = lock::ProgramDir + "Vardex.dat";
+    LogFileName = lock::ProgramDir + CurrentProfile + ".log";
+
+    model_ = std::make_unique<SettingsModel>(ModelEnvironment());
+    monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), MonitorCalls());
+    log_ = std::make_unique<AccessLog>(model_->Record(), LogEnvironment());
+    CreateActions();
+    CreateMenus();
+    CreateControls();
+
+    SavedWindowState = WindowState::Normal;
+    ActionHideShowExecute(false);
+
+    LastHotKey = 0;
+    RunModel(&SettingsModel::ActionReLoadSettingsExecute);
+
+    // The pickers edit only the time of day; their date is today.
+    Settings& s = model_->Record();
+    const double today = std::floor(LocalNow());
+    s.leftPicker = today + TimeOfDay(s.leftPicker);
+    s.rightPicker = today + TimeOfDay(s.rightPicker);
+    ShowRecord();
+
+    monitor_->StartUpCheck();
+    SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
+
+    if (s.startUp)
+        ActionSetVardexExecute();
+}
+
+TMainForm::~TMainForm()
+{
+    KillTimer(Handle(), kMainTimerId);
+    UnregisterHotKey(Handle(), HotKeyId);
+    application_.OnMessage = nullptr;
+    if (application_.MainForm() == this)
+        application_.SetMainForm(nullptr);
+}
+
+SettingsEnvironment TMainForm::ModelEnvironment()
+{
+    SettingsEnvironment env;
+    env.settingsFileName = SettingsFileName;
+    env.currentProfile = CurrentProfile;
+    env.currentUserName = CurrentUserName;
+    env.newRegistry = platform::NewSystemRegistry;
+    env.decimalSeparator = platform::LocaleDecimalSeparator();
+    env.setVardexHotKey = [this] {
+        VardexHotKey->SetValue(model_->Record().hotKey);
+        SetVardexHotKey(false);
+    };
+    env.setStatusBar = [this] { ActionSetStatusBarExecute(); };
+    env.newPasswordPrompt = [](const std::string& caption, const std::string& prompt1, const std::string& prompt2,
+                               std::string& value1, std::string& value2) {
+        return dialogs::NewPasswordPrompt(caption, prompt1, prompt2, value1, value2, '*');
+    };
+    env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
+        application_.MessageBox(text, caption, flags);
+    };
+    return env;
+}
+
+AccessLogEnvironment TMainForm::LogEnvironment()
+{
+    AccessLogEnvironment env;
+    env.logFileName = LogFileName;
+    env.applicationTitle = application_.Title();
+    env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
+        return application_.MessageBox(text, caption, flags);
+    };
+    env.setMemoLines = [this](const std::vector<std::string>& lines) { LogFileMemo->SetLines(lines); };
+    return env;
+}
+
+TimeRestrictionCalls TMainForm::MonitorCalls()
+{
+    TimeRestrictionCalls calls;
+    calls.setSystemClock = lock::SetSystemClock;
+    calls.postLock = [this] { PostMessageA(Handle(), LockMessage, kLockRequest, 0); };
+    calls.requestShutdown = [this] { lock::RequestShutdown(application_); };
+    calls.trayIconActive = [this] { return trayIcon_.Active(); };
+    calls.trayWindowExists = [] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; };
+    calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
+    calls.setTimerEnabled = [this](bool enabled) {
+        if (enabled)
+            SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
+        else
+            KillTimer(Handle(), kMainTimerId);
+    };
+    return calls;
+}
+
+// ---- The record and the controls
+
+void TMainForm::ShowRecord()
+{
+    const Settings& s = model_->Record();
+    // Only what differs is set again, so an edit in progress keeps its caret.
+    if (TimeOutEdit->Text() != s.timeOutText)
+        TimeOutEdit->SetText(s.timeOutText);
+    PowerModeGroup->SetItemIndex(s.powerMode);
+    LockStyleGroup->SetItemIndex(s.lockStyle);
+    StartUpCheckBox->SetChecked(s.startUp);
+    ShutDownCheckBox->SetChecked(s.shutDown);
+    if (ScrollTextMemo->Lines() != s.scrollText)
+        ScrollTextMemo->SetLines(s.scrollText);
+    LogFileCheckBox->SetChecked(s.logFile);
+
+    if (!s.adminTabVisible && PageControl->ActivePage() == AdminPage)
+        PageControl->SetActivePage(GeneralPage);
+    PageControl->SetTabVisible(AdminPage, s.adminTabVisible);
+    if (UsersComboBox->Items() != s.usersComboItems)
+        UsersComboBox->SetItems(s.usersComboItems);
+    if (UsersComboBox->Text() != s.usersComboText)
+        UsersComboBox->SetText(s.usersComboText);
+    PwdABitBtn->SetEnabled(s.adminPagePasswordEnabled);
+    if (LDateTimePicker->DateTime() != s.leftPicker)
+        LDateTimePicker->SetDateTime(s.leftPicker);
+    if (RDateTimePicker->DateTime() != s.rightPicker)
+        RDateTimePicker->SetDateTime(s.rightPicker);
+    LDateTimePicker->SetEnabled(s.pickersEnabled);
+    RDateTimePicker->SetEnabled(s.pickersEnabled);
+    TimeLimitCheckBox->SetChecked(s.timeLimitChecked);
+    TimeLimitCheckBox->SetEnabled(s.timeLimitCheckEnabled);
+    AdminCheckBox->SetChecked(s.adminChecked);
+    BootKeysCheckBox->SetChecked(s.bootKeysChecked);
+    BootMenuCheckBox->SetChecked(s.bootMenuChecked);
+    BootKeysCheckBox->SetEnabled(s.bootOptionsEnabled);
+    BootMenuCheckBox->SetEnabled(s.bootOptionsEnabled);
+    UserValidationCheckBox->SetChecked(s.userValidationChecked);
+    if (VardexHotKey->Value() != s.hotKey)
+        VardexHotKey->SetValue(s.hotKey);
+
+}
+
+void TMainForm::RunModel(void (SettingsModel::*handler)())
+{
+    try {
+        ((*model_).*handler)();
+    } catch (const std::exception& e) {
+        ShowRecord();
+        application_.HandleException(e);
+        return;
+    }
+    ShowRecord();
+}
+
+void TMainForm::Modified() { RunModel(&SettingsModel::ActionModifySettingsExecute); }
+
+// ---- Messages
+
+bool TMainForm::ForwardBroadcast(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    // A broadcast reaches only unowned top-level windows: the application's, not this one.
+    if (LockMessage == 0 || message != LockMessage)
+        return false;
+    result = SendMessageA(Handle(), message, wParam, lParam);
+    return true;
+}
+
+LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {
+        const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
+        Close();
+        return result;
+    }
+    if (message == WM_HOTKEY && wParam == HotKeyId) {
+        ActionSetVardexExecute();
+        return ui::Form::HandleMessage(message, wParam, lParam);
+    }
+    if (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE)) {
+        ActionHideShowExecute(true);
+        return 0;
+    }
+    if (LockMessage != 0 && message == LockMessage) {
+        switch (wParam) {
+        case kShowRequest:
+            if (!IsWindowVisible(Handle()))
+                ActionHideShowExecute(true);
+            return 0;
+        case kLockRequest:
+            RunLock();
+            return 0;
+        case kAboutRequest:
+            dialogs::ShowAboutBox();
+            return 0;
+        }
+        return ui::Form::HandleMessage(message, wParam, lParam);
+    }
+    if (message == WM_TIMER && wParam == kMainTimerId) {
+        monitor_->MainTimerTimer();
+        return 0;
+    }
+    if (trayIcon_.HandleMessage(message, wParam, lParam))
+        return 0;
+    return ui::Form::HandleMessage(message, wParam, lParam);
+}
+
+void TMainForm::RunLock()
+{
+    const Settings& s = model_->Record();
+    // The field takes five digits at most, so the number always converts; should a pasted
+    // text still fail, the lock runs without the monitor time-out rather than not at all.
+    std::uint32_t timeOut = 0;
+    try {
+        timeOut = static_cast<std::uint32_t>(StrToInt("0" + s.timeOutText));
+    } catch (const EConvertError&) {
+    }
+    lock::RunLockScreen(Image->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
+                        s.powerMode - 1, [this](const std::string& line) { log_->WriteLogLine(line); });
+}
+
+// ---- Lock requests
+
+void TMainForm::ActionSetVardexExecute()
+{
+    if (model_->Record().lockStyle == 0) {
+        // Posted, so that the menu, the hot key or the tray icon returns before the lock starts.
+        PostMessageA(Handle(), LockMessage, kLockRequest, 0);
+        return;
+    }
+    if (platform::ScreenSaverActive()) {
+        PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+        return;
+    }
+    ExplainScreenSaver();
+}
+
+void TMainForm::ActionSetVardexStandByExecute()
+{
+    if (model_->Record().lockStyle == 0 || platform::ScreenSaverActive()) {
+        PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 1);
+        application_.ProcessMessages();
+        ActionSetVardexExecute();
+        return;
+    }
+    ExplainScreenSaver();
+}
+
+void TMainForm::ExplainScreenSaver()
+{
+    application_.MessageBox(kScreenSaverHint, "Information", MB_ICONINFORMATION);
+    platform::RunCommandLine(kDisplaySettings);
+}
+
+// ---- Hiding and showing
+
+void TMainForm::ActionHideShowExecute(bool hasSender)
+{
+    const bool show = hasSender != (IsWindowVisible(Handle()) != FALSE);
+    if (!show) {
+        ShowWindow(Handle(), SW_HIDE);
+        if (windowState_ != WindowState::Minimized) {
+            SavedWindowState = windowState_;
+            windowState_ = WindowState::Minimized;
+        }
+        EnableWindow(Handle(), FALSE);
+        ActionHideShow->imageIndex = kImageConfigure;
+        trayPopup_->SetItemCaption(*ActionHideShow, "Configure");
+        return;
+    }
+
+    const std::string& password = model_->Record().lockPassword;
+    if (!password.empty() && !dialogs::CheckPassword(application_.Title(), "Enter password:", password))
+        return;
+    EnableWindow(Handle(), TRUE);
+    windowState_ = SavedWindowState;
+    ShowWindow(Handle(), windowState_ == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    if (IsIconic(application_.Handle())) {
+        application_.Restore();
+    } else {
+        BringWindowToTop(Handle());
+        // The application's window is never shown here: activating it would take the
+        // focus from this one, so this window is the one brought forward.
+        lock::ActivateWindow(Handle(), false);
+    }
+    ActionHideShow->imageIndex = kImageHide;
+    trayPopup_->SetItemCaption(*ActionHideShow, "Hide");
+}
+
+void TMainForm::TrayRightClick(POINT at)
+{
+    // The menu closes on a click elsewhere only while its owner is in the foreground.
+    SetForegroundWindow(Handle());
+    trayPopup_->Refresh();
+    ui::Action* chosen = trayPopup_->Track(Handle(), at);
+    PostMessageA(Handle(), WM_NULL, 0, 0);
+    if (chosen)
+        chosen->Execute();
+}
+
+// ---- Hot key, status bar, keys
+
+void TMainForm::SetVardexHotKey(bool hasSender)
+{
+    UnregisterHotKey(Handle(), HotKeyId);
+    const std::uint16_t value = VardexHotKey->Value();
+    model_->Record().hotKey = value;
+    RegisterHotKey(Handle(), HotKeyId, platform::HotKeyModifiers(value), value & platform::kKeyMask);
+    if (value == LastHotKey)
+        return;
+    LastHotKey = value;
+    ActionSetVardex->caption = "Vardex  " + platform::ShortCutToText(value);
+    if (hasSender)
+        Modified();
+}
+
+void TMainForm::ActionSetStatusBarExecute()
+{
+    const Settings& s = model_->Record();
+    ui::Canvas formCanvas(Handle());
+    formCanvas.SetFont(GetFont());
+    const int average = dialogs::AverageCharWidth(formCanvas).width;
+
+    // Called after every change of the modified state: Apply and Cancel follow it here.
+    ActionSaveSettings->enabled = s.modified;
+    ActionReLoadSettings->enabled = s.modified;
+    ToolBar->Refresh();
+
+    StatusBar->SetPanelText(1, ActionSaveSettings->enabled ? "Yes" : "No");
+    StatusBar->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
+    StatusBar->SetPanelText(5, s.TimeLimit ? "On" : "Off");
+    ui::Canvas barCanvas(StatusBar->Handle());
+    barCanvas.SetFont(StatusBar->GetFont());
+    // The bar draws a border inside each panel too; without it the longer labels are cut.
+    int borders[3] = {};
+    SendMessageA(StatusBar->Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    const int frame = 2 * borders[0] + borders[2];
+    for (int panel = 0; panel <= 6; ++panel)
+        StatusBar->SetPanelWidth(panel, barCanvas.TextExtent(StatusBar->PanelText(panel)).cx + 2 * average + frame);
+    StatusBar->SetPanelText(7, CurrentUserName);
+}
+
+void TMainForm::KeyDown(WPARAM key)
+{
+    std::uint16_t shortCut = static_cast<std::uint16_t>(key & platform::kKeyMask);
+    if (GetKeyState(VK_SHIFT) < 0)
+        shortCut |= platform::kShiftBit;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shortCut |= platform::kCtrlBit;
+    if (GetKeyState(VK_MENU) < 0)
+        shortCut |= platform::kAltBit;
+    if (ui::Action* action = actions_.FindShortCut(shortCut))
+        action->Execute();
+}
+
+// ---- Exit, About, web and help
+
+void TMainForm::ActionExitExecute()
+{
+    if (model_->Record().TimeLimit) {
+        application_.MessageBox(kTimeLimitExit, "Warning", MB_ICONWARNING);
+        return;
+    }
+    if (application_.MessageBox("Exit " + application_.Title() + "?", "Confirmation", MB_OKCANCEL | MB_ICONQUESTION) ==
+        IDOK)
+        Close();
+}
+
+void TMainForm::ActionAboutExecute() { PostMessageA(Handle(), LockMessage, kAboutRequest, 0); }
+
+void TMainForm::ActionHlpContentsExecute() { platform::ShowHelp(Handle(), helpFile_, HELP_FINDER, 0); }
+
+void TMainForm::ActionHlpHelpExecute() { platform::ShowHelp(Handle(), helpFile_, HELP_CONTEXT, kHelpContext); }
+
+}  // namespace config
