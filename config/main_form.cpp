@@ -395,10 +395,11 @@ void TMainForm::ActionSetStatusBarExecute()
     StatusBar->SetPanelText(5, s.TimeLimit ? "On" : "Off");
     ui::Canvas barCanvas(StatusBar->Handle());
     barCanvas.SetFont(StatusBar->GetFont());
-    // The bar draws a border inside each panel too; without it the longer labels are cut.
+    // Each panel also holds its edges and the bar's text margin (3 pixels a side, as the
+    // common controls draw it); without them the longer labels are cut.
     int borders[3] = {};
     SendMessageA(StatusBar->Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
-    const int frame = 2 * borders[0] + borders[2];
+    const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (int panel = 0; panel <= 6; ++panel)
         StatusBar->SetPanelWidth(panel, barCanvas.TextExtent(StatusBar->PanelText(panel)).cx + 2 * average + frame);
     StatusBar->SetPanelText(7, CurrentUserName);
