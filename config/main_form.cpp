@@ -362,7 +362,7 @@ void TMainForm::TrayRightClick(POINT at)
         chosen->Execute();
 }
 
-// ---- Hot key, status bar, keys
+// ---- Hot key and status bar
 
 void TMainForm::SetVardexHotKey(bool hasSender)
 {
@@ -403,19 +403,6 @@ void TMainForm::ActionSetStatusBarExecute()
     for (int panel = 0; panel <= 6; ++panel)
         StatusBar->SetPanelWidth(panel, barCanvas.TextExtent(StatusBar->PanelText(panel)).cx + 2 * average + frame);
     StatusBar->SetPanelText(7, CurrentUserName);
-}
-
-void TMainForm::KeyDown(WPARAM key)
-{
-    std::uint16_t shortCut = static_cast<std::uint16_t>(key & platform::kKeyMask);
-    if (GetKeyState(VK_SHIFT) < 0)
-        shortCut |= platform::kShiftBit;
-    if (GetKeyState(VK_CONTROL) < 0)
-        shortCut |= platform::kCtrlBit;
-    if (GetKeyState(VK_MENU) < 0)
-        shortCut |= platform::kAltBit;
-    if (ui::Action* action = actions_.FindShortCut(shortCut))
-        action->Execute();
 }
 
 // ---- Exit, About, web and help

@@ -96,7 +96,6 @@ private:
     void RunLock();
     void ExplainScreenSaver();
     void TrayRightClick(POINT at);
-    void KeyDown(WPARAM key);
 
     ui::Application& application_;
     std::unique_ptr<SettingsModel> model_;

@@ -71,9 +71,8 @@ void TMainForm::CreateActions()
     ActionHlpHelp = add("&Help", "Help", 112, kImageHelp, [this] { ActionHlpHelpExecute(); });
     ActionAbout = add("&About", "About", 0, kImageAbout, [this] { ActionAboutExecute(); });
 
+    // The form runs an enabled action whose shortcut is pressed (F2, F3, F1, Ctrl+F1).
     SetActions(actions_);
-    keyPreview = true;
-    OnKeyDown = [this](WPARAM key) { KeyDown(key); };
 }
 
 void TMainForm::CreateMenus()
