@@ -9,7 +9,6 @@ namespace ui {
 PageControl::PageControl(Form& parent)
     : Control(parent, WC_TABCONTROLA, WS_TABSTOP | TCS_BUTTONS | TCS_FLATBUTTONS, 0, "", 0)
 {
-    SendToBack();
 }
 
 int PageControl::AddPage(const std::string& caption)
@@ -25,14 +24,6 @@ void PageControl::AddToPage(int page, Control& control)
 {
     pages_.at(page).controls.push_back(&control);
     SetContainerShown(control, Shown() && page == active_);
-    // A control made after this one lies below it; this goes back under it.
-    SendToBack();
-}
-
-void PageControl::SetBounds(int left, int top, int width, int height)
-{
-    Control::SetBounds(left, top, width, height);
-    SendToBack();
 }
 
 bool PageControl::TabVisible(int page) const { return pages_.at(page).tabVisible; }

@@ -31,9 +31,6 @@ public:
     // The area below the tabs, in the form's client coordinates.
     RECT PageRect() const;
 
-    // Below every other control, so that the pages' controls show on it.
-    void SetBounds(int left, int top, int width, int height) override;
-
     // The user chose another tab; the page has already changed.
     std::function<void()> OnChange;
 
@@ -46,6 +43,7 @@ private:
 
     void Notify(NMHDR& header) override;
     void ShowWindows(bool shown) override;
+    int StackLayer() const override { return 2; }
     void ShowPages();
     void RebuildTabs();
     int TabOfPage(int page) const;

@@ -29,7 +29,6 @@ void CheckBox::Command(WORD code)
 GroupBox::GroupBox(Form& parent, const std::string& caption)
     : Control(parent, "BUTTON", BS_GROUPBOX, 0, caption, 0)
 {
-    SendToBack();
 }
 
 // ---- RadioGroup
@@ -37,7 +36,6 @@ GroupBox::GroupBox(Form& parent, const std::string& caption)
 RadioGroup::RadioGroup(Form& parent, const std::string& caption, const std::vector<std::string>& items)
     : Control(parent, "BUTTON", BS_GROUPBOX, 0, caption, 0)
 {
-    SendToBack();
     // Through the form, which must know them to pass their clicks on.
     for (std::size_t i = 0; i < items.size(); ++i)
         buttons_.push_back(&parent.Add<RadioButton>(*this, items[i], i == 0));

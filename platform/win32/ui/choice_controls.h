@@ -30,6 +30,9 @@ private:
 class GroupBox : public Control {
 public:
     GroupBox(Form& parent, const std::string& caption);
+
+private:
+    int StackLayer() const override { return 1; }
 };
 
 class RadioButton;
@@ -55,6 +58,7 @@ public:
 private:
     friend class RadioButton;
     void ShowWindows(bool shown) override;
+    int StackLayer() const override { return 1; }
     void ButtonClicked(RadioButton& button);
 
     std::vector<RadioButton*> buttons_;  // owned by the form

@@ -49,11 +49,6 @@ void Control::SetContainerShown(Control& control, bool shown)
 
 void Control::ShowWindows(bool shown) { ShowWindow(handle_, shown ? SW_SHOWNA : SW_HIDE); }
 
-void Control::SendToBack()
-{
-    SetWindowPos(handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 void Control::SetFont(const Font& font)
 {
     font_ = &font;

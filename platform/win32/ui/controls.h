@@ -54,8 +54,6 @@ protected:
     // A child window of a system class (or one of ours), visible, in the form's font.
     Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id);
     void ChangeId(int id);
-    // Puts the window below its siblings, so that controls lying on it are drawn and clicked.
-    void SendToBack();
     // Whether the control is on screen as far as the toolkit decides: its own visibility and
     // its container's.
     bool Shown() const { return visible_ && containerShown_; }
@@ -72,6 +70,9 @@ private:
     virtual void DrawItem(const DRAWITEMSTRUCT&) {}
     // The form's client area changed size (bars that align themselves follow it).
     virtual void ParentResized() {}
+    // Where the form stacks the control: 0 with the others in creation order, above 1 (group
+    // boxes), above 2 (page controls), so that controls lying on them are drawn and clicked.
+    virtual int StackLayer() const { return 0; }
 
     Form& parent_;
     int id_;

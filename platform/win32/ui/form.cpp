@@ -171,6 +171,14 @@ Control* Form::FindControl(HWND window) const
     return nullptr;
 }
 
+void Form::Restack()
+{
+    for (int layer = 1; layer <= 2; ++layer)
+        for (const auto& control : controls_)
+            if (control->StackLayer() == layer)
+                SetWindowPos(control->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 Button* Form::CurrentDefaultButton() const
 {
     if (auto* focused = dynamic_cast<Button*>(FindControl(GetFocus())))

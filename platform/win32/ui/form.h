@@ -51,6 +51,7 @@ public:
         auto control = std::make_unique<T>(*this, std::forward<Args>(args)...);
         T& result = *control;
         controls_.push_back(std::move(control));
+        Restack();
         return result;
     }
     // The control that has the focus when the form is activated.
@@ -111,6 +112,9 @@ private:
     void ShowApplicationIcon();
 
     Control* FindControl(HWND window) const;
+    // A control made later lies below the earlier ones: group boxes and page controls go
+    // back under all of them.
+    void Restack();
     void FocusActiveControl();
     void RepaintButtons();
     void ActiveControlChanged();
