@@ -277,8 +277,8 @@ TEST(SpinEdit, ArrowsStepWithinTheRangeAndFireOnChange)
     Pump();
     EXPECT_EQ(spin.Text(), "10") << "the maximum holds";
 
-    spin.SetText("2");
     const int beforeClicks = changes;
+    spin.SetText("2");
     EXPECT_EQ(changes, beforeClicks);
     // The lower arrow, clicked twice with the mouse: 2, 1, then the minimum holds.
     RECT client{};
