@@ -532,12 +532,13 @@ TEST(PageControl, ControlsOnPagesAndInGroupBoxesShowAndTakeClicks)
     check.SetBounds(30, 100, 150, 20);
     pages.AddToPage(page, check);
 
-    // What the mouse hits at each control's centre is the control itself.
+    // What the mouse hits at each control's centre is the control itself, as the system
+    // finds the window a click goes to.
     for (const ui::Control* control : {static_cast<const ui::Control*>(&edit), static_cast<const ui::Control*>(&check),
                                        static_cast<const ui::Control*>(&group.Button(1))}) {
-        const POINT at = Center(control->BoundsRect());
-        EXPECT_EQ(ChildWindowFromPointEx(form.Handle(), at, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT),
-                  control->Handle());
+        RECT r = control->BoundsRect();
+        MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(WindowFromPoint(Center(r)), control->Handle());
     }
 
     // The edit's white field is on screen, not painted over by the page or the box.
@@ -555,18 +556,15 @@ TEST(PageControl, ControlsOnPagesAndInGroupBoxesShowAndTakeClicks)
     EXPECT_EQ(ColorOf(screen.at((middle.y - shown.top) * width + (middle.x - shown.left))),
               GetSysColor(COLOR_WINDOW));
 
-    // A click on the check box reaches it.
+    // A click there reaches the check box.
     int clicks = 0;
     check.OnClick = [&] { ++clicks; };
     RECT r = check.BoundsRect();
     MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
-    SetCursorPos(r.left + 6, (r.top + r.bottom) / 2);
-    INPUT click[2]{};
-    click[0].type = click[1].type = INPUT_MOUSE;
-    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, click, sizeof(INPUT));
-    EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
+    HWND hit = WindowFromPoint(POINT{r.left + 6, (r.top + r.bottom) / 2});
+    ClickMouse(hit);
+    Pump();
+    EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(check.Checked());
 }
 
