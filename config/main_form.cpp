@@ -54,9 +54,6 @@ TMainForm::TMainForm(ui::Application& application)
       menuImages_(16, 16)
 {
     application_.SetMainForm(this);
-    application_.OnMessage = [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-        return ForwardBroadcast(message, wParam, lParam, result);
-    };
 
     trayIcon_.SetIcon(application_.Icon());
     trayIcon_.SetHint(application_.Title());
@@ -104,7 +101,6 @@ TMainForm::~TMainForm()
 {
     KillTimer(Handle(), kMainTimerId);
     UnregisterHotKey(Handle(), HotKeyId);
-    application_.OnMessage = nullptr;
     if (application_.MainForm() == this)
         application_.SetMainForm(nullptr);
 }
@@ -221,15 +217,9 @@ void TMainForm::Modified() { RunModel(&SettingsModel::ActionModifySettingsExecut
 
 // ---- Messages
 
-bool TMainForm::ForwardBroadcast(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
-{
-    // A broadcast reaches only unowned top-level windows: the application's, not this one.
-    if (LockMessage == 0 || message != LockMessage)
-        return false;
-    result = SendMessageA(Handle(), message, wParam, lParam);
-    return true;
-}
-
+// A broadcast of LockMessage reaches this window itself: HWND_BROADCAST goes to every
+// top-level window, owned ones included, so it must not also be handed on from the
+// application's window, or each request would run twice.
 LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {

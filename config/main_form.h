@@ -42,9 +42,6 @@ public:
     // FormDestroy.
     ~TMainForm() override;
 
-    // What the application's own window forwards: the broadcasts of LockMessage.
-    bool ForwardBroadcast(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-
 protected:
     // WndProc.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
