@@ -14,6 +14,7 @@ harness=tests/harness/wine-harness
 # Stop the session only if this script started it.
 started=
 sync=$(mktemp -d)
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
     rm -rf "$sync"
     [ -z "$started" ] || "$harness" stop "$state"
@@ -61,7 +62,7 @@ answer() {
                 echo "vardex.exe is Linux process $pid ($point)" >&2
                 linux_memory "$pid" >"$sync/$point.tmp"
             else
-                echo "no Wine process runs $tag\\vardex.exe" >&2
+                printf 'no Wine process runs %s\\vardex.exe\n' "$tag" >&2
                 echo "-1024 -1024" >"$sync/$point.tmp"
             fi
             mv "$sync/$point.tmp" "$sync/$point.linux"
