@@ -691,6 +691,19 @@ TEST_F(VardexTest, TrayIconDoubleClickLocks)
     EXPECT_TRUE(WaitUnlocked(run));
 }
 
+TEST_F(VardexTest, BroadcastLockRequestLocks)
+{
+    // What SSVardex sends when Windows starts the screen saver.
+    const Started run = Start();
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    SendNotifyMessageA(HWND_BROADCAST, RegisterWindowMessageA("Vdxms01"), 1, 0);
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "", Submit::UnLockButton);
+    EXPECT_TRUE(WaitUnlocked(run));
+}
+
 TEST_F(VardexTest, TrayMenuFirstItemLocks)
 {
     const Started run = Start();
