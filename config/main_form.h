@@ -60,13 +60,6 @@ private:
     void CreateAdminPage(const RECT& page);
     void PlaceOnPage(Page page, ui::Control& control, const RECT& pageRect, int left, int top, int width,
                      int height);
-    template <class T>
-    T& Frame(T& frame)
-    {
-        frames_.push_back(&frame);
-        return frame;
-    }
-    static void SendToBottom(ui::Control& control);
     void BindCheckBox(ui::CheckBox& box, bool Settings::*field);
     int Scaled(int pixelsAt120Dpi) const;
     static LOGFONTA FontAt(const char* face, int heightAt120Dpi);
@@ -105,7 +98,6 @@ private:
     ui::ActionList actions_;
     std::unique_ptr<ui::Menu> mainMenu_;
     std::unique_ptr<ui::Menu> trayPopup_;
-    std::vector<ui::Control*> frames_;  // group boxes, drawn under their contents
     std::string helpFile_;
     UINT taskbarCreated_ = 0;
 

@@ -37,11 +37,6 @@ LOGFONTA TMainForm::FontAt(const char* face, int heightAt120Dpi)
     return spec;
 }
 
-void TMainForm::SendToBottom(ui::Control& control)
-{
-    SetWindowPos(control.Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 int TMainForm::Scaled(int pixelsAt120Dpi) const { return MulDiv(pixelsAt120Dpi, ScreenDpi(), kDesignDpi); }
 
 void TMainForm::CreateActions()
@@ -142,14 +137,6 @@ void TMainForm::CreateControls()
     CreateScrollTextPage(page);
     CreateLogFilePage(page);
     CreateAdminPage(page);
-    // A control lies below those made before it: the frames go under their contents (an
-    // outer frame under an inner one), and the tabs under everything.
-    for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-        SendToBottom(**frame);
-        HWND box = (*frame)->Handle();
-        SetWindowLongPtrA(box, GWL_EXSTYLE, GetWindowLongPtrA(box, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
-    }
-    SendToBottom(*PageControl);
     PageControl->SetTabVisible(AdminPage, false);
     PageControl->SetActivePage(GeneralPage);
 }
@@ -171,7 +158,7 @@ void TMainForm::BindCheckBox(ui::CheckBox& box, bool Settings::*field)
 
 void TMainForm::CreateGeneralPage(const RECT& r)
 {
-    PlaceOnPage(GeneralPage, Frame(Add<ui::GroupBox>(" Primary Options ")), r, 8, 4, 300, 52);
+    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Primary Options "), r, 8, 4, 300, 52);
     PwdBitBtn = &Add<ui::Button>(ui::ButtonKind::Cancel, "Set Password");
     PlaceOnPage(GeneralPage, *PwdBitBtn, r, 24, 22, 130, 26);
     PwdBitBtn->OnClick = [this] {
@@ -179,7 +166,7 @@ void TMainForm::CreateGeneralPage(const RECT& r)
         ShowRecord();
     };
 
-    PlaceOnPage(GeneralPage, Frame(Add<ui::GroupBox>(" Monitor Power Options ")), r, 8, 62, 300, 150);
+    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Monitor Power Options "), r, 8, 62, 300, 150);
     PlaceOnPage(GeneralPage, Add<ui::Label>("Monitor Power TimeOut, secs:"), r, 20, 86, 180, 16);
     TimeOutEdit = &Add<ui::SpinEdit>(15, 65535, 15);
     PlaceOnPage(GeneralPage, *TimeOutEdit, r, 210, 82, 84, 22);
@@ -190,8 +177,8 @@ void TMainForm::CreateGeneralPage(const RECT& r)
         model_->Record().timeOutText = TimeOutEdit->Text();
         Modified();
     };
-    PowerModeGroup = &Frame(
-        Add<ui::RadioGroup>(" Monitor Power Mode ", std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"}));
+    PowerModeGroup =
+        &Add<ui::RadioGroup>(" Monitor Power Mode ", std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"});
     PlaceOnPage(GeneralPage, *PowerModeGroup, r, 20, 108, 276, 98);
     PowerModeGroup->OnClick = [this] {
         model_->Record().powerMode = PowerModeGroup->ItemIndex();
@@ -204,14 +191,14 @@ void TMainForm::CreateGeneralPage(const RECT& r)
     PlaceOnPage(GeneralPage, *Image, r, 320, 8, 150, 100);
 
     LockStyleGroup =
-        &Frame(Add<ui::RadioGroup>(" Vardex style for PC ", std::vector<std::string>{"Vardex Screen", "Screen Saver"}));
+        &Add<ui::RadioGroup>(" Vardex style for PC ", std::vector<std::string>{"Vardex Screen", "Screen Saver"});
     PlaceOnPage(GeneralPage, *LockStyleGroup, r, 320, 120, 300, 64);
     LockStyleGroup->OnClick = [this] {
         model_->Record().lockStyle = LockStyleGroup->ItemIndex();
         Modified();
     };
 
-    PlaceOnPage(GeneralPage, Frame(Add<ui::GroupBox>(" Miscellaneous Options ")), r, 8, 218, 612, 52);
+    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Miscellaneous Options "), r, 8, 218, 612, 52);
     StartUpCheckBox = &Add<ui::CheckBox>("Lock PC on Windows StartUp");
     PlaceOnPage(GeneralPage, *StartUpCheckBox, r, 20, 240, 280, 20);
     BindCheckBox(*StartUpCheckBox, &Settings::startUp);
@@ -252,7 +239,7 @@ void TMainForm::CreateLogFilePage(const RECT& r)
 
 void TMainForm::CreateAdminPage(const RECT& r)
 {
-    PlaceOnPage(AdminPage, Frame(Add<ui::GroupBox>(" User Profile Settings ")), r, 8, 4, 400, 186);
+    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" User Profile Settings "), r, 8, 4, 400, 186);
     PlaceOnPage(AdminPage, Add<ui::Label>("Select an User Profile:"), r, 20, 28, 200, 16);
     UsersComboBox = &Add<ui::ComboBox>();
     PlaceOnPage(AdminPage, *UsersComboBox, r, 20, 48, 200, 200);
@@ -267,7 +254,7 @@ void TMainForm::CreateAdminPage(const RECT& r)
         ShowRecord();
     };
 
-    PlaceOnPage(AdminPage, Frame(Add<ui::GroupBox>(" Time Restriction for Selected User Profile ")), r, 20, 84, 376, 96);
+    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" Time Restriction for Selected User Profile "), r, 20, 84, 376, 96);
     PlaceOnPage(AdminPage, Add<ui::Label>("Start/Stop Working Time:"), r, 32, 108, 200, 16);
     LDateTimePicker = &Add<ui::TimePicker>();
     PlaceOnPage(AdminPage, *LDateTimePicker, r, 32, 130, 110, 24);
@@ -286,7 +273,7 @@ void TMainForm::CreateAdminPage(const RECT& r)
     RDateTimePicker->OnChange = restrictionChanged;
     TimeLimitCheckBox->OnClick = restrictionChanged;
 
-    PlaceOnPage(AdminPage, Frame(Add<ui::GroupBox>(" System Options ")), r, 416, 4, 204, 186);
+    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" System Options "), r, 416, 4, 204, 186);
     AdminCheckBox = &Add<ui::CheckBox>("I am Admin only");
     PlaceOnPage(AdminPage, *AdminCheckBox, r, 428, 30, 186, 20);
     BindCheckBox(*AdminCheckBox, &Settings::adminChecked);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -835,17 +836,32 @@ TEST(FormActions, MenuItemsAndShortcutsRunTheirActions)
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Disk full", "Disk full"}));
 }
 
+// A form, owned by the application's window as every form is, that lets a test see its messages.
+class ListeningForm : public ui::Form {
+public:
+    std::function<bool(UINT message, WPARAM wParam, LPARAM lParam)> listener;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (listener && listener(message, wParam, lParam))
+            return 1;
+        return ui::Form::HandleMessage(message, wParam, lParam);
+    }
+};
+
 // ---- Tray icon
 
 TEST(TrayIcon, StandsInTheNotificationAreaAndReportsClicks)
 {
-    HWND owner = ui::App().Handle();
+    ListeningForm form;
+    HWND owner = form.Handle();
     ui::TrayIcon icon(owner);
     int doubleClicks = 0;
     std::vector<POINT> rightClicks;
     icon.OnDblClick = [&] { ++doubleClicks; };
     icon.OnRightClick = [&](POINT at) { rightClicks.push_back(at); };
-    ui::App().OnMessage = [&](UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+    form.listener = [&](UINT message, WPARAM wParam, LPARAM lParam) {
         return icon.HandleMessage(message, wParam, lParam);
     };
     icon.SetIcon(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION)));
@@ -879,21 +895,23 @@ TEST(TrayIcon, StandsInTheNotificationAreaAndReportsClicks)
     icon.SetActive(false);
     EXPECT_FALSE(icon.Active());
     EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data)) << "the icon is gone";
-    ui::App().OnMessage = nullptr;
 }
 
 // ---- The application's window
 
-TEST(ApplicationWindow, OnMessageReceivesBroadcastsFromThisAndAnotherThread)
+// The program's requests arrive as broadcasts of a registered message: they must reach a hidden
+// form although the application's window owns it.
+TEST(ApplicationWindow, AHiddenOwnedFormReceivesBroadcastsFromThisAndAnotherThread)
 {
     const UINT message = RegisterWindowMessageA("VardexUiControlsTestBroadcast");
+    ListeningForm form;
+    ASSERT_EQ(GetWindow(form.Handle(), GW_OWNER), ui::App().Handle());
+    ASSERT_FALSE(IsWindowVisible(form.Handle()));
     std::vector<WPARAM> received;
-    ui::App().Handle();
-    ui::App().OnMessage = [&](UINT m, WPARAM wParam, LPARAM, LRESULT& result) {
+    form.listener = [&](UINT m, WPARAM wParam, LPARAM) {
         if (m != message)
             return false;
         received.push_back(wParam);
-        result = 1;
         return true;
     };
     SendMessageA(HWND_BROADCAST, message, 1, 0);
@@ -906,8 +924,7 @@ TEST(ApplicationWindow, OnMessageReceivesBroadcastsFromThisAndAnotherThread)
     // The sending thread waits for this one to answer: pump meanwhile.
     EXPECT_TRUE(PumpUntil([&] { return received.size() == 3; }));
     other.join();
-    EXPECT_EQ(received, (std::vector<WPARAM>{1, 2, 3}));
-    ui::App().OnMessage = nullptr;
+    EXPECT_EQ(received, (std::vector<WPARAM>{1, 2, 3})) << "each broadcast arrives once";
 }
 
 // A form of its own frame, as a main window is.

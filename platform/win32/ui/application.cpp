@@ -83,17 +83,6 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<Application*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self && self->OnMessage) {
-        // An exception must not unwind through the system's frames: it ends here, reported.
-        try {
-            LRESULT result = 0;
-            if (self->OnMessage(message, wParam, lParam, result))
-                return result;
-        } catch (const std::exception& e) {
-            self->HandleException(e);
-            return 0;
-        }
-    }
     if (message == WM_NCDESTROY && self) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;

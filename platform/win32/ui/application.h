@@ -43,11 +43,6 @@ public:
     HICON Icon() const { return icon_; }
     void SetIcon(HICON icon);
 
-    // Each message of the application's window before its default handling; true when
-    // handled, with the result to return. Being unowned and top-level, the application's
-    // window is the one that receives broadcasts (HWND_BROADCAST), unlike the forms.
-    std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> OnMessage;
-
     // Closing the main form terminates the application.
     Form* MainForm() const { return mainForm_; }
     void SetMainForm(Form* form) { mainForm_ = form; }

@@ -26,15 +26,17 @@ void CheckBox::Command(WORD code)
 
 // ---- GroupBox
 
+// A frame paints only its edge and caption; see-through, it does not keep what lies under
+// it (the tabs, an outer frame) from painting its inside.
 GroupBox::GroupBox(Form& parent, const std::string& caption)
-    : Control(parent, "BUTTON", BS_GROUPBOX, 0, caption, 0)
+    : Control(parent, "BUTTON", BS_GROUPBOX, WS_EX_TRANSPARENT, caption, 0)
 {
 }
 
 // ---- RadioGroup
 
 RadioGroup::RadioGroup(Form& parent, const std::string& caption, const std::vector<std::string>& items)
-    : Control(parent, "BUTTON", BS_GROUPBOX, 0, caption, 0)
+    : Control(parent, "BUTTON", BS_GROUPBOX, WS_EX_TRANSPARENT, caption, 0)
 {
     // Through the form, which must know them to pass their clicks on.
     for (std::size_t i = 0; i < items.size(); ++i)

@@ -173,10 +173,12 @@ Control* Form::FindControl(HWND window) const
 
 void Form::Restack()
 {
+    // Latest first, so that a frame made earlier (an outer one) ends below a later one.
     for (int layer = 1; layer <= 2; ++layer)
-        for (const auto& control : controls_)
-            if (control->StackLayer() == layer)
-                SetWindowPos(control->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
+            if ((*control)->StackLayer() == layer)
+                SetWindowPos((*control)->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 Button* Form::CurrentDefaultButton() const
