@@ -881,6 +881,27 @@ TEST_F(VardexTest, AnEditMarksModifiedF2SavesAndF3Reloads)
 // ---- The access log
 
 // The tab control's tab at this index, clicked as a user clicks it.
+// The time-out field takes five digits; a text that still does not convert (a paste gets past
+// the digits-only style) must not keep a lock request from locking.
+TEST_F(VardexTest, ATimeOutThatDoesNotConvertStillLetsTheLockRun)
+{
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    HWND timeOut = ChildWithText(main, "Edit", "15");
+    ASSERT_NE(timeOut, nullptr);
+    EXPECT_TRUE(GetWindowLongA(timeOut, GWL_STYLE) & ES_NUMBER);
+    EXPECT_EQ(SendWithTimeout(timeOut, EM_GETLIMITTEXT, 0, 0), 5);
+
+    SendMessageA(timeOut, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("1x5"));
+    ASSERT_EQ(TextOf(timeOut), "1x5");
+    PressHotKey();
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "", Submit::UnLockButton);
+    EXPECT_TRUE(WaitUnlocked(run));
+}
+
 void ClickTab(HWND main, int index)
 {
     HWND tabs = ChildOfClass(main, WC_TABCONTROLA);
