@@ -1,0 +1,104 @@
+; The Vardex setup program. Built by installer/CMakeLists.txt, which passes:
+;   VARDEX_ARCH      x64 or x86
+;   VARDEX_VERSION   the product version, e.g. 1.0.0
+;   VARDEX_EXE, SSVARDEX_SCR, VARDEX_DAT, ALARM_WAV, USER_GUIDE   the files it installs
+;   OUTFILE          the setup program to write
+; It puts the program, its default settings, the sound, the user guide and its own uninstaller
+; "unins000.exe" into one directory, registers the uninstall entry "Vardex_is1", puts the
+; screen saver where Windows looks for screen savers, and then hands over to
+; "vardex.exe Install", which points the entry at "vardex.exe Uninstall" and starts the program.
+Unicode true
+!if "${VARDEX_ARCH}" == "x64"
+  Target amd64-unicode
+  InstallDir "$PROGRAMFILES64\Vardex"
+!else
+  Target x86-unicode
+  InstallDir "$PROGRAMFILES\Vardex"
+!endif
+
+!define ENTRY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vardex_is1"
+; How long the setup waits for "vardex.exe Install" to rewrite the entry, in tenths of a second.
+!define INSTALL_WAIT 300
+
+Name "Vardex"
+OutFile "${OUTFILE}"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+ShowInstDetails show
+ShowUninstDetails show
+BrandingText "Vardex ${VARDEX_VERSION}"
+
+VIProductVersion "${VARDEX_VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "Vardex"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VARDEX_VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VARDEX_VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "Vardex Setup"
+VIAddVersionKey /LANG=0 "CompanyName" "The Vardex Team"
+VIAddVersionKey /LANG=0 "LegalCopyright" "The Vardex Team"
+
+Page directory
+Page instfiles
+; "vardex.exe Uninstall" has asked the user already; the uninstaller only shows its progress.
+UninstPage instfiles
+
+Section "Vardex"
+  SetOutPath "$INSTDIR"
+  File "/oname=vardex.exe" "${VARDEX_EXE}"
+  File "/oname=alarm.wav" "${ALARM_WAV}"
+  File "/oname=Vardex.html" "${USER_GUIDE}"
+  ; The settings are the user's once the program has run: a reinstall keeps them.
+  SetOverwrite off
+  File "/oname=Vardex.dat" "${VARDEX_DAT}"
+  SetOverwrite on
+
+  SetOutPath "$SYSDIR"
+  File "/oname=SSVardex.scr" "${SSVARDEX_SCR}"
+
+  WriteUninstaller "$INSTDIR\unins000.exe"
+  WriteRegStr HKLM "${ENTRY}" "DisplayName" "Vardex"
+  WriteRegStr HKLM "${ENTRY}" "DisplayVersion" "${VARDEX_VERSION}"
+  WriteRegStr HKLM "${ENTRY}" "Publisher" "The Vardex Team"
+  WriteRegStr HKLM "${ENTRY}" "DisplayIcon" "$INSTDIR\vardex.exe"
+  WriteRegStr HKLM "${ENTRY}" "InstallLocation" "$INSTDIR\"
+  WriteRegStr HKLM "${ENTRY}" "UninstallString" '"$INSTDIR\unins000.exe"'
+  WriteRegStr HKLM "${ENTRY}" "QuietUninstallString" '"$INSTDIR\unins000.exe" /S'
+  WriteRegDWORD HKLM "${ENTRY}" "NoModify" 1
+  WriteRegDWORD HKLM "${ENTRY}" "NoRepair" 1
+
+  ; "Install" renames the uninstaller's files in its current directory, which Exec takes from
+  ; the output directory. The program then stays resident, so the setup waits only until the
+  ; entry has been rewritten.
+  SetOutPath "$INSTDIR"
+  DeleteRegValue HKLM "${ENTRY}" "OldUninstallString"
+  Exec '"$INSTDIR\vardex.exe" Install'
+  StrCpy $1 0
+  wait:
+    ReadRegStr $0 HKLM "${ENTRY}" "OldUninstallString"
+    StrCmp $0 "" 0 done
+    IntOp $1 $1 + 1
+    IntCmp $1 ${INSTALL_WAIT} done
+    Sleep 100
+    Goto wait
+  done:
+SectionEnd
+
+Function un.onInit
+  ; Nothing is left to show once the files are gone.
+  SetAutoClose true
+FunctionEnd
+
+Section "Uninstall"
+  Delete "$SYSDIR\SSVardex.scr"
+  Delete "$INSTDIR\vardex.exe"
+  Delete "$INSTDIR\Vardex.dat"
+  Delete "$INSTDIR\alarm.wav"
+  Delete "$INSTDIR\Vardex.html"
+  ; The access logs, one per profile.
+  Delete "$INSTDIR\*.log"
+  Delete "$INSTDIR\unins000.exe"
+  Delete "$INSTDIR\unins000.dat"
+  Delete "$INSTDIR\unins000.msg"
+  ; Only when empty: whatever else the user keeps there stays.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${ENTRY}"
+SectionEnd
