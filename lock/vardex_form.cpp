@@ -144,18 +144,41 @@ void TVardexForm::KeepInFront()
     PostMessageA(Handle(), WM_NULL, 0, 0);
 }
 
+namespace {
+
+// Nothing of another program is shown above the window: its own topmost window, raised
+// without taking the foreground, would cover the lock for good.
+bool NothingForeignAbove(HWND window)
+{
+    const DWORD self = GetCurrentProcessId();
+    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process != self && IsWindowVisible(w))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TVardexForm::CoversScreen() const
 {
+    // The rectangle too: a maximized window moved or resized from outside stays maximized.
+    RECT r{};
+    GetWindowRect(Handle(), &r);
     return IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
-           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == 0 && r.top == 0 &&
+           r.right == GetSystemMetrics(SM_CXSCREEN) && r.bottom == GetSystemMetrics(SM_CYSCREEN) &&
+           NothingForeignAbove(Handle());
 }
 
 void TVardexForm::CoverScreen()
 {
     if (!IsWindowVisible(Handle()) || IsIconic(Handle()) || !IsZoomed(Handle()))
         ShowWindow(Handle(), SW_SHOWMAXIMIZED);
-    if (!(GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST))
-        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_NOACTIVATE);
 }
 
 void TVardexForm::FormKeyDown(WPARAM key) { logic_.FormKeyDown(static_cast<unsigned>(key)); }

@@ -44,9 +44,11 @@ public:
 
     // Brings the window to the top and the foreground, and keeps the driver's loop going.
     void KeepInFront();
-    // Visible, not minimized, maximized and topmost: what the lock must stay.
+    // Visible, not minimized, maximized and topmost over the whole screen, with no window of
+    // another program shown above it: what the lock must stay.
     bool CoversScreen() const;
-    // Makes it so again after another program hid, minimized, restored or lowered it.
+    // Makes it so again after another program hid, minimized, restored, moved, resized,
+    // lowered or covered it.
     void CoverScreen();
     // The once-per-tick work.
     void LockStep() { logic_.LockStep(); }
