@@ -1,0 +1,199 @@
+#include "tests/e2e/vardex_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/text.h"
+#include "platform/win32/registry_win32.h"
+#include "store/convert.h"
+#include "store/identity.h"
+#include "store/password_store.h"
+#include "tests/e2e/remote_memory.h"
+
+namespace e2e {
+
+std::string WindowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+void PumpMessages()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+std::string ClassOf(HWND w)
+{
+    char name[256] = {};
+    GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND w)
+{
+    const LRESULT length = SendWithTimeout(w, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const LRESULT copied = SendWithTimeout(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<std::size_t>(std::min<LRESULT>(copied, length)));
+    return text;
+}
+
+std::vector<HWND> Children(HWND parent)
+{
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        children.push_back(c);
+    return children;
+}
+
+bool IsClass(HWND w, const char* name) { return lstrcmpiA(ClassOf(w).c_str(), name) == 0; }
+
+HWND ChildOfClass(HWND parent, const char* className, LONG withStyle)
+{
+    for (HWND c : Children(parent))
+        if (IsClass(c, className) && (GetWindowLongA(c, GWL_STYLE) & withStyle) == withStyle)
+            return c;
+    return nullptr;
+}
+
+HWND ChildWithText(HWND parent, const char* className, const std::string& text)
+{
+    for (HWND c : Children(parent))
+        if (IsClass(c, className) && TextOf(c) == text)
+            return c;
+    return nullptr;
+}
+
+namespace {
+
+struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND w, LPARAM lp)
+{
+    auto* search = reinterpret_cast<Search*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == search->process)
+        search->found.push_back(w);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> TopWindowsOf(DWORD process)
+{
+    Search search{process, {}};
+    EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND ShownWindow(DWORD process, const char* className, const char* caption)
+{
+    for (HWND w : TopWindowsOf(process))
+        if (IsWindowVisible(w) && IsClass(w, className) && (!caption || TextOf(w) == caption))
+            return w;
+    return nullptr;
+}
+
+bool MutexExists(const char* name)
+{
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, name);
+    if (!mutex)
+        return false;
+    CloseHandle(mutex);
+    return true;
+}
+
+bool HotKeyFree(UINT modifiers, UINT key)
+{
+    if (!RegisterHotKey(nullptr, 1, modifiers, key))
+        return false;
+    UnregisterHotKey(nullptr, 1);
+    return true;
+}
+
+// ---- Input as the user gives it
+
+void SendKey(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+void PressKey(WORD key)
+{
+    SendKey(key, false);
+    SendKey(key, true);
+}
+
+void PressHotKey()
+{
+    SendKey(VK_CONTROL, false);
+    PressKey(kHotKeyCode);
+    SendKey(VK_CONTROL, true);
+}
+
+void Type(HWND edit, const std::string& text)
+{
+    for (unsigned char c : text)
+        PostMessageA(edit, WM_CHAR, c, 1);
+}
+
+void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+void ClickAt(HWND control, POINT at)
+{
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageA(control, WM_LBUTTONUP, 0, where);
+}
+
+// ---- Message boxes, files, time
+
+std::string BoxText(HWND box)
+{
+    for (HWND c : Children(box))
+        if (IsClass(c, "Static") && (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) != SS_ICON && !TextOf(c).empty())
+            return TextOf(c);
+    return "";
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+double LocalNow()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return (t.wHour * 3600 + t.wMinute * 60 + t.wSecond) / 86400.0;
+}
+
+double TimeOfDay(double t) { return t - std::floor(t); }
+
+}  // namespace e2e

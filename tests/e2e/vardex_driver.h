@@ -1,0 +1,357 @@
+// The driver of the end-to-end tests of vardex.exe: a copy of the program started from outside
+// in a directory of its own with its own settings file, found by its windows and mutexes, and
+// driven as Windows and a user drive it. Runs that may end in a forced shutdown use
+// vardex_e2e, whose shutdown only writes a line beside it. A test program that includes this
+// defines VARDEX_PATH and VARDEX_E2E_PATH.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/win32/registry_win32.h"
+#include "store/convert.h"
+#include "store/dstorage.h"
+#include "store/identity.h"
+#include "store/password_store.h"
+#include "tests/e2e/remote_memory.h"
+#include "tests/support/temp_dir.h"
+
+namespace e2e {
+
+// Long enough for a cold Wine start; what takes longer has hung.
+inline constexpr DWORD kWaitMs = 20000;
+inline const char kFormClass[] = "VardexForm";
+inline const char kTitle[] = "Vardex";
+inline const char kLockScreenClass[] = "TVardexForm";
+inline const char kMenuClass[] = "#32768";
+inline const char kBoxClass[] = "#32770";
+inline constexpr WORD kHotKeyCode = 0xC0;  // with Ctrl: the default hot key
+// Few iterations: the hash is checked as it is stored, and the runs stay quick.
+inline constexpr unsigned kTestIterations = 1000;
+inline constexpr double kHour = 1.0 / 24;
+
+// The build gives a Unix path; Wine shows the root as drive Z:.
+std::string WindowsPath(std::string path);
+
+// Serves the calling thread's windows.
+void PumpMessages();
+
+// Polls until the condition holds; false when the limit passed first. The test's own windows
+// are served meanwhile.
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD limitMs = kWaitMs)
+{
+    const ULONGLONG until = GetTickCount64() + limitMs;
+    for (;;) {
+        PumpMessages();
+        if (condition())
+            return true;
+        if (GetTickCount64() > until)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+std::string ClassOf(HWND w);
+// WM_GETTEXT reaches a control of another process, where GetWindowText may not.
+std::string TextOf(HWND w);
+std::vector<HWND> Children(HWND parent);
+bool IsClass(HWND w, const char* name);
+HWND ChildOfClass(HWND parent, const char* className, LONG withStyle = 0);
+HWND ChildWithText(HWND parent, const char* className, const std::string& text);
+std::vector<HWND> TopWindowsOf(DWORD process);
+// A shown top-level window of the process with this class and, if given, this caption.
+HWND ShownWindow(DWORD process, const char* className, const char* caption = nullptr);
+bool MutexExists(const char* name);
+bool HotKeyFree(UINT modifiers, UINT key);
+
+// ---- Input as the user gives it
+
+void SendKey(WORD key, bool up);
+void PressKey(WORD key);
+void PressHotKey();
+void Type(HWND edit, const std::string& text);
+void Click(HWND button);
+void ClickAt(HWND control, POINT at);
+
+// ---- Message boxes and menus of the other process
+
+// The static text of a message box, the icon left out.
+std::string BoxText(HWND box);
+
+// Menus of another process cannot be read under Wine (their items live in the owner's
+// memory), so menu choices are made with the keyboard as a user makes them, and what an item
+// says is judged by what it does.
+
+std::vector<std::string> SplitLines(const std::string& text);
+bool FileExists(const std::string& path);
+double LocalNow();
+double TimeOfDay(double t);
+
+// ---- One run of vardex.exe in a directory of its own
+
+struct Started {
+    HANDLE process = nullptr;
+    DWORD id = 0;
+};
+
+class VardexTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const platform::RegistryFactory registry = platform::NewSystemRegistry;
+        profile_ = store::ProfileNameOf(registry, store::GetCurrentUserName(registry));
+        ASSERT_FALSE(MutexExists("Vdxmu01")) << "another vardex runs on this desktop";
+        ASSERT_TRUE(CopyFileA(WindowsPath(Program()).c_str(), dir_.File("vardex.exe").c_str(), FALSE))
+            << Program() << ": error " << GetLastError();
+
+        // What a fresh installation holds; each test changes what it needs.
+        WriteFileBytes(SettingsFile(), "");
+        TDStorage store = Store();
+        store.WriteString("", "HotKey", "16576");
+        const std::string section = store::kDefaultProfile;
+        store.WriteString(section, "TimeOut", "15");
+        store.WriteString(section, "PowerMode", "0");
+        store.WriteString(section, "LockStyle", "0");
+        store.WriteString(section, "ShutDown", "0");
+        store.WriteString(section, "StartUp", "0");
+        store.WriteString(section, "LogFile", "0");
+        store.WriteStrings(section, "Text", {"Locked by a test."});
+
+        taskbar_ = FindWindowA("Shell_TrayWnd", nullptr);
+        desktop_ = FindWindowA("Progman", nullptr);
+        taskbarShown_ = taskbar_ && IsWindowVisible(taskbar_);
+        desktopShown_ = desktop_ && IsWindowVisible(desktop_);
+    }
+
+    void TearDown() override
+    {
+        for (const Started& run : started_) {
+            if (WaitForSingleObject(run.process, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(run.process, 99);
+                WaitForSingleObject(run.process, kWaitMs);
+            }
+            CloseHandle(run.process);
+        }
+        // A lock that did not end gives the desktop back no more.
+        if (taskbarShown_ && !IsWindowVisible(taskbar_))
+            ShowWindow(taskbar_, SW_SHOWNORMAL);
+        if (desktopShown_ && !IsWindowVisible(desktop_))
+            ShowWindow(desktop_, SW_SHOWNORMAL);
+    }
+
+    virtual const char* Program() const { return VARDEX_PATH; }
+
+    std::string SettingsFile() const { return dir_.File("Vardex.dat"); }
+    std::string LogFile() const { return dir_.File(profile_ + ".log"); }
+    std::string RecordFile() const { return dir_.File("system-calls.txt"); }
+    TDStorage Store() const { return TDStorage(SettingsFile(), true); }
+
+    // Options live in ".Default" until the profile's first save; password and hours in the profile.
+    void SetOption(const std::string& key, const std::string& value)
+    {
+        Store().WriteString(store::kDefaultProfile, key, value);
+    }
+    std::string Option(const std::string& key) const
+    {
+        std::string value;
+        Store().ReadString(store::kDefaultProfile, key, value);
+        return value;
+    }
+    void SetPassword(const std::string& plain)
+    {
+        Store().WriteString(profile_, "LockPwd", store::ForStorage(plain, kTestIterations));
+    }
+    void SetWorkingHours(double start, double stop)
+    {
+        const char separator = platform::LocaleDecimalSeparator();
+        TDStorage store = Store();
+        store.WriteString(profile_, "LeftTimeBound", FloatToStr(TimeOfDay(start), separator));
+        store.WriteString(profile_, "RightTimeBound", FloatToStr(TimeOfDay(stop), separator));
+        store.WriteString(profile_, "TimeLimit", "1");
+    }
+
+    Started Start(const std::string& arguments = "")
+    {
+        const std::string path = dir_.File("vardex.exe");
+        std::string commandLine = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        Started run;
+        if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, dir_.Path().c_str(),
+                            &si, &pi)) {
+            ADD_FAILURE() << "CreateProcess " << commandLine << ": error " << GetLastError();
+            return run;
+        }
+        CloseHandle(pi.hThread);
+        run.process = pi.hProcess;
+        run.id = pi.dwProcessId;
+        started_.push_back(run);
+        return run;
+    }
+
+    // The exit code once the run has ended; STILL_ACTIVE when it did not end in time.
+    static DWORD ExitCodeOf(const Started& run, DWORD limitMs = kWaitMs)
+    {
+        DWORD code = STILL_ACTIVE;
+        WaitFor([&] { return WaitForSingleObject(run.process, 0) == WAIT_OBJECT_0; }, limitMs);
+        GetExitCodeProcess(run.process, &code);
+        return code;
+    }
+    static bool Running(const Started& run) { return WaitForSingleObject(run.process, 0) == WAIT_TIMEOUT; }
+
+    // The main window: the process's top-level form with the caption and a menu bar, shown or not.
+    static HWND MainWindowOf(const Started& run)
+    {
+        for (HWND w : TopWindowsOf(run.id))
+            if (IsClass(w, kFormClass) && TextOf(w) == kTitle && GetMenu(w))
+                return w;
+        return nullptr;
+    }
+    static HWND WaitMainWindow(const Started& run)
+    {
+        HWND main = nullptr;
+        WaitFor([&] { return (main = MainWindowOf(run)) != nullptr; });
+        return main;
+    }
+
+    // A shown form with the title that is not the main window: the password prompt.
+    static HWND PasswordPrompt(const Started& run, HWND main)
+    {
+        for (HWND w : TopWindowsOf(run.id))
+            if (w != main && IsWindowVisible(w) && IsClass(w, kFormClass) && TextOf(w) == kTitle)
+                return w;
+        return nullptr;
+    }
+
+    static HWND WaitBox(const Started& run, const char* caption)
+    {
+        HWND box = nullptr;
+        WaitFor([&] { return (box = ShownWindow(run.id, kBoxClass, caption)) != nullptr; });
+        return box;
+    }
+
+    // The lock is up: its screen shown, its mutex held, the taskbar gone.
+    bool WaitLocked(const Started& run, HWND* lockScreen = nullptr)
+    {
+        HWND screen = nullptr;
+        const bool locked = WaitFor([&] {
+            screen = ShownWindow(run.id, kLockScreenClass);
+            return screen && MutexExists("Vdxmu02") && !(taskbar_ && IsWindowVisible(taskbar_));
+        });
+        if (lockScreen)
+            *lockScreen = screen;
+        return locked;
+    }
+    bool WaitUnlocked(const Started& run)
+    {
+        return WaitFor([&] {
+            return !ShownWindow(run.id, kLockScreenClass) && !MutexExists("Vdxmu02") &&
+                   (!taskbarShown_ || IsWindowVisible(taskbar_));
+        });
+    }
+
+    enum class Submit { EnterKey, UnLockButton };
+    static void TypeOnLockScreen(HWND screen, const std::string& password, Submit how)
+    {
+        HWND edit = ChildOfClass(screen, "Edit");
+        ASSERT_NE(edit, nullptr);
+        Type(edit, password);
+        if (how == Submit::UnLockButton) {
+            HWND button = ChildWithText(screen, "Button", "UnLock");
+            ASSERT_NE(button, nullptr);
+            Click(button);
+            return;
+        }
+        // The lock screen keeps itself in front; the keyboard reaches it there.
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen; }));
+        // The characters must be in before the key: wait until the field holds them all.
+        ASSERT_TRUE(WaitFor([&] { return TextOf(edit).size() == password.size(); }));
+        PressKey(VK_RETURN);
+    }
+
+    // Tray icon messages as the shell sends them to the icon's window.
+    static void TrayIconMessage(HWND main, LPARAM mouse)
+    {
+        PostMessageA(main, RegisterWindowMessageA("VardexTrayIconMessage"), 1, mouse);
+    }
+    // The process's menu is up (a tray menu or a drop-down of the menu bar).
+    static bool WaitMenuShown(const Started& run)
+    {
+        return WaitFor([&] { return ShownWindow(run.id, kMenuClass) != nullptr; });
+    }
+    // The menu takes the keyboard while it is up: down to the item, then Enter.
+    static void ChooseTrayItem(const Started& run, HWND main, int position)
+    {
+        TrayIconMessage(main, WM_RBUTTONUP);
+        ASSERT_TRUE(WaitMenuShown(run));
+        for (int i = 0; i <= position; ++i)
+            PressKey(VK_DOWN);
+        PressKey(VK_RETURN);
+        EXPECT_TRUE(WaitFor([&] { return !ShownWindow(run.id, kMenuClass); }));
+    }
+    // File, then up from the first item round to the last one, Exit.
+    static void ChooseExit(const Started& run, HWND main)
+    {
+        SetForegroundWindow(main);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
+        SendKey(VK_MENU, false);
+        PressKey('F');
+        SendKey(VK_MENU, true);
+        ASSERT_TRUE(WaitMenuShown(run));
+        PressKey(VK_UP);
+        PressKey(VK_RETURN);
+    }
+
+    // A second copy asked to show the window; it waits until the running copy handled it.
+    Started SendShow() { return Start("Show"); }
+
+    // Answers the running copy's password prompt; the prompt shows the window on the right one.
+    static void AnswerPrompt(const Started& run, HWND main, const std::string& typed)
+    {
+        HWND prompt = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (prompt = PasswordPrompt(run, main)) != nullptr; }));
+        HWND edit = ChildOfClass(prompt, "Edit");
+        ASSERT_NE(edit, nullptr);
+        Type(edit, typed);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(edit).size() == typed.size(); }));
+        Click(ChildWithText(prompt, "Button", "OK"));
+    }
+
+    // Started, then shown as the user shows it: "Show", and the password where one is set.
+    HWND StartShown(Started& run, const std::string& password = "")
+    {
+        run = Start();
+        HWND main = WaitMainWindow(run);
+        if (!main)
+            return nullptr;
+        const Started show = SendShow();
+        if (!password.empty())
+            AnswerPrompt(run, main, password);
+        EXPECT_EQ(ExitCodeOf(show), 0u);
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+        return main;
+    }
+
+    TempDir dir_;
+    std::string profile_;
+    std::vector<Started> started_;
+    HWND taskbar_ = nullptr;
+    HWND desktop_ = nullptr;
+    bool taskbarShown_ = false;
+    bool desktopShown_ = false;
+};
+
+// The same program with its shutdown and clock calls written to "system-calls.txt".
+class RecordedVardexTest : public VardexTest {
+protected:
+    const char* Program() const override { return VARDEX_E2E_PATH; }
+};
+
+}  // namespace e2e
