@@ -1,0 +1,476 @@
+// The setup program run silently in the harness's prefix, then "vardex.exe Uninstall" of that
+// installation driven through its message boxes, down to the setup tool's own uninstaller.
+// Everything the setup and the tests put into the prefix is removed before and after each test.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/registry_win32.h"
+#include "store/dstorage.h"
+#include "store/identity.h"
+#include "tests/e2e/vardex_driver.h"
+
+namespace {
+
+using namespace e2e;
+
+const char kEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vardex_is1";
+const char kLogonKey[] = "Network\\Logon";
+const char kBootFile[] = "c:\\msdos.sys";
+const char kUninstallCaption[] = "Vardex Uninstall";
+const char kBootText[] = "[Options]\r\nBootKeys=0\r\nBootMenu=1\r\n";
+// The uninstaller copies itself elsewhere and removes the directory from there: give it time.
+constexpr DWORD kUninstallWaitMs = 60000;
+
+std::string ProgramDir()
+{
+    char dir[MAX_PATH] = {};
+    GetEnvironmentVariableA("ProgramFiles", dir, sizeof dir);
+    return std::string(dir) + "\\Vardex";
+}
+std::string Installed(const std::string& file) { return ProgramDir() + "\\" + file; }
+std::string ScreenSaverFile()
+{
+    char dir[MAX_PATH] = {};
+    GetSystemDirectoryA(dir, sizeof dir);
+    return std::string(dir) + "\\SSVardex.scr";
+}
+
+// ---- The registry of the prefix
+
+HKEY OpenMachineKey(const char* path, REGSAM access = KEY_READ)
+{
+    HKEY key = nullptr;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &key) == ERROR_SUCCESS ? key : nullptr;
+}
+bool KeyExists(const char* path)
+{
+    HKEY key = OpenMachineKey(path);
+    if (key)
+        RegCloseKey(key);
+    return key != nullptr;
+}
+// The text of a string value; "<absent>" when there is none.
+std::string EntryValue(const char* name)
+{
+    char value[1024] = {};
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    HKEY key = OpenMachineKey(kEntryKey);
+    const bool read = key && RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                                 ERROR_SUCCESS;
+    if (key)
+        RegCloseKey(key);
+    return read && type == REG_SZ ? std::string(value) : std::string("<absent>");
+}
+void SetMustBeValidated(DWORD value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kLogonKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "MustBeValidated", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+DWORD MustBeValidated()
+{
+    DWORD value = 0xFFFFFFFF, size = sizeof value;
+    RegGetValueA(HKEY_LOCAL_MACHINE, kLogonKey, "MustBeValidated", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return value;
+}
+
+// ---- Processes of the prefix, by their program file
+
+std::string ImageOf(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    char path[MAX_PATH] = {};
+    DWORD size = sizeof path;
+    if (process) {
+        QueryFullProcessImageNameA(process, 0, path, &size);
+        CloseHandle(process);
+    }
+    return path;
+}
+
+// Ids of the running processes whose program file has this name, or lies in this directory.
+std::vector<DWORD> ProcessesWhere(bool (*matches)(const std::string& exeName, const std::string& image))
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ProcessID != GetCurrentProcessId() && matches(entry.szExeFile, ImageOf(entry.th32ProcessID)))
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+bool IsInstalledProgram(const std::string&, const std::string& image)
+{
+    return lstrcmpiA(image.c_str(), Installed("vardex.exe").c_str()) == 0;
+}
+// The setup tool's uninstaller, in the program's directory or as the copy of itself that it
+// runs from a folder "~nsu*.tmp" of the temporary directory.
+bool IsUninstaller(const std::string& exeName, const std::string& image)
+{
+    return lstrcmpiA(exeName.c_str(), "unins000.exe") == 0 || image.find("\\~nsu") != std::string::npos;
+}
+// Those copies' folders; Windows would remove them at the next start.
+std::vector<std::string> UninstallerCopies()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((std::string(temp) + "~nsu*.tmp").c_str(), &data);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileA(find, &data))
+        found.push_back(std::string(temp) + data.cFileName);
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+    return found;
+}
+void EndAll(const std::vector<DWORD>& ids)
+{
+    for (DWORD id : ids) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process)
+            continue;
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, kWaitMs);
+        CloseHandle(process);
+    }
+}
+
+// ---- Running a program and waiting for it
+
+struct Process {
+    HANDLE process = nullptr;
+    DWORD id = 0;
+};
+
+Process StartProgram(const std::string& path, const std::string& arguments, const std::string& directory)
+{
+    std::string commandLine = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    Process run;
+    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &si, &pi)) {
+        ADD_FAILURE() << "CreateProcess " << commandLine << ": error " << GetLastError();
+        return run;
+    }
+    CloseHandle(pi.hThread);
+    run.process = pi.hProcess;
+    run.id = pi.dwProcessId;
+    return run;
+}
+
+// The exit code once the run has ended; STILL_ACTIVE when it had not ended in time (it is then
+// ended here, so that no test leaves it behind).
+DWORD Finish(Process& run, DWORD limitMs = kWaitMs)
+{
+    if (!run.process)
+        return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    WaitFor([&] { return WaitForSingleObject(run.process, 0) == WAIT_OBJECT_0; }, limitMs);
+    GetExitCodeProcess(run.process, &code);
+    if (code == STILL_ACTIVE) {
+        TerminateProcess(run.process, 99);
+        WaitForSingleObject(run.process, kWaitMs);
+    }
+    CloseHandle(run.process);
+    run.process = nullptr;
+    return code;
+}
+
+// A task-modal box: no owner, found among the process's top-level windows by its caption.
+HWND WaitBoxOf(DWORD process, const char* caption = nullptr)
+{
+    HWND box = nullptr;
+    WaitFor([&] { return (box = ShownWindow(process, kBoxClass, caption)) != nullptr; });
+    return box;
+}
+// Presses a button of the box and waits until the box is gone.
+void Press(HWND box, int button)
+{
+    HWND control = GetDlgItem(box, button);
+    ASSERT_NE(control, nullptr) << "no button " << button;
+    PostMessageA(control, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+}
+
+void RemoveFile(const std::string& path)
+{
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+// The state of an installation that the uninstall cases compare before and after.
+struct Snapshot {
+    bool programFiles;
+    bool screenSaver;
+    std::string uninstallString;
+    std::string oldUninstallString;
+    DWORD mustBeValidated;
+    std::string bootText;
+    DWORD bootAttributes;
+
+    bool operator==(const Snapshot& o) const
+    {
+        return programFiles == o.programFiles && screenSaver == o.screenSaver &&
+               uninstallString == o.uninstallString && oldUninstallString == o.oldUninstallString &&
+               mustBeValidated == o.mustBeValidated && bootText == o.bootText && bootAttributes == o.bootAttributes;
+    }
+};
+
+void PrintTo(const Snapshot& s, std::ostream* os)
+{
+    *os << "{files " << s.programFiles << ", saver " << s.screenSaver << ", UninstallString " << s.uninstallString
+        << ", OldUninstallString " << s.oldUninstallString << ", MustBeValidated " << s.mustBeValidated
+        << ", boot file " << testing::PrintToString(s.bootText) << " attributes " << s.bootAttributes << "}";
+}
+
+const char* const kProgramFiles[] = {"vardex.exe", "Vardex.dat", "alarm.wav", "Vardex.html", "unins000.exe"};
+
+bool AllProgramFiles()
+{
+    for (const char* f : kProgramFiles)
+        if (!FileExists(Installed(f)))
+            return false;
+    return true;
+}
+
+Snapshot Take()
+{
+    return {AllProgramFiles(),
+            FileExists(ScreenSaverFile()),
+            EntryValue("UninstallString"),
+            EntryValue("OldUninstallString"),
+            MustBeValidated(),
+            ReadFileBytes(kBootFile),
+            GetFileAttributesA(kBootFile)};
+}
+
+// ---- The fixture: a clean prefix before and after
+
+class SetupTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clean();
+        ASSERT_FALSE(MutexExists("Vdxmu01")) << "a vardex.exe runs on this desktop";
+        logonExisted_ = KeyExists(kLogonKey);
+    }
+    void TearDown() override
+    {
+        Clean();
+        if (!logonExisted_)
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLogonKey);
+        else
+            RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kLogonKey, "MustBeValidated");
+    }
+
+    static void Clean()
+    {
+        EndAll(ProcessesWhere(IsInstalledProgram));
+        EndAll(ProcessesWhere(IsUninstaller));
+        for (const char* f : kProgramFiles)
+            RemoveFile(Installed(f));
+        for (const char* f : {"unins000.dat", "unins000.msg", "unins001.exe"})
+            RemoveFile(Installed(f));
+        RemoveDirectoryA(ProgramDir().c_str());
+        RemoveFile(ScreenSaverFile());
+        RemoveFile(kBootFile);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
+        for (const std::string& copy : UninstallerCopies()) {
+            RemoveFile(copy + "\\Un.exe");
+            RemoveDirectoryA(copy.c_str());
+        }
+    }
+
+    // The setup program, silent. While the test holds "Vdxmu01" the installed program finds a
+    // copy running and ends after "Install"; without it, it stays resident as after any setup.
+    static DWORD Install()
+    {
+        Process setup = StartProgram(WindowsPath(VARDEX_SETUP_PATH), "/S", "");
+        return Finish(setup, 120000);
+    }
+
+    bool logonExisted_ = false;
+};
+
+TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
+{
+    ASSERT_EQ(Install(), 0u);
+
+    for (const char* f : kProgramFiles)
+        EXPECT_TRUE(FileExists(Installed(f))) << Installed(f);
+    EXPECT_TRUE(FileExists(ScreenSaverFile())) << ScreenSaverFile();
+    EXPECT_EQ(ReadFileBytes(Installed("Vardex.dat")), ReadFileBytes(WindowsPath(DEFAULT_SETTINGS_PATH)));
+    EXPECT_EQ(ReadFileBytes(Installed("alarm.wav")), ReadFileBytes(WindowsPath(ALARM_PATH)));
+
+    // "vardex.exe Install" ran in the program's directory and rewrote the entry.
+    const std::string quoted = "\"" + ProgramDir() + "\\";
+    EXPECT_EQ(EntryValue("UninstallString"), quoted + "vardex.exe\" Uninstall");
+    EXPECT_EQ(EntryValue("OldUninstallString"), quoted + "unins000.exe\"");
+    EXPECT_EQ(EntryValue("DisplayName"), "Vardex");
+
+    // Then it started as usual and runs, hidden, until the test ends it.
+    EXPECT_TRUE(WaitFor([] { return MutexExists("Vdxmu01"); }));
+    EXPECT_EQ(ProcessesWhere(IsInstalledProgram).size(), 1u);
+}
+
+TEST_F(SetupTest, SetupWithVardexRunningLeavesNoSecondCopy)
+{
+    HANDLE running = CreateMutexA(nullptr, FALSE, "Vdxmu01");
+    ASSERT_NE(running, nullptr);
+    const DWORD code = Install();
+    // The installed copy saw ours and ended after "Install".
+    const bool ended = WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
+    CloseHandle(running);
+    ASSERT_EQ(code, 0u);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(EntryValue("UninstallString"), "\"" + ProgramDir() + "\\vardex.exe\" Uninstall");
+}
+
+// ---- "vardex.exe Uninstall" of the installation, through its boxes
+
+const char kRefusal[] = "You have no rights to uninstall\rVardex.";
+const char kRemovalQuestion[] =
+    "This will remove Vardex!\rYou should exit the above program before proceed.\rDo you wish to continue?";
+const char kSettingsQuestion[] = "Do you wish to clear the system settings maked with\rVardex?";
+
+enum class Admin { None, CurrentUser, AnotherUser };
+enum class Outcome { NothingChanged, Uninstalled, UninstalledAndCleared };
+
+struct Box {
+    const char* text;
+    int answer;
+};
+
+struct UninstallCase {
+    const char* name;
+    Admin admin;
+    std::vector<Box> boxes;
+    Outcome outcome;
+};
+
+const UninstallCase kUninstallCases[] = {
+    {"AnotherUserIsRefused", Admin::AnotherUser, {{kRefusal, IDOK}}, Outcome::NothingChanged},
+    {"CancelChangesNothing", Admin::None, {{kRemovalQuestion, IDCANCEL}}, Outcome::NothingChanged},
+    {"TheAdministratorIsAsked", Admin::CurrentUser, {{kRemovalQuestion, IDCANCEL}}, Outcome::NothingChanged},
+    {"NoKeepsTheSettingsAndUninstalls", Admin::None, {{kRemovalQuestion, IDOK}, {kSettingsQuestion, IDNO}},
+     Outcome::Uninstalled},
+    {"YesClearsTheSettingsAndUninstalls", Admin::None, {{kRemovalQuestion, IDOK}, {kSettingsQuestion, IDYES}},
+     Outcome::UninstalledAndCleared},
+};
+
+// Installed, the program not resident, "MustBeValidated" 1 and a boot file with the boot keys
+// off and the menu on, read-only and hidden.
+class InstalledTest : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Held through the setup, so that the installed program does not stay resident.
+        HANDLE running = CreateMutexA(nullptr, FALSE, "Vdxmu01");
+        ASSERT_NE(running, nullptr);
+        const DWORD code = Install();
+        WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
+        CloseHandle(running);
+        ASSERT_EQ(code, 0u);
+        ASSERT_TRUE(AllProgramFiles());
+
+        SetMustBeValidated(1);
+        WriteFileBytes(kBootFile, kBootText);
+        ASSERT_TRUE(SetFileAttributesA(kBootFile, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    }
+
+    static void SetAdmin(const std::string& name)
+    {
+        TDStorage(Installed("Vardex.dat"), true).WriteString("", "Admin", name);
+    }
+
+    // "vardex.exe Uninstall" from the program's directory, as the system's list starts it.
+    static Process StartUninstall() { return StartProgram(Installed("vardex.exe"), "Uninstall", ProgramDir()); }
+};
+
+class UninstallTest : public InstalledTest, public testing::WithParamInterface<UninstallCase> {};
+
+TEST_P(UninstallTest, BoxesAndWhatTheyChange)
+{
+    const UninstallCase& c = GetParam();
+    const std::string user = store::GetCurrentUserName(platform::NewSystemRegistry);
+    if (c.admin == Admin::CurrentUser)
+        SetAdmin(user);
+    if (c.admin == Admin::AnotherUser)
+        SetAdmin(user + "x");
+    const Snapshot before = Take();
+
+    Process run = StartUninstall();
+    for (const Box& expected : c.boxes) {
+        HWND box = WaitBoxOf(run.id, kUninstallCaption);
+        ASSERT_NE(box, nullptr) << "no box: " << expected.text;
+        EXPECT_EQ(BoxText(box), expected.text);
+        EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+        Press(box, expected.answer);
+    }
+    EXPECT_EQ(Finish(run), 0u);
+
+    if (c.outcome == Outcome::NothingChanged) {
+        EXPECT_EQ(Take(), before);
+        EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
+        return;
+    }
+
+    // The setup tool's uninstaller removes the installation, the entry and the screen saver.
+    EXPECT_TRUE(WaitFor([] { return GetFileAttributesA(ProgramDir().c_str()) == INVALID_FILE_ATTRIBUTES; },
+                        kUninstallWaitMs))
+        << "the program's directory is still there";
+    EXPECT_TRUE(WaitFor([] { return !KeyExists(kEntryKey); }));
+    EXPECT_FALSE(FileExists(ScreenSaverFile()));
+    EXPECT_TRUE(WaitFor([] { return ProcessesWhere(IsUninstaller).empty(); }, kUninstallWaitMs));
+    EXPECT_FALSE(UninstallerCopies().empty()) << "the uninstaller did not run from its copy";
+
+    if (c.outcome == Outcome::Uninstalled) {
+        EXPECT_EQ(MustBeValidated(), 1u);
+        EXPECT_EQ(ReadFileBytes(kBootFile), kBootText);
+    } else {
+        EXPECT_EQ(MustBeValidated(), 0u);
+        std::string keys, menu;
+        TDStorage boot(kBootFile, false);
+        boot.ReadString("Options", "BootKeys", keys);
+        boot.ReadString("Options", "BootMenu", menu);
+        EXPECT_EQ(keys, "1");
+        EXPECT_EQ(menu, "0");
+    }
+    EXPECT_EQ(GetFileAttributesA(kBootFile), before.bootAttributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UninstallTest, testing::ValuesIn(kUninstallCases),
+                         [](const testing::TestParamInfo<UninstallCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstalledTest, AMissingSettingsFileIsReportedAndEndsWithCodeOne)
+{
+    RemoveFile(Installed("Vardex.dat"));
+    const Snapshot before = Take();
+
+    Process run = StartUninstall();
+    HWND box = WaitBoxOf(run.id);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_NE(TextOf(box), kUninstallCaption);
+    EXPECT_FALSE(BoxText(box).empty());
+    Press(box, IDOK);
+    EXPECT_EQ(Finish(run), 1u);
+    // Nothing asked, nothing changed, nothing started.
+    EXPECT_EQ(Take(), before);
+    EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
+}
+
+}  // namespace
