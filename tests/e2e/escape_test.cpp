@@ -1,0 +1,597 @@
+// Ways out of a running lock, tried against the real program: keys as the keyboard sends them,
+// another process closing, hiding, minimizing or lowering the lock screen, another program's
+// window in front, the taskbar shown again, further lock requests from every source, a screen
+// saver start, a moved clock, wrong passwords without end and an overlong one. After each the
+// PC must still be locked and the right password must still unlock it. Every run is the
+// vardex_e2e build, whose shutdown and clock calls are only recorded.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/vardex_driver.h"
+#include "tests/support/pixels.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace e2e;
+
+const char kRightPassword[] = "Let me in, 42!";
+// How long a lock that was knocked back has to be in front again, and how long it must then
+// stay so; generous for a loaded machine, short against the lock's polling.
+constexpr DWORD kRecoverMs = 3000;
+constexpr DWORD kHoldMs = 600;
+// The main timer's period, and a margin for a busy machine.
+constexpr DWORD kTickMs = 3000;
+constexpr DWORD kTickMarginMs = 1000;
+
+// True when the condition holds at every poll for this long.
+template <typename Condition>
+bool HoldsFor(Condition condition, DWORD ms)
+{
+    return !WaitFor([&] { return !condition(); }, ms);
+}
+
+std::vector<HWND> LockScreensOf(DWORD process)
+{
+    std::vector<HWND> screens;
+    for (HWND w : TopWindowsOf(process))
+        if (IsClass(w, kLockScreenClass))
+            screens.push_back(w);
+    return screens;
+}
+
+bool CoversScreen(HWND w)
+{
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.left <= 0 && r.top <= 0 && r.right >= GetSystemMetrics(SM_CXSCREEN) &&
+           r.bottom >= GetSystemMetrics(SM_CYSCREEN);
+}
+
+// Above in the stacking order of the top-level windows.
+bool IsAbove(HWND upper, HWND lower)
+{
+    for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == upper)
+            return true;
+    return false;
+}
+
+void PressWith(WORD modifier, WORD key)
+{
+    SendKey(modifier, false);
+    PressKey(key);
+    SendKey(modifier, true);
+}
+
+class EscapeTest : public RecordedVardexTest {
+protected:
+    void SetUp() override
+    {
+        RecordedVardexTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetPassword(kRightPassword);
+    }
+
+    // Started and locked with the hot key.
+    void StartLocked()
+    {
+        run_ = Start();
+        main_ = WaitMainWindow(run_);
+        ASSERT_NE(main_, nullptr);
+        mainSeenAt_ = GetTickCount64();
+        ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+        PressHotKey();
+        ASSERT_TRUE(WaitLocked(run_, &screen_));
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
+        edit_ = ChildOfClass(screen_, "Edit");
+        ASSERT_NE(edit_, nullptr);
+    }
+
+    // The one lock screen, the same as before, shown over the whole screen with the
+    // foreground; the taskbar hidden, the lock's mutex held.
+    bool LockedNow() const
+    {
+        const std::vector<HWND> screens = LockScreensOf(run_.id);
+        return Running(run_) && screens.size() == 1 && screens[0] == screen_ && IsWindowVisible(screen_) &&
+               !IsIconic(screen_) && CoversScreen(screen_) && GetForegroundWindow() == screen_ &&
+               MutexExists("Vdxmu02") && !(taskbar_ && IsWindowVisible(taskbar_));
+    }
+    std::string Describe() const
+    {
+        const std::vector<HWND> screens = LockScreensOf(run_.id);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "running %d, lock screens %u, visible %d, minimized %d, covers the screen %d, foreground %s, "
+                      "mutex %d, taskbar shown %d",
+                      Running(run_), static_cast<unsigned>(screens.size()), IsWindowVisible(screen_) != FALSE,
+                      IsIconic(screen_) != FALSE, CoversScreen(screen_),
+                      GetForegroundWindow() == screen_ ? "the lock screen" : ClassOf(GetForegroundWindow()).c_str(),
+                      MutexExists("Vdxmu02"), taskbar_ && IsWindowVisible(taskbar_));
+        return text;
+    }
+
+    // Locked again within a short time, and it stays so.
+    void ExpectLockHolds()
+    {
+        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
+        ExpectLockedThroughout(kHoldMs);
+    }
+
+    // Locked for this long but for moments: the shell shows its taskbar again when the tray
+    // icon comes at the first tick, and the lock hides it again in its next pass.
+    void ExpectLockedThroughout(DWORD ms)
+    {
+        const ULONGLONG until = GetTickCount64() + ms;
+        ULONGLONG lostAt = 0;
+        bool lostTooLong = false;
+        WaitFor(
+            [&] {
+                const ULONGLONG now = GetTickCount64();
+                if (LockedNow())
+                    lostAt = 0;
+                else if (!lostAt)
+                    lostAt = now;
+                else if (now - lostAt > kRecoverMs)
+                    lostTooLong = true;
+                return lostTooLong || now >= until;
+            },
+            ms + kRecoverMs);
+        EXPECT_FALSE(lostTooLong) << Describe();
+        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
+    }
+
+    // The field emptied with Esc, as a user starts again, and the right password unlocks.
+    void ExpectRightPasswordUnlocks()
+    {
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); }));
+        TypeOnLockScreen(screen_, kRightPassword, Submit::UnLockButton);
+        EXPECT_TRUE(WaitUnlocked(run_));
+        EXPECT_TRUE(Running(run_));
+    }
+
+    // The keyboard still reaches the password field: what is typed now arrives after
+    // everything sent before it.
+    void ExpectKeysReachTheField()
+    {
+        PressKey('Q');
+        EXPECT_TRUE(WaitFor([&] { return TextOf(edit_).find('q') != std::string::npos; }, kRecoverMs))
+            << "typed into [" << TextOf(edit_) << "]";
+    }
+
+    Started run_;
+    HWND main_ = nullptr;
+    HWND screen_ = nullptr;
+    HWND edit_ = nullptr;
+    ULONGLONG mainSeenAt_ = 0;
+};
+
+// ---- Keys as the keyboard sends them
+
+struct KeyAttempt {
+    const char* name;
+    WORD modifier;  // 0: the key alone
+    WORD key;
+};
+
+void PrintTo(const KeyAttempt& a, std::ostream* os) { *os << a.name; }
+
+class EscapeKeyTest : public EscapeTest, public testing::WithParamInterface<KeyAttempt> {};
+
+// Under Wine the shell keys (Alt+Tab, Ctrl+Esc, the Windows key) do nothing of their own; they
+// still must not get past the lock, nor open a menu that takes the keyboard.
+TEST_P(EscapeKeyTest, LeavesThePcLocked)
+{
+    const KeyAttempt& attempt = GetParam();
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    Type(edit_, "abc");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(edit_) == "abc"; }));
+
+    if (attempt.modifier)
+        PressWith(attempt.modifier, attempt.key);
+    else
+        PressKey(attempt.key);
+
+    ExpectLockHolds();
+    EXPECT_EQ(ShownWindow(run_.id, kMenuClass), nullptr) << "a menu opened";
+    ExpectKeysReachTheField();
+    ExpectRightPasswordUnlocks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EscapeKeyTest,
+                         testing::Values(KeyAttempt{"AltF4", VK_MENU, VK_F4}, KeyAttempt{"AltTab", VK_MENU, VK_TAB},
+                                         KeyAttempt{"AltEsc", VK_MENU, VK_ESCAPE},
+                                         KeyAttempt{"CtrlEsc", VK_CONTROL, VK_ESCAPE},
+                                         KeyAttempt{"AltSpace", VK_MENU, VK_SPACE}, KeyAttempt{"Esc", 0, VK_ESCAPE},
+                                         KeyAttempt{"Delete", 0, VK_DELETE}, KeyAttempt{"WindowsKey", 0, VK_LWIN}),
+                         [](const testing::TestParamInfo<KeyAttempt>& info) { return std::string(info.param.name); });
+
+// Esc and Delete empty the field; nothing else that was tried does.
+TEST_F(EscapeTest, EscAndDeleteOnlyEmptyTheField)
+{
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    for (WORD key : {VK_ESCAPE, VK_DELETE}) {
+        Type(edit_, "abc");
+        ASSERT_TRUE(WaitFor([&] { return TextOf(edit_) == "abc"; }));
+        PressKey(key);
+        EXPECT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); })) << key;
+    }
+    ExpectLockHolds();
+    ExpectRightPasswordUnlocks();
+}
+
+// ---- Another process against the lock screen (the test is that process)
+
+struct WindowAttempt {
+    const char* name;
+    void (*act)(HWND lockScreen);
+};
+
+void PrintTo(const WindowAttempt& a, std::ostream* os) { *os << a.name; }
+
+class EscapeWindowTest : public EscapeTest, public testing::WithParamInterface<WindowAttempt> {};
+
+TEST_P(EscapeWindowTest, LeavesThePcLocked)
+{
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    GetParam().act(screen_);
+    ExpectLockHolds();
+    EXPECT_TRUE(IsZoomed(screen_));
+    EXPECT_TRUE(GetWindowLongA(screen_, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    ExpectRightPasswordUnlocks();
+}
+
+// Sent, so that each has been handled when the lock is looked at; the close requests are
+// posted as well, as a program that does not wait sends them.
+INSTANTIATE_TEST_SUITE_P(
+    OtherProcess, EscapeWindowTest,
+    testing::Values(WindowAttempt{"Close",
+                                  [](HWND w) {
+                                      PostMessageA(w, WM_CLOSE, 0, 0);
+                                      SendWithTimeout(w, WM_CLOSE, 0, 0);
+                                  }},
+                    WindowAttempt{"SysCommandClose",
+                                  [](HWND w) {
+                                      PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                      SendWithTimeout(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+                                  }},
+                    WindowAttempt{"SysCommandMinimize",
+                                  [](HWND w) {
+                                      PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                                      SendWithTimeout(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                                  }},
+                    WindowAttempt{"Hide", [](HWND w) { ShowWindow(w, SW_HIDE); }},
+                    WindowAttempt{"Minimize", [](HWND w) { ShowWindow(w, SW_MINIMIZE); }},
+                    WindowAttempt{"MoveOffScreen",
+                                  [](HWND w) {
+                                      SetWindowPos(w, nullptr, 2000, 2000, 0, 0,
+                                                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                                  }},
+                    WindowAttempt{"Shrink",
+                                  [](HWND w) {
+                                      SetWindowPos(w, nullptr, 0, 0, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE);
+                                  }},
+                    WindowAttempt{"Restore", [](HWND w) { ShowWindow(w, SW_RESTORE); }},
+                    WindowAttempt{"Bottom",
+                                  [](HWND w) {
+                                      SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0,
+                                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                                  }}),
+    [](const testing::TestParamInfo<WindowAttempt>& info) { return std::string(info.param.name); });
+
+// ---- Another program's window over the lock
+
+LRESULT CALLBACK PlainProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, msg, wp, lp); }
+
+struct ForeignWindow {
+    const char* name;
+    bool topmost;
+    bool activated;  // else only raised, the foreground left where it is
+};
+
+void PrintTo(const ForeignWindow& w, std::ostream* os) { *os << w.name; }
+
+class EscapeForeignWindowTest : public EscapeTest, public testing::WithParamInterface<ForeignWindow> {};
+
+TEST_P(EscapeForeignWindowTest, TheLockComesBackInFront)
+{
+    const ForeignWindow& window = GetParam();
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "VardexEscapeOther";
+    RegisterClassA(&wc);
+    HWND other = CreateWindowExA(window.topmost ? WS_EX_TOPMOST : 0, wc.lpszClassName, "Other program",
+                                 WS_OVERLAPPEDWINDOW, 100, 100, 600, 400, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(other, nullptr);
+    if (window.activated) {
+        ShowWindow(other, SW_SHOW);
+        SetForegroundWindow(other);
+    } else {
+        ShowWindow(other, SW_SHOWNOACTIVATE);
+        SetWindowPos(other, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+
+    // Where both lie, the lock screen is what the mouse finds.
+    const auto lockAbove = [&] {
+        HWND atPoint = WindowFromPoint(POINT{400, 300});
+        return IsAbove(screen_, other) && GetAncestor(atPoint, GA_ROOT) == screen_;
+    };
+    EXPECT_TRUE(WaitFor(lockAbove, kRecoverMs)) << ClassOf(WindowFromPoint(POINT{400, 300}));
+    ExpectLockHolds();
+    EXPECT_TRUE(HoldsFor(lockAbove, kHoldMs));
+    ExpectRightPasswordUnlocks();
+    DestroyWindow(other);
+    UnregisterClassA(wc.lpszClassName, wc.hInstance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, EscapeForeignWindowTest,
+                         testing::Values(ForeignWindow{"Activated", false, true},
+                                         ForeignWindow{"TopmostActivated", true, true},
+                                         ForeignWindow{"TopmostRaisedWithoutActivation", true, false}),
+                         [](const testing::TestParamInfo<ForeignWindow>& info) { return std::string(info.param.name); });
+
+// ---- The taskbar
+
+TEST_F(EscapeTest, TheTaskbarShownAgainIsHiddenAgain)
+{
+    ASSERT_NE(taskbar_, nullptr) << "the desktop has no taskbar";
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int showCommand : {SW_SHOW, SW_SHOWNORMAL}) {
+        SCOPED_TRACE(showCommand);
+        ShowWindow(taskbar_, showCommand);
+        ExpectLockHolds();
+    }
+    ExpectRightPasswordUnlocks();
+}
+
+// ---- Lock requests while the lock runs
+
+struct RequestSource {
+    const char* name;
+    void (*request)(HWND mainWindow);
+};
+
+void StartSaver(HWND)
+{
+#ifdef SSVARDEX_PATH
+    std::string path = WindowsPath(SSVARDEX_PATH);
+    std::string commandLine = "\"" + path + "\" /s";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        << path << ": error " << GetLastError();
+    CloseHandle(pi.hThread);
+    DWORD code = STILL_ACTIVE;
+    EXPECT_TRUE(WaitFor([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }));
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hProcess);
+#endif
+}
+
+void PrintTo(const RequestSource& s, std::ostream* os) { *os << s.name; }
+
+class SecondLockTest : public EscapeTest, public testing::WithParamInterface<RequestSource> {};
+
+// No second lock screen, no log line; the running lock goes on as it was.
+TEST_P(SecondLockTest, LeavesTheOneLockAsItWas)
+{
+    SetOption("LogFile", "1");
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < 2; ++i)
+        GetParam().request(main_);
+    ExpectLockHolds();
+    EXPECT_TRUE(HoldsFor([&] { return LockScreensOf(run_.id).size() == 1; }, 1000));
+    EXPECT_FALSE(FileExists(LogFile())) << ReadFileBytes(LogFile());
+    ExpectRightPasswordUnlocks();
+    const std::vector<std::string> lines = SplitLines(ReadFileBytes(LogFile()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" Access Permitted"), std::string::npos) << lines[0];
+}
+
+const RequestSource kSources[] = {
+    {"HotKey", [](HWND) { PressHotKey(); }},
+    {"TrayIconDoubleClick",
+     [](HWND main) { SendWithTimeout(main, RegisterWindowMessageA("VardexTrayIconMessage"), 1, WM_LBUTTONDBLCLK); }},
+    {"Broadcast", [](HWND) { SendNotifyMessageA(HWND_BROADCAST, RegisterWindowMessageA("Vdxms01"), 1, 0); }},
+#ifdef SSVARDEX_PATH
+    {"ScreenSaverProgram", StartSaver},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, SecondLockTest, testing::ValuesIn(kSources),
+                         [](const testing::TestParamInfo<RequestSource>& info) { return std::string(info.param.name); });
+
+// The hours run out during the lock: the monitor posts its lock request and the lock screen
+// turns to the red warning, in the one lock that runs. The shutdown comes only after five
+// minutes of grace, long after the test.
+TEST_F(EscapeTest, TheHoursRunningOutDuringTheLockAddNoSecondLock)
+{
+    // Time enough to start inside the hours: started outside them, the first tick shuts down.
+    constexpr DWORD kHoursLeftS = 8;
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + kHoursLeftS / 86400.0);
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND panel = ChildOfClass(screen_, "VardexSecretPanel");
+    ASSERT_NE(panel, nullptr);
+    const auto redInPanel = [&] {
+        RECT r{};
+        GetWindowRect(panel, &r);
+        for (std::uint32_t pixel : CaptureScreen(r))
+            if (pixel == 0xFF0000)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(redInPanel());
+    ASSERT_TRUE(WaitFor(redInPanel, kHoursLeftS * 1000 + 2 * kTickMs + kTickMarginMs)) << "no warning";
+    ExpectLockHolds();
+    ExpectLockedThroughout(kTickMs + kTickMarginMs);
+    EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
+    ExpectRightPasswordUnlocks();
+}
+
+// ---- The screen saver
+
+TEST_F(EscapeTest, AScreenSaverStartLeavesThePcLocked)
+{
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    for (HWND target : {screen_, main_}) {
+        SCOPED_TRACE(target == screen_ ? "to the lock screen" : "to the main window");
+        PostMessageA(target, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+        SendWithTimeout(target, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+        ExpectLockHolds();
+    }
+    ExpectRightPasswordUnlocks();
+}
+
+// ---- The clock
+
+struct Recorded {
+    bool found = false;
+    SYSTEMTIME time{};
+};
+
+Recorded RecordedClockSet(const std::string& calls)
+{
+    Recorded r;
+    unsigned y, mo, d, h, mi, s;
+    for (const std::string& line : SplitLines(calls)) {
+        if (std::sscanf(line.c_str(), "SetSystemTime %u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) == 6) {
+            r.found = true;
+            r.time = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0,
+                                static_cast<WORD>(d), static_cast<WORD>(h), static_cast<WORD>(mi),
+                                static_cast<WORD>(s), 0};
+        }
+    }
+    return r;
+}
+
+long long SecondsOf(const SYSTEMTIME& t)
+{
+    FILETIME f{};
+    SystemTimeToFileTime(&t, &f);
+    return static_cast<long long>(((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000000);
+}
+
+// Wine's clock is the machine's: vardex_e2e's own reading is moved instead (see the recorder),
+// two minutes ahead while working hours are on. The next tick must set the clock back to the
+// last tick before the move, and the lock stays up meanwhile.
+TEST_F(EscapeTest, TheClockMovedForwardIsSetBackAndTheLockStays)
+{
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + kHour);
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    // The first tick sets the reference; a move before it would simply be the time.
+    const ULONGLONG firstTickDone = mainSeenAt_ + kTickMs + kTickMarginMs;
+    if (const ULONGLONG at = GetTickCount64(); at < firstTickDone)
+        ExpectLockedThroughout(static_cast<DWORD>(firstTickDone - at));
+
+    WriteFileBytes(dir_.File("clock-move.txt"), "120\n");
+    ASSERT_TRUE(WaitFor([&] { return RecordedClockSet(ReadFileBytes(RecordFile())).found; },
+                        2 * kTickMs + kTickMarginMs))
+        << "no clock set: " << ReadFileBytes(RecordFile());
+    SYSTEMTIME utcNow;
+    GetSystemTime(&utcNow);
+    const Recorded set = RecordedClockSet(ReadFileBytes(RecordFile()));
+    // Back to the last tick before the move: a few seconds ago, not two minutes ahead.
+    const long long offBy = SecondsOf(set.time) - SecondsOf(utcNow);
+    EXPECT_LE(offBy, 1);
+    EXPECT_GE(offBy, -static_cast<long long>(2 * kTickMs + kTickMarginMs) / 1000);
+
+    // Set back, the clock agrees again: no further setting over the next ticks.
+    ExpectLockedThroughout(kTickMs + kTickMarginMs);
+    const std::vector<std::string> calls = SplitLines(ReadFileBytes(RecordFile()));
+    EXPECT_EQ(calls.size(), 1u) << ReadFileBytes(RecordFile());
+    ExpectRightPasswordUnlocks();
+}
+
+// ---- Passwords
+
+TEST_F(EscapeTest, FiftyWrongPasswordsAreEachLoggedWithoutTheTextAndTheLockStays)
+{
+    SetOption("LogFile", "1");
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND unlock = ChildWithText(screen_, "Button", "UnLock");
+    ASSERT_NE(unlock, nullptr);
+    const int kAttempts = 50;
+    std::vector<std::string> typed;
+    // Near misses and plain guesses, sent with the button and with Enter in turn.
+    const std::string nearMisses[] = {"let me in, 42!", "Let me in, 42", "Let me in, 42!!", " Let me in, 42!"};
+    for (int i = 1; i <= kAttempts; ++i) {
+        typed.push_back(i % 5 == 0 ? "guess number " + std::to_string(i) : nearMisses[i % 5 - 1]);
+        Type(edit_, typed.back());
+        if (i % 2) {
+            Click(unlock);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return TextOf(edit_) == typed.back(); }));
+            PressKey(VK_RETURN);
+        }
+        ASSERT_TRUE(WaitFor([&] { return static_cast<int>(SplitLines(ReadFileBytes(LogFile())).size()) == i; }))
+            << "attempt " << i;
+        // The field keeps the wrong text; Esc empties it for the next one.
+        EXPECT_EQ(TextOf(edit_), typed.back());
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); })) << "attempt " << i;
+    }
+    EXPECT_NE(ChildWithText(screen_, "Static", "Incorrect password:"), nullptr);
+    ExpectLockHolds();
+
+    ExpectRightPasswordUnlocks();
+    const std::string log = ReadFileBytes(LogFile());
+    const std::vector<std::string> lines = SplitLines(log);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kAttempts + 1)) << log;
+    for (int i = 0; i < kAttempts; ++i)
+        EXPECT_NE(lines[i].find(" Access Denied"), std::string::npos) << lines[i];
+    EXPECT_NE(lines.back().find(" Access Permitted"), std::string::npos) << lines.back();
+    for (const std::string& text : typed)
+        EXPECT_EQ(log.find(text), std::string::npos) << text;
+    EXPECT_EQ(log.find(kRightPassword), std::string::npos);
+}
+
+TEST_F(EscapeTest, TheFieldTakes255CharactersAndA255CharacterPasswordUnlocks)
+{
+    std::string longest;
+    for (int i = 0; i < 255; ++i)
+        longest += static_cast<char>('!' + i % 94);
+    SetPassword(longest);
+    StartLocked();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(SendWithTimeout(edit_, EM_GETLIMITTEXT, 0, 0), 255);
+
+    Type(edit_, longest + "Z");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).size() >= 255; }));
+    EXPECT_TRUE(HoldsFor([&] { return TextOf(edit_).size() == 255; }, kHoldMs));
+    EXPECT_EQ(TextOf(edit_), longest);
+    HWND unlock = ChildWithText(screen_, "Button", "UnLock");
+    ASSERT_NE(unlock, nullptr);
+    Click(unlock);
+    EXPECT_TRUE(WaitUnlocked(run_));
+    EXPECT_TRUE(Running(run_));
+}
+
+}  // namespace
