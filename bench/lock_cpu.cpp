@@ -3,11 +3,14 @@
 // for input between passes and for the loop that does not wait. Run on a desktop with a
 // taskbar (the harness's virtual desktop); bench/lock_cpu.sh runs it there.
 //
-//     bench_lock_cpu [seconds [latency runs]] [--stat NAME PATH]...
+//     bench_lock_cpu [seconds [latency runs]] [--stat NAME PATH]... [--linux DIR]
 //
 // Each lock is idle for the given seconds (default 30) and is then unlocked by a click
 // posted to "UnLock". --stat names a Linux process's /proc/<pid>/stat, seen through Wine's
-// drive Z: (the wineserver, Xvfb), whose CPU over the same time is reported too.
+// drive Z: (the wineserver, Xvfb), whose CPU over the same time is reported too. --linux
+// names a directory (through drive Z:) where the idle time's start and end are announced
+// ("wait-start", "wait-end", "nowait-start", "nowait-end"; see bench/proc_sync.h), for
+// bench/run-all.sh to read every process of the session from /proc at those points.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/proc_sync.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
@@ -91,6 +95,8 @@ struct LockRun {
     bool waitForInput = true;
     DWORD idleMs = 0;
     const std::vector<OtherProcess>* others = nullptr;
+    // Where the idle time's start and end are announced to a script (see --linux); empty: none.
+    const std::string* linuxDir = nullptr;
     // Results.
     LARGE_INTEGER started{};
     double latency = -1;
@@ -117,6 +123,10 @@ DWORD WINAPI Watch(void* param)
     }
     run.latency = Seconds(run.started, Now());
     if (run.idleMs) {
+        const std::string point = run.waitForInput ? "wait" : "nowait";
+        std::string answer;
+        if (!run.linuxDir->empty() && !bench::AskScript(*run.linuxDir, point + "-start", "bench_lock_cpu", answer))
+            std::fprintf(stderr, "no answer from the script at %s-start\n", point.c_str());
         std::vector<double> othersBefore;
         for (const auto& other : *run.others)
             othersBefore.push_back(LinuxProcessCpu(other.statPath));
@@ -129,6 +139,8 @@ DWORD WINAPI Watch(void* param)
             const double after = LinuxProcessCpu((*run.others)[i].statPath);
             run.otherCpu.push_back(after < 0 || othersBefore[i] < 0 ? -1 : after - othersBefore[i]);
         }
+        if (!run.linuxDir->empty() && !bench::AskScript(*run.linuxDir, point + "-end", "bench_lock_cpu", answer))
+            std::fprintf(stderr, "no answer from the script at %s-end\n", point.c_str());
     }
     auto* form = dynamic_cast<lock::TVardexForm*>(ui::Window::FromHandle(lockWindow));
     HWND unlock = form ? form->UnLockBtn->Handle() : nullptr;
@@ -169,11 +181,14 @@ int main(int argc, char** argv)
     int seconds = 30;
     int latencyRuns = 9;
     std::vector<OtherProcess> others;
+    std::string linuxDir;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--stat" && i + 2 < argc) {
             others.push_back({argv[i + 1], argv[i + 2]});
             i += 2;
+        } else if (std::string(argv[i]) == "--linux" && i + 1 < argc) {
+            linuxDir = argv[++i];
         } else {
             numbers.push_back(std::atoi(argv[i]));
         }
@@ -199,6 +214,7 @@ int main(int argc, char** argv)
             LockRun run;
             run.waitForInput = wait;
             run.others = &others;
+            run.linuxDir = &linuxDir;
             RunOne(run);
             latencies.push_back(run.latency * 1000);
         }
@@ -206,6 +222,7 @@ int main(int argc, char** argv)
         idle.waitForInput = wait;
         idle.idleMs = DWORD(seconds) * 1000;
         idle.others = &others;
+        idle.linuxDir = &linuxDir;
         RunOne(idle);
 
         char name[64];

@@ -1,16 +1,19 @@
 // The cost of vardex.exe while it waits in the notification area: its memory idle, after the
-// first lock and after many, and how long a lock request takes to put the lock screen in
-// front. Run on a desktop with a taskbar (the harness's virtual desktop); bench/resident.sh
-// runs it there.
+// first lock and after many, how long a lock request takes to put the lock screen in front
+// and how long a lock leaves a taskbar up that another program shows. Run on a desktop with
+// a taskbar (the harness's virtual desktop); bench/resident.sh and bench/run-all.sh run it.
 //
-//     bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR]
+//     bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] [--hold SECONDS]
 //
 // vardex.exe is copied with a default settings file (no password: "UnLock" unlocks) into a
 // temporary directory and started there, so nothing beside the given program changes. The
 // cycles (default 100) alternate the hot key and a posted lock request; the first 20 of each
 // are timed. --linux names a directory (Unix side, through drive Z:) where each measuring
 // point is announced as NAME.ready and the Linux view of the process is awaited as NAME.linux
-// ("VmRSS kB, private kB"), written by the script that knows the Wine process.
+// ("VmRSS kB, private kB"), written by the script that knows the Wine process. Then, in one
+// lock, the taskbar is shown N times (default 20, 0 for none) and the lock's re-hide timed.
+// --hold keeps one more lock idle for SECONDS between the points "hold-start" and
+// "hold-end", for the script to read the CPU time of the session's processes.
 #include <windows.h>
 
 #include <psapi.h>
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "bench/proc_sync.h"
 
 namespace {
 
@@ -228,40 +233,13 @@ Memory WindowsMemory(HANDLE process)
     return m;
 }
 
-bool WriteText(const std::string& path, const std::string& text)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(file);
-    return written == text.size();
-}
-
-bool ReadText(const std::string& path, std::string& text)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    char buffer[256] = "";
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
-    CloseHandle(file);
-    text.assign(buffer, read);
-    return true;
-}
-
 // Announces the measuring point to the script and waits for its reading of /proc.
 void LinuxMemory(const std::string& dir, const std::string& point, const std::string& tag, Memory& m)
 {
     if (dir.empty())
         return;
-    const std::string answer = dir + "\\" + point + ".linux";
-    Require(WriteText(dir + "\\" + point + ".ready", tag + "\n"), "cannot write to " + dir);
     std::string text;
-    if (!WaitFor([&] { return ReadText(answer, text) && text.find('\n') != std::string::npos; }, 15000)) {
+    if (!bench::AskScript(dir, point, tag, text)) {
         std::fprintf(stderr, "no Linux reading for '%s'\n", point.c_str());
         return;
     }
@@ -384,29 +362,10 @@ public:
     // "UnLock", the desktop back.
     void Cycle(Request request, Timings& timings, bool timed)
     {
-        const DWORD process = run_.info.dwProcessId;
-        HWND screen = nullptr;
         const double asked = NowMs();
-        if (request == Request::HotKey)
-            PressHotKey();
-        else
-            PostMessageA(main_, RegisterWindowMessageA(kLockMessageName), kLockRequest, 0);
-        Require(WaitFor([&] {
-                    screen = LockScreen(process);
-                    return screen && GetForegroundWindow() == screen && !TaskbarShown();
-                }),
-                request == Request::HotKey ? "the hot key brought no lock screen" : "the posted request brought no lock screen");
+        const HWND screen = Lock(request);
         const double locked = NowMs();
-
-        HWND unlock = nullptr;
-        for (HWND c = GetWindow(screen, GW_CHILD); c && !unlock; c = GetWindow(c, GW_HWNDNEXT))
-            if (lstrcmpiA(ClassOf(c).c_str(), "Button") == 0 && TextOf(c) == "UnLock")
-                unlock = c;
-        Require(unlock != nullptr, "the lock screen has no UnLock button");
-        const double clicked = NowMs();
-        PostMessageA(unlock, BM_CLICK, 0, 0);
-        Require(WaitFor([&] { return !LockScreen(process) && TaskbarShown() && !MutexExists(kLockMutexName); }),
-                "UnLock did not end the lock (is a password set?)");
+        const double clicked = Unlock(screen);
         const double unlocked = NowMs();
         if (timed) {
             timings.lock.push_back(locked - asked);
@@ -416,9 +375,79 @@ public:
         Sleep(50);
     }
 
+    // During one lock another process (this one) shows the taskbar again, as a program could:
+    // the time until the lock has hidden it and until the lock screen is in front again.
+    void Reshow(int runs, Timings& timings)
+    {
+        const HWND screen = Lock(Request::Posted);
+        for (int i = 0; i < runs; ++i) {
+            // Spread over the lock's wait between passes.
+            Sleep(200 + 7 * DWORD(i));
+            const double shown = NowMs();
+            ShowWindow(Taskbar(), SW_SHOW);
+            if (TaskbarShown())
+                ++reshowSeen_;
+            Require(WaitFor([] { return !TaskbarShown(); }), "the lock left the shown taskbar up");
+            timings.lock.push_back(NowMs() - shown);
+            Require(WaitFor([&] { return GetForegroundWindow() == screen; }), "the lock screen did not come back in front");
+            timings.unlock.push_back(NowMs() - shown);
+        }
+        Unlock(screen);
+        Sleep(50);
+    }
+
+    // One lock left idle while the script reads the CPU time of every process from /proc,
+    // at the points "hold-start" and "hold-end".
+    void HoldIdle(int seconds)
+    {
+        const HWND screen = Lock(Request::Posted);
+        // Past the lock's start-up work.
+        Sleep(2000);
+        std::string answer;
+        Require(bench::AskScript(linuxDir_, "hold-start", tag_, answer), "no answer from the script at hold-start");
+        Sleep(DWORD(seconds) * 1000);
+        Require(bench::AskScript(linuxDir_, "hold-end", tag_, answer), "no answer from the script at hold-end");
+        Unlock(screen);
+    }
+
+    int ReshowSeen() const { return reshowSeen_; }
+
     bool TrayIconUp() const { return trayIconUp_; }
 
 private:
+    // The request, then the lock screen in front with the taskbar hidden.
+    HWND Lock(Request request)
+    {
+        const DWORD process = run_.info.dwProcessId;
+        HWND screen = nullptr;
+        if (request == Request::HotKey)
+            PressHotKey();
+        else
+            PostMessageA(main_, RegisterWindowMessageA(kLockMessageName), kLockRequest, 0);
+        Require(WaitFor([&] {
+                    screen = LockScreen(process);
+                    return screen && GetForegroundWindow() == screen && !TaskbarShown();
+                }),
+                request == Request::HotKey ? "the hot key brought no lock screen" : "the posted request brought no lock screen");
+        return screen;
+    }
+
+    // The click on "UnLock", then the desktop back; returns when it clicked.
+    double Unlock(HWND screen)
+    {
+        HWND unlock = nullptr;
+        for (HWND c = GetWindow(screen, GW_CHILD); c && !unlock; c = GetWindow(c, GW_HWNDNEXT))
+            if (lstrcmpiA(ClassOf(c).c_str(), "Button") == 0 && TextOf(c) == "UnLock")
+                unlock = c;
+        Require(unlock != nullptr, "the lock screen has no UnLock button");
+        const double clicked = NowMs();
+        PostMessageA(unlock, BM_CLICK, 0, 0);
+        const DWORD process = run_.info.dwProcessId;
+        Require(WaitFor([&] { return !LockScreen(process) && TaskbarShown() && !MutexExists(kLockMutexName); }),
+                "UnLock did not end the lock (is a password set?)");
+        return clicked;
+    }
+
     std::string program_;
     std::string settings_;
     std::string linuxDir_;
@@ -427,6 +456,7 @@ private:
     HWND main_ = nullptr;
     bool taskbarWasShown_ = false;
     bool trayIconUp_ = false;
+    int reshowSeen_ = 0;
 };
 
 double Median(std::vector<double> values)
@@ -463,7 +493,7 @@ void PrintMemory(const Memory& idle, const Memory& first, const Memory& after, i
     row("handles (GetProcessHandleCount)", [](const Memory& m) { return std::to_string(m.handles); });
 }
 
-void PrintTimings(const Timings& hotKey, const Timings& posted)
+void PrintTimings(const Timings& hotKey, const Timings& posted, const Timings& reshown, int reshowSeen)
 {
     std::printf("| Request | runs | median ms | worst ms |\n");
     std::printf("|---|---|---|---|\n");
@@ -476,6 +506,12 @@ void PrintTimings(const Timings& hotKey, const Timings& posted)
     std::vector<double> unlocks = hotKey.unlock;
     unlocks.insert(unlocks.end(), posted.unlock.begin(), posted.unlock.end());
     row("UnLock clicked (BM_CLICK) to lock screen gone, taskbar back", unlocks);
+    if (reshown.lock.empty())
+        return;
+    const std::string seen = " (seen shown after " + std::to_string(reshowSeen) + " of " +
+                             std::to_string(reshown.lock.size()) + ")";
+    row(("taskbar shown by another process (ShowWindow SW_SHOW) to hidden again" + seen).c_str(), reshown.lock);
+    row("taskbar shown by another process to lock screen in front again", reshown.unlock);
 }
 
 }  // namespace
@@ -486,6 +522,8 @@ int main(int argc, char** argv)
     std::string settings = WindowsPath(VARDEX_DEFAULT_SETTINGS);
     std::string linuxDir;
     int cycles = 100;
+    int reshows = kTimedRuns;
+    int holdSeconds = 0;
     int numbers = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -493,13 +531,17 @@ int main(int argc, char** argv)
             settings = WindowsPath(argv[++i]);
         else if (arg == "--linux" && i + 1 < argc)
             linuxDir = WindowsPath(argv[++i]);
+        else if (arg == "--reshow" && i + 1 < argc)
+            reshows = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--hold" && i + 1 < argc)
+            holdSeconds = std::max(0, std::atoi(argv[++i]));
         else if (numbers++ == 0)
             program = WindowsPath(arg);
         else
             cycles = std::max(1, std::atoi(arg.c_str()));
     }
     if (program.empty()) {
-        std::fprintf(stderr, "usage: bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR]\n");
+        std::fprintf(stderr, "usage: bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] [--hold SECONDS]\n");
         return 2;
     }
 
@@ -523,12 +565,20 @@ int main(int argc, char** argv)
         Sleep(2000);
         const Memory after = bench.Measure("after");
 
+        Timings reshown;
+        if (reshows > 0)
+            bench.Reshow(reshows, reshown);
+        if (holdSeconds > 0) {
+            Require(!linuxDir.empty(), "--hold needs --linux");
+            bench.HoldIdle(holdSeconds);
+        }
+
         if (!bench.TrayIconUp())
             std::printf("note: no tray icon of vardex.exe was seen on the taskbar\n");
         std::printf("\n");
         PrintMemory(idle, first, after, cycles);
         std::printf("\n");
-        PrintTimings(hotKey, posted);
+        PrintTimings(hotKey, posted, reshown, bench.ReshowSeen());
         std::fflush(stdout);
     } catch (const Failure& failure) {
         std::fflush(stdout);

@@ -26,27 +26,8 @@ if [ ! -f "$state/env" ]; then
     started=1
 fi
 
-# The Wine process of this session (its environment names the prefix) whose command line
-# holds the tag, the name of the directory the bench ran vardex.exe from.
-wine_process() {
-    local tag=$1 proc
-    for proc in /proc/[0-9]*; do
-        # Processes come and go while the directory is read.
-        if { tr '\0' ' ' <"$proc/cmdline"; } 2>/dev/null | grep -qi "$tag.*vardex\.exe" &&
-            { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$state/prefix"; then
-            echo "${proc#/proc/}"
-            return
-        fi
-    done
-}
-
-# "VmRSS kB, private kB" of one process.
-linux_memory() {
-    local pid=$1 rss private
-    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
-    private=$(awk '/^Private_(Clean|Dirty):/ { kb += $2 } END { print kb }' "/proc/$pid/smaps_rollup")
-    echo "$rss $private"
-}
+# shellcheck source=bench/session.sh
+. bench/session.sh
 
 # Answers each measuring point the bench announces while it runs.
 answer() {

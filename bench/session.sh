@@ -1,0 +1,50 @@
+# shellcheck shell=bash
+# Linux's view of the processes of one harness session, for the bench scripts (sourced).
+# They need $state, the session's state directory (the prefix is $state/prefix).
+
+# The processes of the session: those whose environment names its prefix (the wineserver
+# and every Wine process it runs).
+session_pids() {
+    local proc
+    for proc in /proc/[0-9]*; do
+        # Processes come and go while the directory is read.
+        grep -qzx "WINEPREFIX=${state:?}/prefix" "$proc/environ" 2>/dev/null && echo "${proc#/proc/}"
+    done
+    return 0
+}
+
+# The Wine process of the session whose command line holds the tag, the name of the
+# directory the bench ran vardex.exe from.
+wine_process() {
+    local tag=$1 proc
+    for proc in $(session_pids); do
+        if { tr '\0' ' ' <"/proc/$proc/cmdline"; } 2>/dev/null | grep -qi "$tag.*vardex\.exe"; then
+            echo "$proc"
+            return
+        fi
+    done
+}
+
+# "VmRSS kB, private kB" of one process.
+linux_memory() {
+    local pid=$1 rss private
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    private=$(awk '/^Private_(Clean|Dirty):/ { kb += $2 } END { print kb }' "/proc/$pid/smaps_rollup")
+    echo "$rss $private"
+}
+
+# "PID TICKS NAME" of each given process still there: utime + stime from /proc/PID/stat, in
+# clock ticks. Read without forking, so that a snapshot of many processes stays short.
+cpu_ticks() {
+    local pid stat rest name
+    local -a fields
+    for pid in "$@"; do
+        { stat=$(<"/proc/$pid/stat"); } 2>/dev/null || continue
+        # The name in parentheses may hold blanks: count the fields after it.
+        name=${stat#*(}
+        name=${name%)*}
+        rest=${stat##*) }
+        read -ra fields <<<"$rest"
+        echo "$pid $((fields[11] + fields[12])) ${name// /_}"
+    done
+}
