@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/ui/live_objects.h"
+
 namespace ui {
 
 // ---- Control
@@ -14,6 +16,8 @@ Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle
     handle_ = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0,
                               0, 0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               GetModuleHandleA(nullptr), nullptr);
+    if (handle_)
+        live::Count(live::Kind::Window, +1);
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
 
@@ -21,8 +25,12 @@ Control::~Control()
 {
     if (IsWindow(handle_))
         DestroyWindow(handle_);
-    if (brush_)
+    if (handle_)
+        live::Count(live::Kind::Window, -1);
+    if (brush_) {
         DeleteObject(brush_);
+        live::Count(live::Kind::Brush, -1);
+    }
 }
 
 void Control::ChangeId(int id)
@@ -63,10 +71,14 @@ void Control::SetFontColor(COLORREF color)
 
 void Control::SetColor(COLORREF color)
 {
-    if (brush_)
+    if (brush_) {
         DeleteObject(brush_);
+        live::Count(live::Kind::Brush, -1);
+    }
     color_ = color;
     brush_ = CreateSolidBrush(color);
+    if (brush_)
+        live::Count(live::Kind::Brush, +1);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/win32/ui/live_objects.h"
+
 namespace ui {
 
 int PointsToHeight(int pointSize)
@@ -20,9 +22,15 @@ Font::Font(const std::string& face, int pointSize, int weight)
     lf.lfCharSet = DEFAULT_CHARSET;
     lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
     handle_ = CreateFontIndirectA(&lf);
+    if (handle_)
+        live::Count(live::Kind::Font, +1);
 }
 
-Font::Font(const LOGFONTA& logFont) : handle_(CreateFontIndirectA(&logFont)) {}
+Font::Font(const LOGFONTA& logFont) : handle_(CreateFontIndirectA(&logFont))
+{
+    if (handle_)
+        live::Count(live::Kind::Font, +1);
+}
 
 std::string Font::Face() const
 {
@@ -33,8 +41,10 @@ std::string Font::Face() const
 
 Font::~Font()
 {
-    if (handle_)
+    if (handle_) {
         DeleteObject(handle_);
+        live::Count(live::Kind::Font, -1);
+    }
 }
 
 namespace {

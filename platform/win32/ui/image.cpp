@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/win32/ui/live_objects.h"
+
 namespace ui {
 
 namespace {
@@ -29,20 +31,34 @@ HBITMAP CopyPixels(HBITMAP source)
 
 }  // namespace
 
+Bitmap::Bitmap(HBITMAP handle) : handle_(handle)
+{
+    if (handle_)
+        live::Count(live::Kind::Bitmap, +1);
+}
+
 Bitmap::Bitmap(int width, int height)
 {
     HDC screen = GetDC(nullptr);
     handle_ = CreateCompatibleBitmap(screen, width, height);
     ReleaseDC(nullptr, screen);
+    if (handle_)
+        live::Count(live::Kind::Bitmap, +1);
 }
 
 Bitmap::~Bitmap()
 {
-    if (handle_)
+    if (handle_) {
         DeleteObject(handle_);
+        live::Count(live::Kind::Bitmap, -1);
+    }
 }
 
-Bitmap::Bitmap(const Bitmap& other) : handle_(CopyPixels(other.handle_)) {}
+Bitmap::Bitmap(const Bitmap& other) : handle_(CopyPixels(other.handle_))
+{
+    if (handle_)
+        live::Count(live::Kind::Bitmap, +1);
+}
 
 Bitmap& Bitmap::operator=(const Bitmap& other)
 {

@@ -12,7 +12,7 @@ class Bitmap {
 public:
     Bitmap() = default;
     // Takes ownership of the handle.
-    explicit Bitmap(HBITMAP handle) : handle_(handle) {}
+    explicit Bitmap(HBITMAP handle);
     // A blank picture compatible with the screen.
     Bitmap(int width, int height);
     ~Bitmap();
