@@ -370,9 +370,10 @@ struct RequestSource {
     void (*request)(HWND mainWindow);
 };
 
+#ifdef SSVARDEX_PATH
+// The real SSVardex.scr in run mode, as Windows starts it; it sees the lock and sends nothing.
 void StartSaver(HWND)
 {
-#ifdef SSVARDEX_PATH
     std::string path = WindowsPath(SSVARDEX_PATH);
     std::string commandLine = "\"" + path + "\" /s";
     STARTUPINFOA si{};
@@ -386,8 +387,8 @@ void StartSaver(HWND)
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
     CloseHandle(pi.hProcess);
-#endif
 }
+#endif
 
 void PrintTo(const RequestSource& s, std::ostream* os) { *os << s.name; }
 
