@@ -1,0 +1,122 @@
+#include "tests/win/lock_session.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <utility>
+
+#include "lock/lock_state.h"
+#include "lock/padlock_picture.h"
+
+namespace {
+
+// A lock that outlives this has lost its script: the watchdog ends it.
+constexpr UINT kWatchdogMs = 30000;
+
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (lock::TVardexForm* form = LockScreen()) {
+        ADD_FAILURE() << "the lock did not end: the watchdog ends it";
+        form->SetModalResult(ui::mrOk);
+    }
+}
+
+}  // namespace
+
+lock::TVardexForm* LockScreen()
+{
+    return dynamic_cast<lock::TVardexForm*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
+}
+
+lock::TVardexForm& LockForm()
+{
+    lock::TVardexForm* form = LockScreen();
+    if (!form)
+        throw std::logic_error("no lock screen");
+    return *form;
+}
+
+void LockSession::SetUp()
+{
+    ui::App().SetTitle("Vardex");
+    lock::ProgramDir = "C:\\Vardex\\";
+    previousBox_ = ui::App().SetMessageBoxFunction([this](HWND, const std::string& text, const std::string&, UINT) {
+        reports.push_back(text);
+        return IDOK;
+    });
+}
+
+void LockSession::TearDown()
+{
+    ui::App().SetMessageBoxFunction(previousBox_);
+    if (HWND tray = FindWindowA("Shell_TrayWnd", nullptr))
+        ShowWindow(tray, SW_SHOWNORMAL);
+    lock::ProgramDir.clear();
+    lock::LastTickTime = 0;
+}
+
+lock::SystemCalls LockSession::Guarded()
+{
+    lock::SystemCalls calls = lock::CurrentSystemCalls();
+    calls.exitWindows = [](std::uint32_t) {
+        ADD_FAILURE() << "the real ExitWindowsEx was about to be called";
+        return false;
+    };
+    calls.playSound = [](const std::string&, std::uint32_t) { return true; };
+    return calls;
+}
+
+bool LockSession::Lock(std::vector<Step> steps, const std::string& password, const lock::LogProc& logProc)
+{
+    // A step runs inside the system's dispatch of a timer: nothing may leave it by exception.
+    for (Step& step : steps)
+        step = [step] {
+            try {
+                return step();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+                return true;
+            }
+        };
+    static const ui::Bitmap picture = lock::PadlockPicture();
+    UserScript user(std::move(steps));
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, kWatchdogMs, Watchdog);
+    lock::RunLockScreen(picture, "alice", password, true, {"This computer is locked."}, 0, -1, logProc);
+    KillTimer(nullptr, watchdog);
+    return user.Finished() && !user.TimedOut();
+}
+
+bool LockSession::Locked()
+{
+    lock::TVardexForm* form = LockScreen();
+    return form && form->CoversScreen() && GetForegroundWindow() == form->Handle();
+}
+
+LockSession::Step LockSession::Type(const std::string& text)
+{
+    return [text] {
+        TypeChars(LockForm().PasswordEdit->Handle(), text);
+        return true;
+    };
+}
+
+LockSession::Step LockSession::FieldReads(const std::string& text)
+{
+    return [text] { return LockForm().PasswordEdit->Text() == text; };
+}
+
+LockSession::Step LockSession::Press(UINT key)
+{
+    return [key] {
+        PressKey(LockForm().PasswordEdit->Handle(), key);
+        return true;
+    };
+}
+
+LockSession::Step LockSession::ClickUnLock()
+{
+    return [] {
+        ClickMouse(LockForm().UnLockBtn->Handle());
+        return true;
+    };
+}
