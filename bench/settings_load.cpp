@@ -42,7 +42,7 @@ public:
     {
         return inner_.SetAttributes(path, attributes);
     }
-    bool CopyOver(const std::string& source, const std::string& target) override
+    int CopyOver(const std::string& source, const std::string& target) override
     {
         return inner_.CopyOver(source, target);
     }

@@ -39,8 +39,8 @@ public:
     virtual std::uint32_t GetAttributes(const std::string& path) = 0;
     // SetFileAttributes semantics: 0 clears read-only, hidden and system.
     virtual bool SetAttributes(const std::string& path, std::uint32_t attributes) = 0;
-    // Copies source over target, overwriting it.
-    virtual bool CopyOver(const std::string& source, const std::string& target) = 0;
+    // Copies source over target, overwriting it: 0 when copied, else the system's error code.
+    virtual int CopyOver(const std::string& source, const std::string& target) = 0;
     virtual bool Delete(const std::string& path) = 0;
 };
 

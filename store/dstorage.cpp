@@ -290,7 +290,8 @@ void TDStorage::PutInPlace(const std::string& content)
         if (FAttr == platform::kInvalidAttributes) throw platform::FileError(2, FFileName);
         FFiles.SetAttributes(FFileName, 0);
         cleared = true;
-        FFiles.CopyOver(temp, FFileName);  // a failed copy leaves the old file: acceptable
+        // A refused copy leaves the old file whole, and the caller is told: the save did not happen.
+        if (const int error = FFiles.CopyOver(temp, FFileName)) throw platform::FileError(error, FFileName);
         FFiles.SetAttributes(FFileName, FAttr);
         cleared = false;
     } catch (...) {

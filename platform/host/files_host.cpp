@@ -11,6 +11,8 @@
 namespace platform {
 namespace {
 
+constexpr int kAccessDenied = 5;  // the run-time library's code for a refused file
+
 int ErrnoToCode(int err)
 {
     switch (err) {
@@ -71,10 +73,11 @@ public:
         return std::filesystem::exists(path, ec);
     }
 
-    bool CopyOver(const std::string& source, const std::string& target) override
+    int CopyOver(const std::string& source, const std::string& target) override
     {
         std::error_code ec;
-        return std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+        return ec ? kAccessDenied : 0;
     }
 
     bool Delete(const std::string& path) override

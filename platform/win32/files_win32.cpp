@@ -84,9 +84,9 @@ public:
         return SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
     }
 
-    bool CopyOver(const std::string& source, const std::string& target) override
+    int CopyOver(const std::string& source, const std::string& target) override
     {
-        return CopyFileA(source.c_str(), target.c_str(), FALSE) != 0;
+        return CopyFileA(source.c_str(), target.c_str(), FALSE) ? 0 : static_cast<int>(GetLastError());
     }
 
     bool Delete(const std::string& path) override

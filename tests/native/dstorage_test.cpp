@@ -393,12 +393,18 @@ TEST_F(StoreTest, TempFileThatFailsHalfWrittenIsRemoved)
     EXPECT_EQ(files.Paths(), Lines{kFile});
 }
 
-TEST_F(StoreTest, FailedCopyKeepsTheOldFileAndRemovesTheTemp)
+TEST_F(StoreTest, FailedCopyIsReportedKeepsTheOldFileAndRemovesTheTemp)
 {
     Given({"[S]", "Key=old"}, false, platform::kAttrHidden);
     const std::string before = files.Content(kFile);
     files.FailCopies();
-    EXPECT_NO_THROW(Store().WriteString("S", "Key", "new"));
+    try {
+        Store().WriteString("S", "Key", "new");
+        ADD_FAILURE() << "a refused copy reported nothing";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.Code(), 5);
+        EXPECT_EQ(e.FileName(), kFile);
+    }
     EXPECT_EQ(files.Content(kFile), before);
     EXPECT_EQ(files.GetAttributes(kFile), platform::kAttrHidden);
     EXPECT_EQ(files.Paths(), Lines{kFile});

@@ -101,16 +101,18 @@ bool MemoryFiles::SetAttributes(const std::string& path, std::uint32_t attribute
 
 // Like CopyFileA: a read-only, hidden or system target refuses to be overwritten, and
 // the copy takes the source's attributes.
-bool MemoryFiles::CopyOver(const std::string& source, const std::string& target)
+int MemoryFiles::CopyOver(const std::string& source, const std::string& target)
 {
     Record("CopyOver " + source + " " + target);
+    constexpr int kAccessDenied = 5;
     const auto from = files_.find(source);
-    if (failCopies_ || from == files_.end()) return false;
+    if (failCopies_) return kAccessDenied;
+    if (from == files_.end()) return 2;
     const auto to = files_.find(target);
-    if (to != files_.end() && (to->second.attributes & kProtected) != 0) return false;
+    if (to != files_.end() && (to->second.attributes & kProtected) != 0) return kAccessDenied;
     const File copy = from->second;
     files_[target] = copy;
-    return true;
+    return 0;
 }
 
 bool MemoryFiles::Delete(const std::string& path)

@@ -32,7 +32,7 @@ public:
     void FailCreate(const std::string& path, int code = 5);
     // WriteAll to this path creates the file empty, then throws FileError(code), as a full disk does.
     void FailWriteAfterCreate(const std::string& path, int code = 101);
-    // CopyOver returns false and leaves the target as it was.
+    // CopyOver fails (access denied) and leaves the target as it was.
     void FailCopies(bool fail = true) { failCopies_ = fail; }
 
     std::string ReadAll(const std::string& path) override;
@@ -40,7 +40,7 @@ public:
     void AppendText(const std::string& path, const std::string& text) override;
     std::uint32_t GetAttributes(const std::string& path) override;
     bool SetAttributes(const std::string& path, std::uint32_t attributes) override;
-    bool CopyOver(const std::string& source, const std::string& target) override;
+    int CopyOver(const std::string& source, const std::string& target) override;
     bool Delete(const std::string& path) override;
 
 private:

@@ -188,8 +188,7 @@ struct LocalFault {
     const char* what;
     // Sets the fault up; what it returns takes it away again.
     std::function<std::function<void()>(const std::string& file, const std::string& temp)> make;
-    bool reported;     // else the old file silently stays (a copy over it that fails is not an error)
-    bool namesTemp;    // the error names the temporary file, else the settings file
+    bool namesTemp;  // the error names the temporary file, else the settings file
 };
 
 std::function<void()> Hold(const std::string& path, DWORD share)
@@ -207,11 +206,11 @@ TEST_F(SaveFault, AFileThatCannotBeWrittenOrReplacedLeavesTheOldFileWhole)
              EXPECT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
              return [temp] { RemoveDirectoryA(temp.c_str()); };
          },
-         true, true},
+         true},
         {"the settings file held by another program without sharing",
-         [](const std::string& file, const std::string&) { return Hold(file, 0); }, true, false},
+         [](const std::string& file, const std::string&) { return Hold(file, 0); }, false},
         {"the settings file held by another program that shares reading only",
-         [](const std::string& file, const std::string&) { return Hold(file, FILE_SHARE_READ); }, false, false},
+         [](const std::string& file, const std::string&) { return Hold(file, FILE_SHARE_READ); }, false},
     };
     for (const LocalFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -222,15 +221,11 @@ TEST_F(SaveFault, AFileThatCannotBeWrittenOrReplacedLeavesTheOldFileWhole)
         const auto error = Save();
         // The temporary file's directory is the fault itself: it is looked at once it is gone.
         undo();
-        if (fault.reported) {
-            ASSERT_TRUE(error) << "nothing reported";
-            ExpectNames(*error, fault.namesTemp ? temp : file);
-        } else {
-            EXPECT_FALSE(error) << error->what();
-        }
+        ASSERT_TRUE(error) << "nothing reported";
+        ExpectNames(*error, fault.namesTemp ? temp : file);
         EXPECT_EQ(ReadFileBytes(file), old) << "the old file was touched";
         EXPECT_FALSE(Exists(temp)) << "the temporary file was left behind";
-        EXPECT_EQ(model->Record().modified, fault.reported);
+        EXPECT_TRUE(model->Record().modified) << "the failed save counts as done";
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(StoreFiles, TemporaryFileThatCannotBeCreatedLeavesTheFileAlone)
     RemoveDirectoryA(temp.c_str());
 }
 
-TEST_F(StoreFiles, FailedCopyKeepsOldContentAndRemovesTheTemporaryFile)
+TEST_F(StoreFiles, FailedCopyIsReportedKeepsOldContentAndRemovesTheTemporaryFile)
 {
     WriteFileBytes(file, "[]\r\nHotKey=1\r\n");
     // Another program holds the file open for reading only: the copy over it is refused.
@@ -103,7 +103,12 @@ TEST_F(StoreFiles, FailedCopyKeepsOldContentAndRemovesTheTemporaryFile)
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     TDStorage store(file, false);
-    EXPECT_NO_THROW(store.WriteString("", "HotKey", "2"));
+    try {
+        store.WriteString("", "HotKey", "2");
+        ADD_FAILURE() << "a refused copy reported nothing";
+    } catch (const platform::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+    }
     CloseHandle(held);
 
     EXPECT_EQ(ReadFileBytes(file), "[]\r\nHotKey=1\r\n");
