@@ -218,8 +218,9 @@ wait $! || { cat "$work/lock_cpu.err" >&2; say "bench_lock_cpu failed"; exit 1; 
 # ---- Settings load, natively and under Wine
 
 say "settings load"
-"$native/bench/bench_settings_load" 1000 >"$work/settings.native"
-"$harness" run "$state" "$build/bench/bench_settings_load.exe" 200 2>/dev/null | tr -d '\r' >"$work/settings.wine"
+loads=1000
+"$native/bench/bench_settings_load" "$loads" >"$work/settings.native"
+"$harness" run "$state" "$build/bench/bench_settings_load.exe" "$loads" 2>/dev/null | tr -d '\r' >"$work/settings.wine"
 load_end=$(load)
 
 # ---- The report
@@ -336,8 +337,8 @@ mkdir -p "$(dirname "$report")"
     echo
     echo "| build | loads | median ms per load | output |"
     echo "|---|---|---|---|"
-    echo "| native (g++, Release) | 1000 | $settings_native | $(tr '\n' ' ' <"$work/settings.native") |"
-    echo "| win64 under Wine | 200 | $settings_wine | $(tr '\n' ' ' <"$work/settings.wine") |"
+    echo "| native (g++, Release) | $loads | $settings_native | $(tr '\n' ' ' <"$work/settings.native") |"
+    echo "| win64 under Wine | $loads | $settings_wine | $(tr '\n' ' ' <"$work/settings.wine") |"
     echo
     echo "Under Wine vs native: $(ratio "$settings_wine" "$settings_native")"
     echo
