@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/input.h"
 #include "tests/support/pixels.h"
 
 namespace {
@@ -252,21 +253,6 @@ Box Inspect(HWND box, std::size_t heard)
     return b;
 }
 
-struct Windows {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectShown(HWND w, LPARAM lp)
-{
-    auto* windows = reinterpret_cast<Windows*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == windows->process && IsWindowVisible(w))
-        windows->found.push_back(w);
-    return TRUE;
-}
-
 // Starts the saver with these arguments and waits for it to end, answering each box with OK
 // and hearing the lock requests; every window of the saver is noted while it runs.
 Outcome RunSaver(const std::string& arguments, const Listener& listener)
@@ -288,9 +274,7 @@ Outcome RunSaver(const std::string& arguments, const Listener& listener)
     const ULONGLONG until = GetTickCount64() + kRunLimitMs;
     for (;;) {
         PumpMessages();
-        Windows windows{pi.dwProcessId, {}};
-        EnumWindows(CollectShown, reinterpret_cast<LPARAM>(&windows));
-        for (HWND w : windows.found) {
+        for (HWND w : TopWindowsOf(pi.dwProcessId, true)) {
             if (!seen.insert(w).second)
                 continue;
             char caption[256] = {};

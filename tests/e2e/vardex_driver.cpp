@@ -73,36 +73,10 @@ HWND ChildWithText(HWND parent, const char* className, const std::string& text)
     return nullptr;
 }
 
-namespace {
-
-struct Search {
-    DWORD process;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK Collect(HWND w, LPARAM lp)
-{
-    auto* search = reinterpret_cast<Search*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(w, &pid);
-    if (pid == search->process)
-        search->found.push_back(w);
-    return TRUE;
-}
-
-}  // namespace
-
-std::vector<HWND> TopWindowsOf(DWORD process)
-{
-    Search search{process, {}};
-    EnumWindows(Collect, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 HWND ShownWindow(DWORD process, const char* className, const char* caption)
 {
-    for (HWND w : TopWindowsOf(process))
-        if (IsWindowVisible(w) && IsClass(w, className) && (!caption || TextOf(w) == caption))
+    for (HWND w : TopWindowsOf(process, true))
+        if (IsClass(w, className) && (!caption || TextOf(w) == caption))
             return w;
     return nullptr;
 }
@@ -125,16 +99,6 @@ bool HotKeyFree(UINT modifiers, UINT key)
 }
 
 // ---- Input as the user gives it
-
-void SendKey(WORD key, bool up)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-}
 
 void PressKey(WORD key)
 {

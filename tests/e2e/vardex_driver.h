@@ -19,6 +19,7 @@
 #include "store/identity.h"
 #include "store/password_store.h"
 #include "tests/e2e/remote_memory.h"
+#include "tests/support/input.h"
 #include "tests/support/temp_dir.h"
 
 namespace e2e {
@@ -64,7 +65,6 @@ std::vector<HWND> Children(HWND parent);
 bool IsClass(HWND w, const char* name);
 HWND ChildOfClass(HWND parent, const char* className, LONG withStyle = 0);
 HWND ChildWithText(HWND parent, const char* className, const std::string& text);
-std::vector<HWND> TopWindowsOf(DWORD process);
 // A shown top-level window of the process with this class and, if given, this caption.
 HWND ShownWindow(DWORD process, const char* className, const char* caption = nullptr);
 bool MutexExists(const char* name);
@@ -72,7 +72,6 @@ bool HotKeyFree(UINT modifiers, UINT key);
 
 // ---- Input as the user gives it
 
-void SendKey(WORD key, bool up);
 void PressKey(WORD key);
 void PressHotKey();
 void Type(HWND edit, const std::string& text);

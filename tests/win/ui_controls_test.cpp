@@ -27,6 +27,7 @@
 #include "platform/win32/ui/pickers.h"
 #include "platform/win32/ui/text_controls.h"
 #include "platform/win32/ui/tray_icon.h"
+#include "tests/support/input.h"
 #include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
 
@@ -57,26 +58,16 @@ bool PumpUntil(Condition condition)
     return true;
 }
 
-INPUT Key(WORD virtualKey, bool up)
-{
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = virtualKey;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
 // Real keyboard input: the modifiers held while the key is pressed and released.
 void SendKeys(std::vector<WORD> modifiers, WORD key)
 {
     std::vector<INPUT> inputs;
     for (WORD m : modifiers)
-        inputs.push_back(Key(m, false));
-    inputs.push_back(Key(key, false));
-    inputs.push_back(Key(key, true));
+        inputs.push_back(KeyInput(m, false));
+    inputs.push_back(KeyInput(key, false));
+    inputs.push_back(KeyInput(key, true));
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
-        inputs.push_back(Key(*m, true));
+        inputs.push_back(KeyInput(*m, true));
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
