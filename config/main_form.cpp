@@ -8,7 +8,6 @@
 #include "config/menu_images.h"
 #include "dialogs/about_box.h"
 #include "dialogs/mixdlg.h"
-#include "dialogs/product.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/request_shutdown.h"

@@ -1,7 +1,5 @@
 // The configuration window's actions, menus, toolbar, tabs and status bar. Positions are in
 // pixels at 120 dots per inch, scaled to the screen's resolution.
-#include <exception>
-
 #include "config/main_form.h"
 #include "config/menu_images.h"
 #include "dialogs/product.h"
