@@ -26,8 +26,7 @@ SetupEnvironment SystemEnvironment()
     SetupEnvironment env;
     env.newRegistry = platform::NewSystemRegistry;
     env.renameFile = platform::RenameFile;
-    const std::string program = platform::ProgramFileName();
-    env.settingsFileName = program.substr(0, program.find_last_of("\\/:") + 1) + kSettingsFile;
+    env.settingsFileName = platform::ProgramDirectory() + kSettingsFile;
     // Before the message loop: task-modal, with no owner window.
     env.messageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
         return platform::ShowMessageBox(text, caption, flags);

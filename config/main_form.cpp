@@ -35,13 +35,6 @@ const char kTimeLimitExit[] =
     "While Time Restriction is enabled for your User Profile\ryou can not come out of this program.";
 constexpr UINT kHelpContext = 1000;
 
-std::string ProgramDirectory()
-{
-    std::string path = platform::ProgramFileName();
-    path.erase(path.find_last_of("\\/:") + 1);
-    return path;
-}
-
 }  // namespace
 
 TMainForm::TMainForm(ui::Application& application)
@@ -60,7 +53,7 @@ TMainForm::TMainForm(ui::Application& application)
     trayIcon_.OnDblClick = [this] { ActionSetVardexExecute(); };
     trayIcon_.OnRightClick = [this](POINT at) { TrayRightClick(at); };
 
-    lock::ProgramDir = ProgramDirectory();
+    lock::ProgramDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
     CurrentUserName = store::GetCurrentUserName(registry);
     CurrentProfile = store::ProfileNameOf(registry, CurrentUserName);

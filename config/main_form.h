@@ -99,7 +99,6 @@ private:
     std::unique_ptr<ui::Menu> mainMenu_;
     std::unique_ptr<ui::Menu> trayPopup_;
     std::string helpFile_;
-    UINT taskbarCreated_ = 0;
 
     std::uint16_t LastHotKey = 0;
     WindowState windowState_ = WindowState::Normal;

@@ -15,32 +15,41 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kPurple = RGB(128, 0, 128);
 
+// The screen's resolution does not change while the program runs.
 int ScreenDpi()
 {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int result = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return result;
+    }();
     return dpi;
+}
+
+// A rectangle of the screen's pixels in the layout's 120-dpi units.
+SIZE SizeAt120Dpi(const RECT& r)
+{
+    return SIZE{MulDiv(r.right - r.left, kDesignDpi, ScreenDpi()), MulDiv(r.bottom - r.top, kDesignDpi, ScreenDpi())};
 }
 
 }  // namespace
 
 LOGFONTA TMainForm::FontAt(const char* face, int heightAt120Dpi)
 {
-    LOGFONTA spec{};
-    spec.lfHeight = MulDiv(heightAt120Dpi, ScreenDpi(), kDesignDpi);
-    spec.lfWeight = FW_NORMAL;
-    spec.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(spec.lfFaceName, face, LF_FACESIZE);
-    return spec;
+    LOGFONTA logFont{};
+    logFont.lfHeight = MulDiv(heightAt120Dpi, ScreenDpi(), kDesignDpi);
+    logFont.lfWeight = FW_NORMAL;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(logFont.lfFaceName, face, LF_FACESIZE);
+    return logFont;
 }
 
 int TMainForm::Scaled(int pixelsAt120Dpi) const { return MulDiv(pixelsAt120Dpi, ScreenDpi(), kDesignDpi); }
 
 void TMainForm::CreateActions()
 {
-    for (int image = 0; image < kMenuImageCount; ++image)
-        menuImages_.Add(MenuPicture(static_cast<MenuImage>(image)), kMenuImageMask);
+    AddMenuImages(menuImages_);
     auto add = [this](const char* caption, const char* hint, std::uint16_t shortCut, int image,
                       std::function<void()> handler) {
         return &actions_.Add(caption, hint, shortCut, image, std::move(handler));
@@ -210,9 +219,8 @@ void TMainForm::CreateScrollTextPage(const RECT& r)
     ScrollTextMemo = &Add<ui::Memo>(ui::Memo::Alignment::Center);
     ScrollTextMemo->SetFont(memoFont_);
     ScrollTextMemo->SetFontColor(kBlue);
-    const int width = MulDiv(r.right - r.left, kDesignDpi, ScreenDpi());
-    const int height = MulDiv(r.bottom - r.top, kDesignDpi, ScreenDpi());
-    PlaceOnPage(ScrollTextPage, *ScrollTextMemo, r, 8, 8, width - 16, height - 16);
+    const SIZE page = SizeAt120Dpi(r);
+    PlaceOnPage(ScrollTextPage, *ScrollTextMemo, r, 8, 8, page.cx - 16, page.cy - 16);
     ScrollTextMemo->OnChange = [this] {
         model_->Record().scrollText = ScrollTextMemo->Lines();
         Modified();
@@ -224,14 +232,13 @@ void TMainForm::CreateLogFilePage(const RECT& r)
     LogFileMemo = &Add<ui::Memo>(ui::Memo::Alignment::Left, true);
     LogFileMemo->SetFontColor(kNavy);
     LogFileMemo->SetColor(GetSysColor(COLOR_WINDOW));
-    const int width = MulDiv(r.right - r.left, kDesignDpi, ScreenDpi());
-    const int height = MulDiv(r.bottom - r.top, kDesignDpi, ScreenDpi());
-    PlaceOnPage(LogFilePage, *LogFileMemo, r, 8, 8, width - 16, height - 52);
+    const SIZE page = SizeAt120Dpi(r);
+    PlaceOnPage(LogFilePage, *LogFileMemo, r, 8, 8, page.cx - 16, page.cy - 52);
     BtnClearLog = &Add<ui::Button>(ui::ButtonKind::OK, "Clear");
-    PlaceOnPage(LogFilePage, *BtnClearLog, r, 8, height - 38, 90, 28);
+    PlaceOnPage(LogFilePage, *BtnClearLog, r, 8, page.cy - 38, 90, 28);
     BtnClearLog->OnClick = [this] { log_->BtnClearLogClick(); };
     LogFileCheckBox = &Add<ui::CheckBox>("Enable LogFile");
-    PlaceOnPage(LogFilePage, *LogFileCheckBox, r, 120, height - 34, 200, 20);
+    PlaceOnPage(LogFilePage, *LogFileCheckBox, r, 120, page.cy - 34, 200, 20);
     BindCheckBox(*LogFileCheckBox, &Settings::logFile);
 }
 

@@ -11,6 +11,13 @@ std::string ProgramFileName()
     return std::string(path, length);
 }
 
+std::string ProgramDirectory()
+{
+    std::string path = ProgramFileName();
+    path.erase(path.find_last_of("\\/:") + 1);
+    return path;
+}
+
 bool ScreenSaverActive()
 {
     BOOL active = FALSE;

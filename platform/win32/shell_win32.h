@@ -10,6 +10,8 @@ namespace platform {
 
 // The full path of this program's file.
 std::string ProgramFileName();
+// Its directory, with the trailing separator.
+std::string ProgramDirectory();
 
 // SystemParametersInfoA SPI_GETSCREENSAVEACTIVE: the call succeeded and a saver is active.
 bool ScreenSaverActive();

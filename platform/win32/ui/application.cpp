@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/shell_win32.h"
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/window.h"
 
@@ -24,9 +25,7 @@ void InitCommonControlClasses()
 
 std::string ProgramName()
 {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name = path;
+    std::string name = platform::ProgramFileName();
     name.erase(0, name.find_last_of("\\/:") + 1);
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos)
