@@ -173,6 +173,7 @@ Control* Form::FindControl(HWND window) const
 
 void Form::Restack()
 {
+    restackPending_ = false;
     // Latest first, so that a frame made earlier (an outer one) ends below a later one.
     for (int layer = 1; layer <= 2; ++layer)
         for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
@@ -327,6 +328,10 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         SetBkColor(dc, GetSysColor(background));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
     }
+    case WM_SHOWWINDOW:
+        if (wParam && restackPending_)
+            Restack();
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();

@@ -51,7 +51,10 @@ public:
         auto control = std::make_unique<T>(*this, std::forward<Args>(args)...);
         T& result = *control;
         controls_.push_back(std::move(control));
-        Restack();
+        // A form being built is restacked once, when it first shows.
+        restackPending_ = true;
+        if (IsWindowVisible(Handle()))
+            Restack();
         return result;
     }
     // The control that has the focus when the form is activated.
@@ -115,6 +118,7 @@ private:
     // A control made later lies below the earlier ones: group boxes and page controls go
     // back under all of them.
     void Restack();
+    bool restackPending_ = false;
     void FocusActiveControl();
     void RepaintButtons();
     void ActiveControlChanged();
