@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/identity.h"
 
 namespace app {
@@ -97,7 +97,7 @@ void RunUninstall(const SetupEnvironment& env)
 {
     std::string admin;
     {
-        TDStorage settings(env.settingsFileName, true, env.files);
+        SettingsFile settings(env.settingsFileName, true, env.files);
         settings.ReadString("", "Admin", admin);
     }
     if (!admin.empty() && admin != store::GetCurrentUserName(env.newRegistry)) {
@@ -111,7 +111,7 @@ void RunUninstall(const SetupEnvironment& env)
             logon->WriteInteger("MustBeValidated", 0);
         // Without a boot file there are no boot options to clear.
         if (env.files.get().GetAttributes(env.bootFileName) != platform::kInvalidAttributes) {
-            TDStorage boot(env.bootFileName, false, env.files);
+            SettingsFile boot(env.bootFileName, false, env.files);
             boot.WriteString("Options", "BootKeys", "1");
             boot.WriteString("Options", "BootMenu", "0");
         }

@@ -6,7 +6,7 @@
 
 #include "app/command_words.h"
 #include "app/install_commands.h"
-#include "config/main_form.h"
+#include "config/config_window.h"
 #include "lock/padlock_picture.h"
 #include "lock/system_controls.h"
 #include "platform/win32/instance_win32.h"
@@ -45,7 +45,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return ReportAndFail(e);
     }
 
-    if (platform::CreateProcessMutex(kInstanceMutexName)) {
+    if (platform::CreateMutexFindsAnother(kInstanceMutexName)) {
         if (word == app::CommandWord::Show)
             platform::BroadcastSend(config::LockMessage, config::kShowRequest, 0);
         return 0;
@@ -63,7 +63,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });
 
     {
-        config::TMainForm mainForm(application);
+        config::ConfigWindow mainForm(application);
         application.Run();
     }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/identity.h"
 
 int main(int argc, char** argv)
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        TDStorage store(out, true);
+        SettingsFile store(out, true);
         // Machine-wide: the lock hot key Ctrl+` and no administrator yet.
         store.WriteString("", "HotKey", "16576");
         // Every profile runs on these options until its first save.

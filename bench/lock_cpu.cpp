@@ -24,7 +24,7 @@
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
-#include "lock/vardex_form.h"
+#include "lock/lock_screen.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ DWORD WINAPI Watch(void* param)
         if (!run.linuxDir->empty() && !bench::AskScript(*run.linuxDir, point + "-end", "bench_lock_cpu", answer))
             std::fprintf(stderr, "no answer from the script at %s-end\n", point.c_str());
     }
-    auto* form = dynamic_cast<lock::TVardexForm*>(ui::Window::FromHandle(lockWindow));
-    HWND unlock = form ? form->UnLockBtn->Handle() : nullptr;
+    auto* form = dynamic_cast<lock::LockScreen*>(ui::Window::FromHandle(lockWindow));
+    HWND unlock = form ? form->unlockButton->Handle() : nullptr;
     PostMessageA(lockWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(unlock), BN_CLICKED),
                  reinterpret_cast<LPARAM>(unlock));
     return 0;

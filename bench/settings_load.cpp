@@ -64,7 +64,7 @@ void Section(std::string& out, const std::string& name, const std::vector<std::s
 }
 
 // A global section, ".Default" and five user profiles, each with every key and 20 lines of text.
-std::string SettingsFile()
+std::string SettingsFileText()
 {
     std::string out;
     Section(out, "", {"HotKey=16576", "Admin=carol"});
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     const std::string settingsFile = (dir / "Vardex.dat").string();
     const std::string bootFile = (dir / "msdos.sys").string();
     CountingFiles files(platform::SystemFiles());
-    files.WriteAll(settingsFile, SettingsFile());
+    files.WriteAll(settingsFile, SettingsFileText());
     files.WriteAll(bootFile, BootFile());
 
     config::SettingsEnvironment env;
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     env.newRegistry = platform::NewSystemRegistry;
 #endif
     config::SettingsModel model(env);
-    model.Record().usersComboText = "dave";  // the Admin page shows a profile: its data is read too
+    model.Record().selectedProfile = "dave";  // the Admin page shows a profile: its data is read too
 
     std::vector<double> times;
     std::map<std::string, long> readsPerLoad;
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         files.reads.clear();
         files.bytes = 0;
         const auto start = std::chrono::steady_clock::now();
-        model.ActionReLoadSettingsExecute();
+        model.ReloadSettings();
         const auto stop = std::chrono::steady_clock::now();
         times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
         readsPerLoad = files.reads;
@@ -159,5 +159,5 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return model.Record().SettingsLoaded ? 0 : 1;
+    return model.Record().loaded ? 0 : 1;
 }

@@ -73,7 +73,7 @@ void AccessLog::WriteLogLine(const std::string& text)
     }
 }
 
-void AccessLog::PageControlChange(bool logFilePageShown)
+void AccessLog::PageShown(bool logFilePageShown)
 {
     platform::FileSystem& files = env_.files;
     if (!logFilePageShown || files.GetAttributes(env_.logFileName) == platform::kInvalidAttributes) {
@@ -91,7 +91,7 @@ void AccessLog::PageControlChange(bool logFilePageShown)
     SetMemo(SplitLines(content));
 }
 
-void AccessLog::BtnClearLogClick()
+void AccessLog::ClearLog()
 {
     if (!env_.messageBox || env_.messageBox("Clear LogFile?", "Confirmation", kConfirmBox) != kIdOk) return;
     SetMemo({});

@@ -40,22 +40,22 @@ struct AccessLogEnvironment {
     std::function<char()> timeSeparator = platform::LocaleTimeSeparator;
     // Application-modal, MessageBoxA's result.
     std::function<int(const std::string& text, const std::string& caption, unsigned flags)> messageBox;
-    // Replaces LogFileMemo's lines, redrawing suspended meanwhile; none empties it.
+    // Replaces logMemo_'s lines, redrawing suspended meanwhile; none empties it.
     std::function<void(const std::vector<std::string>& lines)> setMemoLines;
 };
 
 class AccessLog {
 public:
-    // Reads the record's logFile (LogFileCheckBox) at each line: it counts before it is applied.
+    // Reads the record's logFile (logCheck_) at each line: it counts before it is applied.
     AccessLog(const Settings& record, AccessLogEnvironment environment);
 
     // Appends one line while logging is on. Returns normally in every case: a failed write
     // is shown in a message box and the line is lost.
     void WriteLogLine(const std::string& text);
     // The page control's change: the log read afresh on entering its page, emptied otherwise.
-    void PageControlChange(bool logFilePageShown);
+    void PageShown(bool logFilePageShown);
     // "Clear": after confirmation, empties the memo and deletes the log file.
-    void BtnClearLogClick();
+    void ClearLog();
 
 private:
     void ShowError(const std::exception& e);

@@ -9,7 +9,7 @@
 
 #include "lock/lock_state.h"
 #include "store/convert.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/identity.h"
 
 namespace config {
@@ -53,7 +53,7 @@ std::string BoolToDigit(bool value)
 // so an empty or missing value reads as 0.
 class SettingsModel::Reader {
 public:
-    Reader(TDStorage& store, char decimalSeparator) : store_(store), separator_(decimalSeparator) {}
+    Reader(SettingsFile& store, char decimalSeparator) : store_(store), separator_(decimalSeparator) {}
 
     std::string Text(const std::string& section, const std::string& key)
     {
@@ -83,7 +83,7 @@ public:
     }
 
 private:
-    TDStorage& store_;
+    SettingsFile& store_;
     char separator_;
 };
 
@@ -94,14 +94,14 @@ void SettingsModel::SetClickable(T& field, const T& value)
 {
     if (field == value) return;
     field = value;
-    ActionModifySettingsExecute();
+    MarkModified();
 }
 
 void SettingsModel::SetTimeLimitCheckBox(bool value)
 {
-    if (settings_.timeLimitChecked == value) return;
-    settings_.timeLimitChecked = value;
-    OnTimeRestrictionChange();
+    if (settings_.timeLimit == value) return;
+    settings_.timeLimit = value;
+    TimeRestrictionChanged();
 }
 
 // A picker edits the time of day and keeps its date. Setting it from code fires nothing.
@@ -110,9 +110,9 @@ void SettingsModel::SetPickerTime(double& picker, double time)
     picker = std::floor(picker) + TimeOfDay(time);
 }
 
-void SettingsModel::StatusBar()
+void SettingsModel::UpdateStatusBar()
 {
-    if (env_.setStatusBar) env_.setStatusBar();
+    if (env_.updateStatusBar) env_.updateStatusBar();
 }
 
 // Only Windows 95 and 98 have the file; elsewhere its options mean nothing.
@@ -123,24 +123,24 @@ bool SettingsModel::BootFileExists()
 
 void SettingsModel::ReadSelectedProfile(Reader& in, const std::string& section)
 {
-    settings_.adminPagePassword = in.Text(section, "LockPwd");
-    SetPickerTime(settings_.leftPicker, in.Time(section, "LeftTimeBound"));
-    SetPickerTime(settings_.rightPicker, in.Time(section, "RightTimeBound"));
+    settings_.selectedPassword = in.Text(section, "LockPwd");
+    SetPickerTime(settings_.hoursStart, in.Time(section, "LeftTimeBound"));
+    SetPickerTime(settings_.hoursStop, in.Time(section, "RightTimeBound"));
     SetTimeLimitCheckBox(in.Flag(section, "TimeLimit"));
 }
 
-void SettingsModel::ActionReLoadSettingsExecute()
+void SettingsModel::ReloadSettings()
 {
     Settings& s = settings_;
-    s.SettingsLoaded = false;
+    s.loaded = false;
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
-    TDStorage store(env_.settingsFileName, kScrambleSettings, env_.files);
+    SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     Reader in(store, env_.decimalSeparator);
     std::string profile = env_.currentProfile;
 
-    s.LeftTimeBound = in.Time(profile, "LeftTimeBound");
-    s.RightTimeBound = in.Time(profile, "RightTimeBound");
-    s.TimeLimit = in.Flag(profile, "TimeLimit");
+    s.currentHoursStart = in.Time(profile, "LeftTimeBound");
+    s.currentHoursStop = in.Time(profile, "RightTimeBound");
+    s.currentTimeLimit = in.Flag(profile, "TimeLimit");
     s.lockPassword = in.Text(profile, "LockPwd");
 
     // Until its first save a profile runs on the ".Default" options.
@@ -155,42 +155,42 @@ void SettingsModel::ActionReLoadSettingsExecute()
     SetClickable(s.scrollText, in.Lines(profile, "Text"));
 
     s.hotKey = static_cast<std::uint16_t>(in.Number(kGlobal, "HotKey"));
-    if (env_.setVardexHotKey) env_.setVardexHotKey();
+    if (env_.registerHotKey) env_.registerHotKey();
 
     const std::string admin = in.Text(kGlobal, "Admin");
     s.adminTabVisible = admin.empty() || admin == env_.currentUserName;
-    SetClickable(s.adminChecked, !admin.empty());
+    SetClickable(s.adminOnly, !admin.empty());
     if (!admin.empty()) lock::AdminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
 
     if (s.adminTabVisible) {
-        if (s.usersComboText.empty()) {
-            store::GetUserProfiles(env_.newRegistry, s.usersComboItems, false);
+        if (s.selectedProfile.empty()) {
+            store::GetUserProfiles(env_.newRegistry, s.profileNames, false);
         } else {
-            ReadSelectedProfile(in, s.usersComboText);
+            ReadSelectedProfile(in, s.selectedProfile);
         }
 
         s.bootOptionsEnabled = BootFileExists();
         if (s.bootOptionsEnabled) {
             store.SetFile(env_.bootFileName, false);
-            SetClickable(s.bootKeysChecked, in.Text(kOptions, "BootKeys") == "0");
-            SetClickable(s.bootMenuChecked, in.Flag(kOptions, "BootMenu"));
+            SetClickable(s.bootKeysDisabled, in.Text(kOptions, "BootKeys") == "0");
+            SetClickable(s.bootMenu, in.Flag(kOptions, "BootMenu"));
         }
 
         std::string validation;
         store::ReadRegValue(reg.get(), platform::RootKey::LocalMachine, kLogonKey, kValidation, validation);
-        SetClickable(s.userValidationChecked, validation == "1");
+        SetClickable(s.userValidation, validation == "1");
     }
 
-    s.SettingsLoaded = true;
+    s.loaded = true;
     s.modified = false;
-    StatusBar();
+    UpdateStatusBar();
 }
 
-void SettingsModel::ActionSaveSettingsExecute()
+void SettingsModel::SaveSettings()
 {
     Settings& s = settings_;
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
-    TDStorage store(env_.settingsFileName, kScrambleSettings, env_.files);
+    SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     const std::string& profile = env_.currentProfile;
 
     // A password from an older file is hashed here. With the current profile on both
@@ -212,79 +212,79 @@ void SettingsModel::ActionSaveSettingsExecute()
     if (s.adminTabVisible) {
         lock::AdminPassword = s.lockPassword;
         store.WriteString(kGlobal, "HotKey", std::to_string(s.hotKey));
-        store.WriteString(kGlobal, "Admin", s.adminChecked ? env_.currentUserName : "");
+        store.WriteString(kGlobal, "Admin", s.adminOnly ? env_.currentUserName : "");
 
-        if (!s.usersComboText.empty()) {
-            const std::string& selected = s.usersComboText;
-            const std::string stored = selected == profile && s.adminPagePassword == ownBefore
+        if (!s.selectedProfile.empty()) {
+            const std::string& selected = s.selectedProfile;
+            const std::string stored = selected == profile && s.selectedPassword == ownBefore
                                            ? ownStored
-                                           : store::ForStorage(s.adminPagePassword, env_.passwordIterations);
+                                           : store::ForStorage(s.selectedPassword, env_.passwordIterations);
             store.WriteString(selected, "LockPwd", stored);
-            s.adminPagePassword = stored;
-            store.WriteString(selected, "LeftTimeBound", FloatToStr(TimeOfDay(s.leftPicker), env_.decimalSeparator));
+            s.selectedPassword = stored;
+            store.WriteString(selected, "LeftTimeBound", FloatToStr(TimeOfDay(s.hoursStart), env_.decimalSeparator));
             store.WriteString(selected, "RightTimeBound",
-                              FloatToStr(TimeOfDay(s.rightPicker), env_.decimalSeparator));
-            store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimitChecked));
+                              FloatToStr(TimeOfDay(s.hoursStop), env_.decimalSeparator));
+            store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimit));
         }
 
         // A file that appeared since the load is left alone: the check boxes do not hold its values.
         if (!BootFileExists()) s.bootOptionsEnabled = false;
         if (s.bootOptionsEnabled) {
             store.SetFile(env_.bootFileName, false);
-            store.WriteString(kOptions, "BootKeys", BoolToDigit(!s.bootKeysChecked));
-            store.WriteString(kOptions, "BootMenu", BoolToDigit(s.bootMenuChecked));
+            store.WriteString(kOptions, "BootKeys", BoolToDigit(!s.bootKeysDisabled));
+            store.WriteString(kOptions, "BootMenu", BoolToDigit(s.bootMenu));
         }
 
         store::WriteRegValue(reg.get(), platform::RootKey::LocalMachine, kLogonKey, kValidation,
-                             BoolToDigit(s.userValidationChecked), store::kRegInteger);
+                             BoolToDigit(s.userValidation), store::kRegInteger);
     }
 
     s.modified = false;
-    StatusBar();
+    UpdateStatusBar();
 }
 
-void SettingsModel::ActionModifySettingsExecute()
+void SettingsModel::MarkModified()
 {
-    if (!settings_.SettingsLoaded) return;
+    if (!settings_.loaded) return;
     settings_.modified = true;
-    StatusBar();
+    UpdateStatusBar();
 }
 
-void SettingsModel::OnUserProfileChange()
+void SettingsModel::SelectProfile()
 {
     Settings& s = settings_;
-    if (s.usersComboText.empty()) return;
-    const std::string selected = s.usersComboText;
+    if (s.selectedProfile.empty()) return;
+    const std::string selected = s.selectedProfile;
 
     // Left false when the file fails: edits then mark nothing until a load succeeds.
-    s.SettingsLoaded = false;
-    TDStorage store(env_.settingsFileName, kScrambleSettings, env_.files);
+    s.loaded = false;
+    SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     Reader in(store, env_.decimalSeparator);
 
     ReadSelectedProfile(in, selected);
-    s.adminPagePasswordEnabled = true;
-    s.pickersEnabled = true;
-    s.timeLimitCheckEnabled = true;
+    s.selectedPasswordEnabled = true;
+    s.hoursEnabled = true;
+    s.timeLimitEnabled = true;
 
-    s.SettingsLoaded = true;
+    s.loaded = true;
 }
 
-void SettingsModel::OnTimeRestrictionChange()
+void SettingsModel::TimeRestrictionChanged()
 {
     Settings& s = settings_;
-    if (s.usersComboText == env_.currentProfile) {
-        s.LeftTimeBound = TimeOfDay(s.leftPicker);
-        s.RightTimeBound = TimeOfDay(s.rightPicker);
-        s.TimeLimit = s.timeLimitChecked;
+    if (s.selectedProfile == env_.currentProfile) {
+        s.currentHoursStart = TimeOfDay(s.hoursStart);
+        s.currentHoursStop = TimeOfDay(s.hoursStop);
+        s.currentTimeLimit = s.timeLimit;
         lock::TimeExpired = false;
     }
-    ActionModifySettingsExecute();
+    MarkModified();
 }
 
-void SettingsModel::PwdBitBtnClick(PasswordButton sender, const std::string& caption)
+void SettingsModel::ChangePassword(PasswordButton sender, const std::string& caption)
 {
     Settings& s = settings_;
-    std::string& hint = sender == PasswordButton::Own ? s.lockPassword : s.adminPagePassword;
+    std::string& hint = sender == PasswordButton::Own ? s.lockPassword : s.selectedPassword;
     const std::string old = hint;
 
     // The dialog never sees the stored value: a placeholder stands for any password.
@@ -299,13 +299,13 @@ void SettingsModel::PwdBitBtnClick(PasswordButton sender, const std::string& cap
     const std::string stored = store::PasswordFromDialog(old, first, env_.passwordIterations);
     if (stored == old) return;  // the placeholder typed again: the password stays
 
-    if (s.usersComboText == env_.currentProfile) {
+    if (s.selectedProfile == env_.currentProfile) {
         s.lockPassword = stored;
-        s.adminPagePassword = stored;
+        s.selectedPassword = stored;
     } else {
         hint = stored;
     }
-    ActionModifySettingsExecute();
+    MarkModified();
 }
 
 }  // namespace config

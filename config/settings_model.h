@@ -29,10 +29,10 @@ struct SettingsEnvironment {
     char decimalSeparator = '.';
     unsigned passwordIterations = store::kPasswordIterations;
 
-    // SetVardexHotKey without a sender: registers the record's hotKey, marks nothing.
-    std::function<void()> setVardexHotKey;
-    // ActionSetStatusBarExecute.
-    std::function<void()> setStatusBar;
+    // RegisterLockHotKey without a sender: registers the record's hotKey, marks nothing.
+    std::function<void()> registerHotKey;
+    // UpdateStatusBar.
+    std::function<void()> updateStatusBar;
     // NewPasswordPrompt with the mask "*": true only for OK with a changed field.
     std::function<bool(const std::string& caption, const std::string& prompt1, const std::string& prompt2,
                        std::string& value1, std::string& value2)>
@@ -41,8 +41,8 @@ struct SettingsEnvironment {
 };
 
 enum class PasswordButton {
-    Own,        // PwdBitBtn, General tab
-    AdminPage,  // PwdABitBtn, for the profile selected on the Admin tab
+    Own,        // passwordButton_, General tab
+    AdminPage,  // profilePasswordButton_, for the profile selected on the Admin tab
 };
 
 std::string BoolToDigit(bool value);
@@ -56,12 +56,12 @@ public:
     const SettingsEnvironment& Environment() const { return env_; }
 
     // Each may throw platform::FileError or EConvertError, stopping at that step.
-    void ActionReLoadSettingsExecute();
-    void ActionSaveSettingsExecute();
-    void ActionModifySettingsExecute();
-    void OnUserProfileChange();
-    void OnTimeRestrictionChange();
-    void PwdBitBtnClick(PasswordButton sender, const std::string& caption);
+    void ReloadSettings();
+    void SaveSettings();
+    void MarkModified();
+    void SelectProfile();
+    void TimeRestrictionChanged();
+    void ChangePassword(PasswordButton sender, const std::string& caption);
 
 private:
     class Reader;
@@ -75,7 +75,7 @@ private:
     void SetClickable(T& field, const T& value);
     void SetTimeLimitCheckBox(bool value);
     void SetPickerTime(double& picker, double time);
-    void StatusBar();
+    void UpdateStatusBar();
 
     SettingsEnvironment env_;
     Settings settings_;

@@ -72,7 +72,7 @@ TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, TimeRestr
 void TimeRestrictionMonitor::StartUpCheck()
 {
     const double now = calls_.now ? calls_.now() : 0;
-    if (record_.TimeLimit && !InTimeWindow(TimeOfDay(now), record_.LeftTimeBound, record_.RightTimeBound)) {
+    if (record_.currentTimeLimit && !InTimeWindow(TimeOfDay(now), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = kStartedOutside;
         lock::TimeExpired = true;
     }
@@ -86,7 +86,7 @@ void TimeRestrictionMonitor::MainTimerTimer()
     lock::LastTickTime = calls_.now ? calls_.now() : 0;
 
     // Set back to the last accepted tick, which stays the reference until the clock agrees.
-    if (record_.TimeLimit && prevTickTime_ != 0 &&
+    if (record_.currentTimeLimit && prevTickTime_ != 0 &&
         Milliseconds(std::fabs(lock::LastTickTime - prevTickTime_)) > kClockJumpMs)
         Call(calls_.setSystemClock, prevTickTime_);
     else
@@ -97,8 +97,8 @@ void TimeRestrictionMonitor::MainTimerTimer()
             Call(calls_.requestShutdown);
         else
             graceCounter_ += kTimerInterval;
-    } else if (record_.TimeLimit &&
-               !InTimeWindow(TimeOfDay(prevTickTime_), record_.LeftTimeBound, record_.RightTimeBound)) {
+    } else if (record_.currentTimeLimit &&
+               !InTimeWindow(TimeOfDay(prevTickTime_), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = 0;
         lock::TimeExpired = true;
         Call(calls_.postLock);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialogs/dialog_units.h"
-#include "dialogs/mixdlg.h"
+#include "dialogs/password_dialogs.h"
 #include "dialogs/product.h"
 #include "platform/win32/system_win32.h"
 
@@ -41,7 +41,7 @@ AboutBoxFonts::AboutBoxFonts()
 {
 }
 
-TAboutBox::TAboutBox(ui::Application& owner) : ui::Form(owner)
+AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
 {
     SetFont(formFont);
     DialogBase base;
@@ -50,30 +50,30 @@ TAboutBox::TAboutBox(ui::Application& owner) : ui::Form(owner)
         canvas.SetFont(GetFont());
         base = AverageCharWidth(canvas);
     }
-    BaseX = base.width;
-    BaseY = base.height;
+    baseX = base.width;
+    baseY = base.height;
 
     SetCaption("About");
     const int clientHeight = Y(base, 112);
 
-    IconPanel = &Add<ui::Panel>();
-    IconPanel->SetBevels(ui::Bevel::Raised, ui::Bevel::Lowered);
+    iconPanel = &Add<ui::Panel>();
+    iconPanel->SetBevels(ui::Bevel::Raised, ui::Bevel::Lowered);
     const int panelSize = X(base, 36);
     const int panelLeft = X(base, 8);
     const int panelTop = Y(base, 8);
-    IconPanel->SetBounds(panelLeft, panelTop, panelSize, panelSize);
+    iconPanel->SetBounds(panelLeft, panelTop, panelSize, panelSize);
 
-    IconImage = &Add<ui::IconImage>(*IconPanel);
+    IconImage = &Add<ui::IconImage>(*iconPanel);
     IconImage->SetIcon(GetApplication().Icon());
     const SIZE icon = IconImage->IconSize();
     IconImage->SetPosition((panelSize - icon.cx) / 2, (panelSize - icon.cy) / 2);
 
-    TitleLabel = &Add<ui::Label>(GetApplication().Title());
-    TitleLabel->SetFont(titleFont);
-    TitleLabel->SetFontColor(kPurple);
+    titleLabel = &Add<ui::Label>(GetApplication().Title());
+    titleLabel->SetFont(titleFont);
+    titleLabel->SetFontColor(kPurple);
     const int valueLeft = panelLeft + panelSize + X(base, 8);
-    TitleLabel->SetPosition(valueLeft, panelTop);
-    int clientWidth = valueLeft + TitleLabel->Width();
+    titleLabel->SetPosition(valueLeft, panelTop);
+    int clientWidth = valueLeft + titleLabel->Width();
 
     // Values start where the title does and widen the box; captions stand 20 pixels into
     // the panel's column.
@@ -91,36 +91,36 @@ TAboutBox::TAboutBox(ui::Application& owner) : ui::Form(owner)
         return &label;
     };
 
-    VersionLabel = &value(Add<ui::Label>(kVersionText), 24, boldFont);
-    DateLabel = &value(Add<ui::Label>(kReleaseDate), 32, boldFont);
-    AuthorCaption = caption("Author :", 46);
-    AuthorLabel = &value(Add<ui::Label>(kAuthor), 46, formFont);
-    HomeCaption = caption("Home :", 56);
-    HomeLink = &Add<ui::LinkLabel>(kHomePage);
-    value(*HomeLink, 56, linkFont);
-    HomeLink->SetFontColor(kBlue);
-    HomeLink->OnClick = [this] { HomeLinkClick(); };
-    MailCaption = caption("EMail :", 66);
-    MailLink = &Add<ui::LinkLabel>(kSupportMail);
-    value(*MailLink, 66, linkFont);
-    MailLink->SetFontColor(kBlue);
-    MailLink->OnClick = [this] { MailLinkClick(); };
+    versionLabel = &value(Add<ui::Label>(kVersionText), 24, boldFont);
+    dateLabel = &value(Add<ui::Label>(kReleaseDate), 32, boldFont);
+    authorCaption = caption("Author :", 46);
+    authorLabel = &value(Add<ui::Label>(kAuthor), 46, formFont);
+    homeCaption = caption("Home :", 56);
+    homeLink = &Add<ui::LinkLabel>(kHomePage);
+    value(*homeLink, 56, linkFont);
+    homeLink->SetFontColor(kBlue);
+    homeLink->OnClick = [this] { OpenHomePage(); };
+    mailCaption = caption("EMail :", 66);
+    mailLink = &Add<ui::LinkLabel>(kSupportMail);
+    value(*mailLink, 66, linkFont);
+    mailLink->SetFontColor(kBlue);
+    mailLink->OnClick = [this] { WriteSupportMail(); };
 
     clientWidth += X(base, 8);
 
-    OkButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
+    okButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
     const int buttonHeight = Y(base, 14);
-    OkButton->SetBounds(dialogs::MulDiv(clientWidth - panelSize, 1, 2), clientHeight - buttonHeight - Y(base, 8), panelSize,
+    okButton->SetBounds(dialogs::MulDiv(clientWidth - panelSize, 1, 2), clientHeight - buttonHeight - Y(base, 8), panelSize,
                         buttonHeight);
-    SetActiveControl(*OkButton);
+    SetActiveControl(*okButton);
 
     SetClientSize(clientWidth, clientHeight);
     CenterOnScreen();
 }
 
-void TAboutBox::HomeLinkClick() { platform::OpenWithShell(kHomePage); }
+void AboutBox::OpenHomePage() { platform::OpenWithShell(kHomePage); }
 
-void TAboutBox::MailLinkClick()
+void AboutBox::WriteSupportMail()
 {
     platform::OpenWithShell(std::string("mailto:") + kSupportMail + "?subject=Support: " + GetApplication().Title());
 }
@@ -139,7 +139,7 @@ void ShowAboutBox()
     struct Recorded {
         ~Recorded() { openAboutBox = nullptr; }
     } recorded;
-    auto box = std::make_unique<TAboutBox>(ui::App());
+    auto box = std::make_unique<AboutBox>(ui::App());
     openAboutBox = box->Handle();
     box->ShowModal();
 }

@@ -25,27 +25,27 @@ struct AboutBoxFonts {
     ui::Font linkFont;   // 9 points, underlined
 };
 
-class TAboutBox : private AboutBoxFonts, public ui::Form {
+class AboutBox : private AboutBoxFonts, public ui::Form {
 public:
-    explicit TAboutBox(ui::Application& owner = ui::App());
+    explicit AboutBox(ui::Application& owner = ui::App());
 
-    int BaseX = 0;
-    int BaseY = 0;
-    ui::Label* TitleLabel = nullptr;
-    ui::Label* VersionLabel = nullptr;
-    ui::Label* DateLabel = nullptr;
-    ui::Label* AuthorCaption = nullptr;
-    ui::Label* AuthorLabel = nullptr;
-    ui::Label* HomeCaption = nullptr;
-    ui::LinkLabel* HomeLink = nullptr;
-    ui::Label* MailCaption = nullptr;
-    ui::LinkLabel* MailLink = nullptr;
-    ui::Panel* IconPanel = nullptr;
+    int baseX = 0;
+    int baseY = 0;
+    ui::Label* titleLabel = nullptr;
+    ui::Label* versionLabel = nullptr;
+    ui::Label* dateLabel = nullptr;
+    ui::Label* authorCaption = nullptr;
+    ui::Label* authorLabel = nullptr;
+    ui::Label* homeCaption = nullptr;
+    ui::LinkLabel* homeLink = nullptr;
+    ui::Label* mailCaption = nullptr;
+    ui::LinkLabel* mailLink = nullptr;
+    ui::Panel* iconPanel = nullptr;
     ui::IconImage* IconImage = nullptr;
-    ui::Button* OkButton = nullptr;
+    ui::Button* okButton = nullptr;
 
-    void HomeLinkClick();
-    void MailLinkClick();
+    void OpenHomePage();
+    void WriteSupportMail();
 };
 
 }  // namespace dialogs

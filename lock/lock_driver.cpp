@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "lock/vardex_form.h"
+#include "lock/lock_screen.h"
 
 namespace lock {
 
@@ -32,7 +32,7 @@ void ShowIfFound(const char* className)
 // The end of a lock, whichever way the loop was left.
 class LockEnd {
 public:
-    LockEnd(HANDLE mutex, std::unique_ptr<TVardexForm>& form, BOOL& screenSaverWas)
+    LockEnd(HANDLE mutex, std::unique_ptr<LockScreen>& form, BOOL& screenSaverWas)
         : mutex_(mutex), form_(form), screenSaverWas_(screenSaverWas)
     {
     }
@@ -44,7 +44,7 @@ public:
                 ShowIfFound(kTaskbarClass);
             }
             form_->Hide();
-            form_->ScrollPanel->Stop();
+            form_->scrollPanel->Stop();
         }
         SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas_, 0);
         form_.reset();
@@ -56,7 +56,7 @@ public:
 
 private:
     HANDLE mutex_;
-    std::unique_ptr<TVardexForm>& form_;
+    std::unique_ptr<LockScreen>& form_;
     BOOL& screenSaverWas_;
 };
 
@@ -75,26 +75,26 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     }
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
-    std::unique_ptr<TVardexForm> form;
+    std::unique_ptr<LockScreen> form;
     BOOL screenSaverWas = FALSE;
     LockEnd end(mutex, form, screenSaverWas);
 
-    form = std::make_unique<TVardexForm>(application);
-    form->PictureImage->SetPicture(picture);
-    form->ProfileLabel->SetText(form->ProfileLabel->Text() + profileName);
+    form = std::make_unique<LockScreen>(application);
+    form->pictureImage->SetPicture(picture);
+    form->profileLabel->SetText(form->profileLabel->Text() + profileName);
     LockScreenLogic& logic = form->Logic();
     logic.password = password;
     if (!shutdownAllowed) {
-        form->ShutDownBtn->SetEnabled(false);
+        form->shutDownButton->SetEnabled(false);
         logic.shutdownAllowed = false;
     }
     logic.powerSaveTicks = PowerSaveTicksFor(timeOut);
     logic.powerMode = powerMode;
     logic.idleTicks = 0;
-    form->ScrollPanel->SetLines(scrollLines);
+    form->scrollPanel->SetLines(scrollLines);
     logic.logProc = logProc;
 
-    form->ScrollPanel->Start();
+    form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
     form->Show();
     form->SetModalResult(ui::mrNone);

@@ -38,14 +38,14 @@ void LockScreenLogic::SetMonitorPower(std::int32_t mode)
     }
 }
 
-void LockScreenLogic::FormKeyDown(unsigned key)
+void LockScreenLogic::KeyPressed(unsigned key)
 {
     SetMonitorPower(kMonitorOn);
     if (key == kKeyEscape || key == kKeyDelete)
         view_.ClearPassword();
 }
 
-void LockScreenLogic::ControlMouseMove() { SetMonitorPower(kMonitorOn); }
+void LockScreenLogic::NoteActivity() { SetMonitorPower(kMonitorOn); }
 
 void LockScreenLogic::ActiveControlChanged() { SetMonitorPower(kMonitorOn); }
 
@@ -64,7 +64,7 @@ void LockScreenLogic::Log(const char* line) const
         logProc(line);
 }
 
-void LockScreenLogic::UnLockBtnClick(const std::string& typed)
+void LockScreenLogic::TryUnlock(const std::string& typed)
 {
     SetMonitorPower(kMonitorOn);
     if (Accepts(typed)) {
@@ -80,7 +80,7 @@ void LockScreenLogic::UnLockBtnClick(const std::string& typed)
     view_.PlayAlarm(ProgramDir + kAlarmFileName, AlarmPlay::Restart);
 }
 
-void LockScreenLogic::ShutDownBtnClick()
+void LockScreenLogic::PressShutDown()
 {
     // The button is disabled then; a click made up by another program is not a press either.
     if (!shutdownAllowed)

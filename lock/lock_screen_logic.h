@@ -88,12 +88,12 @@ public:
     void SetMonitorPower(std::int32_t mode);
 
     // Activity. Keys are not consumed: the view passes them on.
-    void FormKeyDown(unsigned key);
-    void ControlMouseMove();
+    void KeyPressed(unsigned key);
+    void NoteActivity();
     void ActiveControlChanged();
     // typed: the password field's text. It never reaches the log.
-    void UnLockBtnClick(const std::string& typed);
-    void ShutDownBtnClick();
+    void TryUnlock(const std::string& typed);
+    void PressShutDown();
 
     // Once per loop pass; works only once per new LastTickTime.
     void LockStep();

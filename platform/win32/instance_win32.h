@@ -15,7 +15,7 @@ std::vector<std::string> CommandLineArguments();
 
 // Creates the named mutex, not initially owned, and never closes it: it lives as long as
 // the process. True when it already existed: another copy runs.
-bool CreateProcessMutex(const std::string& name);
+bool CreateMutexFindsAnother(const std::string& name);
 
 // SendMessageA to HWND_BROADCAST: returns when every top-level window has handled it.
 void BroadcastSend(UINT message, WPARAM wParam, LPARAM lParam);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/win32/registry_win32.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/identity.h"
 #include "tests/e2e/vardex_driver.h"
 
@@ -394,7 +394,7 @@ protected:
 
     static void SetAdmin(const std::string& name)
     {
-        TDStorage(Installed("Vardex.dat"), true).WriteString("", "Admin", name);
+        SettingsFile(Installed("Vardex.dat"), true).WriteString("", "Admin", name);
     }
 
     // "vardex.exe Uninstall" from the program's directory, as the system's list starts it.
@@ -444,7 +444,7 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     } else {
         EXPECT_EQ(MustBeValidated(), 0u);
         std::string keys, menu;
-        TDStorage boot(kBootFile, false);
+        SettingsFile boot(kBootFile, false);
         boot.ReadString("Options", "BootKeys", keys);
         boot.ReadString("Options", "BootMenu", menu);
         EXPECT_EQ(keys, "1");

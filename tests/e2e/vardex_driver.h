@@ -15,7 +15,7 @@
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "store/convert.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/identity.h"
 #include "store/password_store.h"
 #include "tests/e2e/remote_memory.h"
@@ -110,8 +110,8 @@ protected:
             << Program() << ": error " << GetLastError();
 
         // What a fresh installation holds; each test changes what it needs.
-        WriteFileBytes(SettingsFile(), "");
-        TDStorage store = Store();
+        WriteFileBytes(SettingsPath(), "");
+        SettingsFile store = Store();
         store.WriteString("", "HotKey", "16576");
         const std::string section = store::kDefaultProfile;
         store.WriteString(section, "TimeOut", "15");
@@ -146,10 +146,10 @@ protected:
 
     virtual const char* Program() const { return VARDEX_PATH; }
 
-    std::string SettingsFile() const { return dir_.File("Vardex.dat"); }
+    std::string SettingsPath() const { return dir_.File("Vardex.dat"); }
     std::string LogFile() const { return dir_.File(profile_ + ".log"); }
     std::string RecordFile() const { return dir_.File("system-calls.txt"); }
-    TDStorage Store() const { return TDStorage(SettingsFile(), true); }
+    SettingsFile Store() const { return SettingsFile(SettingsPath(), true); }
 
     // Options live in ".Default" until the profile's first save; password and hours in the profile.
     void SetOption(const std::string& key, const std::string& value)
@@ -169,7 +169,7 @@ protected:
     void SetWorkingHours(double start, double stop)
     {
         const char separator = platform::LocaleDecimalSeparator();
-        TDStorage store = Store();
+        SettingsFile store = Store();
         store.WriteString(profile_, "LeftTimeBound", FloatToStr(TimeOfDay(start), separator));
         store.WriteString(profile_, "RightTimeBound", FloatToStr(TimeOfDay(stop), separator));
         store.WriteString(profile_, "TimeLimit", "1");

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "tests/support/memory_files.h"
 
@@ -106,7 +106,7 @@ void RunOnAnyFile(const std::string& bytes, Input& in)
     const std::string value = in.Text(8);
     test_support::MemoryFiles files;
     files.Put(kFile, bytes);
-    TDStorage store(kFile, scramble, files);
+    SettingsFile store(kFile, scramble, files);
     std::string read;
     Lines items;
     store.ReadString(section, key, read);
@@ -289,7 +289,7 @@ private:
     bool scramble_;
     Names names_;
     test_support::MemoryFiles files_;
-    TDStorage store_;
+    SettingsFile store_;
     Lines starting_;
     Lines kept_;
     bool wrote_ = false;

@@ -196,24 +196,24 @@ TEST_F(AccessLogTest, FailedWriteIsReportedAndTheCallerGoesOn)
 TEST_F(AccessLogTest, PageShowsTheLogReadAfreshAtEachVisit)
 {
     files.Put(kLog, "one\r\ntwo\r\n");
-    log.PageControlChange(true);
+    log.PageShown(true);
     EXPECT_EQ(memo, (std::vector<Lines>{{"one", "two"}}));
 
     record.logFile = true;
     log.WriteLogLine("three");
     EXPECT_EQ(memo.size(), 1u) << "a line written while the page shows waits for the next visit";
 
-    log.PageControlChange(false);
-    log.PageControlChange(true);
+    log.PageShown(false);
+    log.PageShown(true);
     EXPECT_EQ(memo, (std::vector<Lines>{{"one", "two"}, {}, {"one", "two", "25/12/2001 08:30:05 three"}}));
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(AccessLogTest, PageWithoutALogOrAnotherPageEmptiesTheMemo)
 {
-    log.PageControlChange(true);
+    log.PageShown(true);
     files.Put(kLog, "one\r\n");
-    log.PageControlChange(false);
+    log.PageShown(false);
     EXPECT_EQ(memo, (std::vector<Lines>{{}, {}}));
     EXPECT_EQ(files.Calls(), std::vector<std::string>{"GetAttributes " + kLog}) << "another page reads nothing";
 }
@@ -223,7 +223,7 @@ TEST_F(AccessLogTest, UnreadableLogIsReportedWithAnEmptyMemo)
     LockedFiles locked;
     locked.Put(kLog, "one\r\n");
     config::AccessLog page(record, Environment(locked));
-    page.PageControlChange(true);
+    page.PageShown(true);
     EXPECT_EQ(memo, std::vector<Lines>{{}});
     EXPECT_EQ(boxes, (std::vector<Box>{{"File is in use by another process: \"" + kLog + "\"", "Vardex", 0x10}}));
 }
@@ -232,20 +232,20 @@ TEST_F(AccessLogTest, ClearAsksFirst)
 {
     files.Put(kLog, "one\r\n");
     answer = 2;  // IDCANCEL: also Esc and the close box
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(boxes, (std::vector<Box>{{"Clear LogFile?", "Confirmation", 0x21}}));
     EXPECT_TRUE(memo.empty());
     EXPECT_EQ(files.Content(kLog), "one\r\n");
 
     answer = config::kIdOk;
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(memo, std::vector<Lines>{{}});
     EXPECT_FALSE(files.Exists(kLog));
 }
 
 TEST_F(AccessLogTest, ClearWithoutAFileOnlyEmptiesTheMemo)
 {
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(memo, std::vector<Lines>{{}});
     EXPECT_EQ(boxes.size(), 1u) << "the question, nothing else";
     EXPECT_TRUE(files.Paths().empty());
@@ -254,7 +254,7 @@ TEST_F(AccessLogTest, ClearWithoutAFileOnlyEmptiesTheMemo)
 TEST_F(AccessLogTest, UndeletableLogStaysWithoutAWord)
 {
     files.Put(kLog, "one\r\n", platform::kAttrReadOnly);
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(files.Content(kLog), "one\r\n");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(memo, std::vector<Lines>{{}});
@@ -264,7 +264,7 @@ TEST_F(AccessLogTest, NextLineAfterClearStartsANewFile)
 {
     files.Put(kLog, "one\r\ntwo\r\n");
     record.logFile = true;
-    log.BtnClearLogClick();
+    log.ClearLog();
     log.WriteLogLine("Access Permitted");
     EXPECT_EQ(files.Content(kLog), "25/12/2001 08:30:05 Access Permitted\r\n");
 }

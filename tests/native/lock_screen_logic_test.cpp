@@ -161,7 +161,7 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
         caseLogic.password = c.stored;
         lock::AdminPassword = c.admin;
 
-        caseLogic.UnLockBtnClick(c.typed);
+        caseLogic.TryUnlock(c.typed);
 
         switch (c.outcome) {
         case Outcome::Unlock:
@@ -185,14 +185,14 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
 TEST_F(LockScreenLogicTest, WithoutALogWriterAnUnlockStillUnlocks)
 {
     logic.logProc = nullptr;
-    logic.UnLockBtnClick("");
+    logic.TryUnlock("");
     EXPECT_EQ(view.calls, Calls{"unlock"});
 }
 
 TEST_F(LockScreenLogicTest, WrongPasswordRaisesTheAlertForTwoTicks)
 {
     logic.password = "Secret";
-    logic.UnLockBtnClick("wrong");
+    logic.TryUnlock("wrong");
     EXPECT_EQ(view.Take(), (Calls{"prompt Incorrect password: red", "alarm " + kAlarm + " restart"}));
     EXPECT_EQ(log, std::vector<std::string>{"Access Denied"});
     EXPECT_EQ(logic.AlertTicks(), 2);
@@ -215,7 +215,7 @@ TEST_F(LockScreenLogicTest, TheTypedTextNeverReachesTheLogWriter)
     lock::AdminPassword = "Boss";
     const std::vector<std::string> typed = {"Secrex", "hunter2", "B", "Secret", "Boss"};
     for (const auto& text : typed) {
-        logic.UnLockBtnClick(text);
+        logic.TryUnlock(text);
         Ticks(2);
     }
     ASSERT_EQ(log.size(), typed.size());
@@ -242,7 +242,7 @@ TEST_F(LockScreenLogicTest, ShutDownTwiceWithinTheAlertRequestsTheShutdown)
         LockScreenLogic caseLogic(caseView);
         lock::LastTickTime = 45000;
 
-        caseLogic.ShutDownBtnClick();
+        caseLogic.PressShutDown();
         EXPECT_TRUE(caseLogic.ShutDownArmed());
         EXPECT_EQ(caseLogic.AlertTicks(), 2);
         for (int i = 0; i < c.ticksBetween; ++i) {
@@ -250,7 +250,7 @@ TEST_F(LockScreenLogicTest, ShutDownTwiceWithinTheAlertRequestsTheShutdown)
             caseLogic.LockStep();
         }
         caseView.calls.clear();
-        caseLogic.ShutDownBtnClick();
+        caseLogic.PressShutDown();
 
         if (c.shutdown) {
             EXPECT_EQ(caseView.calls, Calls{"shutdown"});
@@ -263,7 +263,7 @@ TEST_F(LockScreenLogicTest, ShutDownTwiceWithinTheAlertRequestsTheShutdown)
 
 TEST_F(LockScreenLogicTest, ShutDownOnceIsDisarmedAfterTwoTicks)
 {
-    logic.ShutDownBtnClick();
+    logic.PressShutDown();
     EXPECT_EQ(view.Take(), Calls{"shut down red"});
     Tick();
     EXPECT_TRUE(logic.ShutDownArmed());
@@ -276,7 +276,7 @@ TEST_F(LockScreenLogicTest, ShutDownNotAllowedIgnoresEveryPress)
 {
     logic.shutdownAllowed = false;
     for (int i = 0; i < 3; ++i)
-        logic.ShutDownBtnClick();
+        logic.PressShutDown();
     EXPECT_TRUE(view.calls.empty());
     EXPECT_FALSE(logic.ShutDownArmed());
 }
@@ -284,23 +284,23 @@ TEST_F(LockScreenLogicTest, ShutDownNotAllowedIgnoresEveryPress)
 TEST_F(LockScreenLogicTest, AWrongPasswordWhileArmedKeepsTheButtonArmedForTheNewCountdown)
 {
     logic.password = "Secret";
-    logic.ShutDownBtnClick();
+    logic.PressShutDown();
     Tick();  // alert 1
-    logic.UnLockBtnClick("wrong");
+    logic.TryUnlock("wrong");
     EXPECT_EQ(logic.AlertTicks(), 2);
     Tick();
     EXPECT_TRUE(logic.ShutDownArmed());
     view.calls.clear();
-    logic.ShutDownBtnClick();
+    logic.PressShutDown();
     EXPECT_EQ(view.calls, Calls{"shutdown"});
 }
 
 TEST_F(LockScreenLogicTest, ArmingWhileThePromptIsRedKeepsItRedForTheNewCountdown)
 {
     logic.password = "Secret";
-    logic.UnLockBtnClick("wrong");
+    logic.TryUnlock("wrong");
     Tick();  // alert 1: the prompt would go back at the next tick
-    logic.ShutDownBtnClick();
+    logic.PressShutDown();
     view.calls.clear();
     Tick();
     EXPECT_TRUE(view.Take().empty()) << "the prompt went back during the new countdown";
@@ -319,7 +319,7 @@ TEST_F(LockScreenLogicTest, EscapeAndDeleteEmptyThePasswordFieldOtherKeysDoNot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         view.calls.clear();
-        logic.FormKeyDown(c.key);
+        logic.KeyPressed(c.key);
         EXPECT_EQ(view.calls, c.clears ? Calls{"clear"} : Calls{});
     }
 }
@@ -381,7 +381,7 @@ TEST_F(LockScreenLogicTest, ActivityWakesTheMonitorOnlyAfterThePowerModeAndResta
     logic.powerSaveTicks = 5;
     logic.powerMode = 0;
     Ticks(3);
-    logic.ControlMouseMove();  // still counting: nothing to wake
+    logic.NoteActivity();  // still counting: nothing to wake
     EXPECT_TRUE(view.Take().empty());
     EXPECT_EQ(logic.idleTicks, 0u);
 
@@ -392,9 +392,9 @@ TEST_F(LockScreenLogicTest, ActivityWakesTheMonitorOnlyAfterThePowerModeAndResta
     Ticks(4);
     EXPECT_TRUE(view.Take().empty()) << "applied twice";
 
-    logic.ControlMouseMove();
+    logic.NoteActivity();
     EXPECT_EQ(view.Take(), Calls{"power -1"});
-    logic.ControlMouseMove();
+    logic.NoteActivity();
     EXPECT_TRUE(view.Take().empty()) << "woken twice";
     Ticks(5);
     EXPECT_TRUE(view.Take().empty());
@@ -409,11 +409,11 @@ TEST_F(LockScreenLogicTest, EveryKindOfActivityWakesTheMonitor)
         const char* what;
         void (*act)(LockScreenLogic&);
     } activities[] = {
-        {"key", [](LockScreenLogic& l) { l.FormKeyDown('A'); }},
-        {"mouse", [](LockScreenLogic& l) { l.ControlMouseMove(); }},
+        {"key", [](LockScreenLogic& l) { l.KeyPressed('A'); }},
+        {"mouse", [](LockScreenLogic& l) { l.NoteActivity(); }},
         {"focus", [](LockScreenLogic& l) { l.ActiveControlChanged(); }},
-        {"UnLock, empty field", [](LockScreenLogic& l) { l.UnLockBtnClick(""); }},
-        {"Shut Down", [](LockScreenLogic& l) { l.ShutDownBtnClick(); }},
+        {"UnLock, empty field", [](LockScreenLogic& l) { l.TryUnlock(""); }},
+        {"Shut Down", [](LockScreenLogic& l) { l.PressShutDown(); }},
     };
     for (const auto& a : activities) {
         SCOPED_TRACE(a.what);
@@ -447,7 +447,7 @@ TEST_F(LockScreenLogicTest, TimeExpiredShowsTheWarningOnceWakesTheMonitorAndSoun
     EXPECT_TRUE(logic.WarningShown());
 
     for (int i = 0; i < 5; ++i) {
-        logic.ControlMouseMove();
+        logic.NoteActivity();
         Tick();
         EXPECT_EQ(view.Take(), Calls{"alarm " + kAlarm + " continue"}) << "power saving went on";
     }
@@ -474,7 +474,7 @@ TEST_F(LockScreenLogicTest, BeforeTheFirstTimerTickLockStepDoesNothing)
     logic.password = "Secret";
     logic.powerSaveTicks = 0;
     logic.powerMode = 0;
-    logic.UnLockBtnClick("wrong");
+    logic.TryUnlock("wrong");
     view.calls.clear();
     lock::TimeExpired = true;
     ASSERT_EQ(lock::LastTickTime, 0.0);

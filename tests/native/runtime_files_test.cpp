@@ -20,7 +20,7 @@ void Scribble(Settings& s)
     s.timeOutText = "99";
     s.powerMode = 2;
     s.lockStyle = 1;
-    s.shutDown = s.startUp = s.logFile = s.adminChecked = true;
+    s.shutDown = s.startUp = s.logFile = s.adminOnly = true;
     s.hotKey = 1;
     s.scrollText = {"stale"};
 }
@@ -44,7 +44,7 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         Settings& s = model.Record();
         Scribble(s);
 
-        ASSERT_NO_THROW(model.ActionReLoadSettingsExecute());
+        ASSERT_NO_THROW(model.ReloadSettings());
 
         EXPECT_EQ(s.lockPassword, "");
         EXPECT_EQ(s.timeOutText, "15");
@@ -58,9 +58,9 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         EXPECT_NE(s.scrollText, Settings{}.scrollText);
         // No administrator: every user sees the Admin tab, and no second password unlocks.
         EXPECT_TRUE(s.adminTabVisible);
-        EXPECT_FALSE(s.adminChecked);
+        EXPECT_FALSE(s.adminOnly);
         EXPECT_EQ(lock::AdminPassword, "before");
-        EXPECT_FALSE(s.TimeLimit);
+        EXPECT_FALSE(s.currentTimeLimit);
         EXPECT_FALSE(s.modified);
         EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(kAssets + "/Vardex.dat"));  // a load writes nothing
         lock::AdminPassword.clear();

@@ -10,7 +10,7 @@
 
 #include "lock/lock_state.h"
 #include "store/convert.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "store/password_store.h"
 #include "tests/support/memory_files.h"
@@ -89,8 +89,8 @@ protected:
         env.newRegistry = reg.Factory();
         env.files = files;
         env.passwordIterations = kFast;
-        env.setVardexHotKey = [this] { events.push_back("hotkey " + std::to_string(model_->Record().hotKey)); };
-        env.setStatusBar = [this] { events.push_back("status bar"); };
+        env.registerHotKey = [this] { events.push_back("hotkey " + std::to_string(model_->Record().hotKey)); };
+        env.updateStatusBar = [this] { events.push_back("status bar"); };
         env.newPasswordPrompt = [this](const std::string& caption, const std::string& prompt1,
                                        const std::string& prompt2, std::string& value1, std::string& value2) {
             events.push_back("prompt " + caption + "|" + prompt1 + "|" + prompt2 + "|" + value1 + "|" + value2);
@@ -117,8 +117,8 @@ protected:
         return Model();
     }
     Settings& R() { return Model().Record(); }
-    void Load() { Model().ActionReLoadSettingsExecute(); }
-    void Save() { Model().ActionSaveSettingsExecute(); }
+    void Load() { Model().ReloadSettings(); }
+    void Save() { Model().SaveSettings(); }
 
     void Given(const Ini& ini)
     {
@@ -147,14 +147,14 @@ protected:
     std::optional<std::string> Stored(const std::string& section, const std::string& key,
                                       const std::string& file = kFile)
     {
-        TDStorage store(file, file == kFile, files);
+        SettingsFile store(file, file == kFile, files);
         std::string value;
         if (!store.ReadString(section, key, value)) return std::nullopt;
         return value;
     }
     Lines StoredList(const std::string& section, const std::string& key)
     {
-        TDStorage store(kFile, true, files);
+        SettingsFile store(kFile, true, files);
         Lines list;
         store.ReadStrings(section, key, list);
         return list;
@@ -273,13 +273,13 @@ TEST_F(SettingsModelTest, EmptyFileLoadsAsTheDefaultsAndDiscardsEdits)
     R().timeOutText = "99";
     R().powerMode = 2;
     R().lockStyle = 1;
-    R().shutDown = R().startUp = R().logFile = R().adminChecked = R().userValidationChecked = true;
+    R().shutDown = R().startUp = R().logFile = R().adminOnly = R().userValidation = true;
     R().scrollText = {"edited"};
     R().hotKey = 5;
-    R().LeftTimeBound = 0.5;
-    R().RightTimeBound = 0.75;
-    R().TimeLimit = true;
-    Model().ActionModifySettingsExecute();
+    R().currentHoursStart = 0.5;
+    R().currentHoursStop = 0.75;
+    R().currentTimeLimit = true;
+    Model().MarkModified();
     ASSERT_TRUE(R().modified);
     events.clear();
 
@@ -288,14 +288,14 @@ TEST_F(SettingsModelTest, EmptyFileLoadsAsTheDefaultsAndDiscardsEdits)
     EXPECT_EQ(R().lockPassword, "");
     EXPECT_EQ(Shown(), (Options{"0", 0, 0, false, false, false, {}}));
     EXPECT_EQ(R().hotKey, 0);
-    EXPECT_FALSE(R().adminChecked);
+    EXPECT_FALSE(R().adminOnly);
     EXPECT_TRUE(R().adminTabVisible);
-    EXPECT_FALSE(R().userValidationChecked);
-    EXPECT_EQ(R().LeftTimeBound, 0);
-    EXPECT_EQ(R().RightTimeBound, 0);
-    EXPECT_FALSE(R().TimeLimit);
-    EXPECT_EQ(R().usersComboItems, Lines{".Default"});
-    EXPECT_TRUE(R().SettingsLoaded);
+    EXPECT_FALSE(R().userValidation);
+    EXPECT_EQ(R().currentHoursStart, 0);
+    EXPECT_EQ(R().currentHoursStop, 0);
+    EXPECT_FALSE(R().currentTimeLimit);
+    EXPECT_EQ(R().profileNames, Lines{".Default"});
+    EXPECT_TRUE(R().loaded);
     EXPECT_FALSE(R().modified);
     // The controls the load changed fired their events; none of them reached the status bar.
     EXPECT_EQ(events, (Lines{"hotkey 0", "status bar"}));
@@ -324,9 +324,9 @@ TEST_P(OptionsSource, OwnSectionWhenItNamesItselfElseDefault)
     EXPECT_EQ(Shown(), GetParam().expected);
     // Password and working hours never come from ".Default".
     EXPECT_EQ(R().lockPassword, GetParam().hasSection ? "own" : "");
-    EXPECT_EQ(R().LeftTimeBound, GetParam().hasSection ? 0.25 : 0);
-    EXPECT_EQ(R().RightTimeBound, GetParam().hasSection ? 0.75 : 0);
-    EXPECT_EQ(R().TimeLimit, GetParam().hasSection);
+    EXPECT_EQ(R().currentHoursStart, GetParam().hasSection ? 0.25 : 0);
+    EXPECT_EQ(R().currentHoursStop, GetParam().hasSection ? 0.75 : 0);
+    EXPECT_EQ(R().currentTimeLimit, GetParam().hasSection);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -355,7 +355,7 @@ TEST_F(SettingsModelTest, FirstSaveGivesTheProfileItsOwnFullSet)
     for (const auto& [key, value] : copied) EXPECT_EQ(Stored(".Default", key), value) << key;
 
     // From now on ".Default" no longer speaks for alice.
-    TDStorage(kFile, true, files).WriteString(".Default", "TimeOut", "900");
+    SettingsFile(kFile, true, files).WriteString(".Default", "TimeOut", "900");
     Load();
     EXPECT_EQ(R().timeOutText, "600");
 }
@@ -381,7 +381,7 @@ TEST_F(SettingsModelTest, FlagsAreOnOnlyForExactlyOne)
         EXPECT_EQ(R().shutDown, c.on);
         EXPECT_EQ(R().startUp, c.on);
         EXPECT_EQ(R().logFile, c.on);
-        EXPECT_EQ(R().TimeLimit, c.on);
+        EXPECT_EQ(R().currentTimeLimit, c.on);
     }
 }
 
@@ -439,7 +439,7 @@ TEST_P(BadNumber, StopsTheLoadWithTheConversionMessage)
         if (section.name == GetParam().section) section.lines.insert(section.lines.begin(), GetParam().line);
     }
     Given(ini);
-    R().usersComboText = "bob";
+    R().selectedProfile = "bob";
     R().modified = true;
     try {
         Load();
@@ -447,14 +447,14 @@ TEST_P(BadNumber, StopsTheLoadWithTheConversionMessage)
     } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
-    EXPECT_FALSE(R().SettingsLoaded);
+    EXPECT_FALSE(R().loaded);
     EXPECT_TRUE(R().modified);
     EXPECT_EQ(events, GetParam().hotKeySet ? Lines{"hotkey 16576"} : Lines{});
-    EXPECT_FALSE(R().timeLimitChecked) << "the selected profile is not read past the failure";
+    EXPECT_FALSE(R().timeLimit) << "the selected profile is not read past the failure";
 
     // Until a load succeeds edits mark nothing.
     R().modified = false;
-    Model().ActionModifySettingsExecute();
+    Model().MarkModified();
     EXPECT_FALSE(R().modified);
 }
 
@@ -482,7 +482,7 @@ TEST_F(SettingsModelTest, MissingSettingsFileStopsLoadAndSave)
         EXPECT_EQ(e.Text(), "File not found");
         EXPECT_EQ(e.FileName(), kFile);
     }
-    EXPECT_FALSE(R().SettingsLoaded);
+    EXPECT_FALSE(R().loaded);
     EXPECT_THROW(Save(), platform::FileError);
     EXPECT_FALSE(files.Exists(kFile));
     EXPECT_TRUE(events.empty());
@@ -506,7 +506,7 @@ TEST_P(AdminRule, TabShowsForNoAdministratorOrTheAdministratorHimself)
     Given({{"", GetParam().admin ? Lines{"Admin=" + *GetParam().admin} : Lines{}}});
     Load();
     EXPECT_EQ(R().adminTabVisible, GetParam().visible);
-    EXPECT_EQ(R().adminChecked, GetParam().checked);
+    EXPECT_EQ(R().adminOnly, GetParam().checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdminRule,
@@ -546,7 +546,7 @@ TEST_F(SettingsModelTest, AdminPasswordIsTheAdministratorsProfilePassword)
                {"bob", {"LockPwd=bob's"}},
                {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
         lock::AdminPassword = "earlier";
-        Fresh().ActionReLoadSettingsExecute();
+        Fresh().ReloadSettings();
         EXPECT_EQ(lock::AdminPassword, c.expected);
     }
 }
@@ -562,21 +562,21 @@ TEST_F(SettingsModelTest, HiddenAdminTabLeavesMachineSettingsAlone)
     const Lines boot = {"[Options]", "BootKeys=0", "BootMenu=1"};
     GivenBoot(boot, platform::kAttrReadOnly | platform::kAttrHidden | platform::kAttrSystem);
     const std::string bootBefore = files.Content(kBoot);
-    R().usersComboText = "bob";
-    R().bootKeysChecked = false;
+    R().selectedProfile = "bob";
+    R().bootKeysDisabled = false;
 
     Load();
     EXPECT_FALSE(R().adminTabVisible);
     EXPECT_EQ(lock::AdminPassword, bobHash);
-    EXPECT_TRUE(R().usersComboItems.empty());
-    EXPECT_FALSE(R().timeLimitChecked) << "the selected profile is not read";
-    EXPECT_FALSE(R().bootKeysChecked);
+    EXPECT_TRUE(R().profileNames.empty());
+    EXPECT_FALSE(R().timeLimit) << "the selected profile is not read";
+    EXPECT_FALSE(R().bootKeysDisabled);
 
     // Edits the hidden page would hold are not saved.
     R().hotKey = 1;
-    R().adminChecked = false;
-    R().timeLimitChecked = false;
-    R().userValidationChecked = true;
+    R().adminOnly = false;
+    R().timeLimit = false;
+    R().userValidation = true;
     Save();
 
     EXPECT_FALSE(Touched(kBoot));
@@ -593,17 +593,17 @@ TEST_F(SettingsModelTest, UncheckingAdminOnlyOpensTheTabToEveryone)
 {
     Given({{"", {"Admin=alice"}}});
     Load();
-    ASSERT_TRUE(R().adminChecked);
-    R().adminChecked = false;
-    Model().ActionModifySettingsExecute();
+    ASSERT_TRUE(R().adminOnly);
+    R().adminOnly = false;
+    Model().MarkModified();
     Save();
     EXPECT_EQ(Stored("", "Admin"), "");
 
     env.currentUserName = "carol";
     env.currentProfile = "carol";
-    Fresh().ActionReLoadSettingsExecute();
+    Fresh().ReloadSettings();
     EXPECT_TRUE(R().adminTabVisible);
-    EXPECT_FALSE(R().adminChecked);
+    EXPECT_FALSE(R().adminOnly);
 }
 
 TEST_F(SettingsModelTest, CheckingAdminOnlyStoresTheCurrentUser)
@@ -611,7 +611,7 @@ TEST_F(SettingsModelTest, CheckingAdminOnlyStoresTheCurrentUser)
     env.currentUserName = "Alice Smith";
     Given({});
     Load();
-    R().adminChecked = true;
+    R().adminOnly = true;
     Save();
     EXPECT_EQ(Stored("", "Admin"), "Alice Smith");
 }
@@ -632,13 +632,13 @@ TEST_F(SettingsModelTest, SaveWritesEveryControlInItsForm)
     R().logFile = true;
     R().scrollText = {"first", "", "third"};
     R().hotKey = 0xC051;  // Ctrl+Alt+Q
-    R().usersComboText = "bob";
-    R().leftPicker = 45000 + 0.375;
-    R().rightPicker = 45000 + 17.5 / 24;
-    R().timeLimitChecked = true;
-    R().bootKeysChecked = true;
-    R().bootMenuChecked = true;
-    R().userValidationChecked = true;
+    R().selectedProfile = "bob";
+    R().hoursStart = 45000 + 0.375;
+    R().hoursStop = 45000 + 17.5 / 24;
+    R().timeLimit = true;
+    R().bootKeysDisabled = true;
+    R().bootMenu = true;
+    R().userValidation = true;
     R().modified = true;
     events.clear();
 
@@ -664,8 +664,8 @@ TEST_F(SettingsModelTest, SaveWritesEveryControlInItsForm)
     EXPECT_FALSE(R().modified);
     EXPECT_EQ(events, Lines{"status bar"});
     // The working-hour fields follow the Admin page as it is edited, not the save.
-    EXPECT_EQ(R().LeftTimeBound, 0);
-    EXPECT_FALSE(R().TimeLimit);
+    EXPECT_EQ(R().currentHoursStart, 0);
+    EXPECT_FALSE(R().currentTimeLimit);
 }
 
 TEST_F(SettingsModelTest, BadTimeOutStopsTheSaveAfterNameAndPassword)
@@ -703,32 +703,32 @@ TEST_F(SettingsModelTest, BoundsAreStoredAsFractionsAndReadBackExactly)
         SCOPED_TRACE(c.stored);
         env.decimalSeparator = c.separator;
         Given({});
-        Fresh().ActionReLoadSettingsExecute();
-        R().usersComboText = "alice";
-        R().leftPicker = 45000 + c.time;  // the picker's date part is not stored
-        R().rightPicker = 45000 + c.time;
-        R().timeLimitChecked = true;
+        Fresh().ReloadSettings();
+        R().selectedProfile = "alice";
+        R().hoursStart = 45000 + c.time;  // the picker's date part is not stored
+        R().hoursStop = 45000 + c.time;
+        R().timeLimit = true;
         Save();
         EXPECT_EQ(Stored("alice", "LeftTimeBound"), c.stored);
         EXPECT_EQ(Stored("alice", "RightTimeBound"), c.stored);
 
-        Fresh().ActionReLoadSettingsExecute();
-        EXPECT_NEAR(R().LeftTimeBound, c.time, 1e-15);
-        EXPECT_EQ(R().RightTimeBound, R().LeftTimeBound);
-        EXPECT_TRUE(R().TimeLimit);
+        Fresh().ReloadSettings();
+        EXPECT_NEAR(R().currentHoursStart, c.time, 1e-15);
+        EXPECT_EQ(R().currentHoursStop, R().currentHoursStart);
+        EXPECT_TRUE(R().currentTimeLimit);
     }
 }
 
 TEST_F(SettingsModelTest, NineOClockReadsBackAsExactlyNine)
 {
     Given({{"alice", {"LeftTimeBound=0.375", "RightTimeBound=0"}}});
-    R().usersComboText = "alice";
-    R().leftPicker = 45123.9;
-    R().rightPicker = 45123.9;
+    R().selectedProfile = "alice";
+    R().hoursStart = 45123.9;
+    R().hoursStop = 45123.9;
     Load();
-    EXPECT_EQ(R().LeftTimeBound, 0.375);
-    EXPECT_EQ(R().leftPicker, 45123 + 0.375) << "the picker keeps its date";
-    EXPECT_EQ(R().rightPicker, 45123);
+    EXPECT_EQ(R().currentHoursStart, 0.375);
+    EXPECT_EQ(R().hoursStart, 45123 + 0.375) << "the picker keeps its date";
+    EXPECT_EQ(R().hoursStop, 45123);
 }
 
 // ---- Boot options file ----
@@ -754,10 +754,10 @@ TEST_F(SettingsModelTest, BootOptionsReadExactlyAndWriteBack)
         if (c.bootMenu) boot.push_back("BootMenu=" + *c.bootMenu);
         GivenBoot(boot, platform::kAttrReadOnly | platform::kAttrHidden);
         Given({});
-        Fresh().ActionReLoadSettingsExecute();
+        Fresh().ReloadSettings();
         EXPECT_TRUE(R().bootOptionsEnabled);
-        EXPECT_EQ(R().bootKeysChecked, c.keysChecked);
-        EXPECT_EQ(R().bootMenuChecked, c.menuChecked);
+        EXPECT_EQ(R().bootKeysDisabled, c.keysChecked);
+        EXPECT_EQ(R().bootMenu, c.menuChecked);
 
         Save();
         EXPECT_EQ(Stored("Options", "BootKeys", kBoot), c.keysChecked ? "0" : "1");
@@ -769,15 +769,15 @@ TEST_F(SettingsModelTest, BootOptionsReadExactlyAndWriteBack)
 TEST_F(SettingsModelTest, WithoutBootFileItsOptionsAreDisabledAndSkipped)
 {
     Given({});
-    R().bootKeysChecked = true;
-    R().bootMenuChecked = true;
+    R().bootKeysDisabled = true;
+    R().bootMenu = true;
     Load();
     EXPECT_FALSE(R().bootOptionsEnabled);
-    EXPECT_TRUE(R().bootKeysChecked) << "left as it was";
-    EXPECT_TRUE(R().bootMenuChecked);
-    EXPECT_TRUE(R().SettingsLoaded);
+    EXPECT_TRUE(R().bootKeysDisabled) << "left as it was";
+    EXPECT_TRUE(R().bootMenu);
+    EXPECT_TRUE(R().loaded);
 
-    R().userValidationChecked = true;
+    R().userValidation = true;
     Save();
     EXPECT_FALSE(files.Exists(kBoot));
     EXPECT_FALSE(files.Exists(kBootTemp));
@@ -785,13 +785,13 @@ TEST_F(SettingsModelTest, WithoutBootFileItsOptionsAreDisabledAndSkipped)
 
     // A file that appears after the load is not written with values nobody saw.
     GivenBoot({"[Options]", "BootKeys=0"});
-    R().bootKeysChecked = false;
+    R().bootKeysDisabled = false;
     Save();
     EXPECT_EQ(Stored("Options", "BootKeys", kBoot), "0");
     EXPECT_FALSE(R().bootOptionsEnabled);
     Load();
     EXPECT_TRUE(R().bootOptionsEnabled);
-    EXPECT_TRUE(R().bootKeysChecked);
+    EXPECT_TRUE(R().bootKeysDisabled);
 }
 
 TEST_F(SettingsModelTest, BootFileThatDisappearsAfterTheLoadIsSkippedOnSave)
@@ -812,8 +812,8 @@ TEST_F(SettingsModelTest, UnwritableBootFileStopsTheSaveBeforeTheRegistry)
     GivenBoot({"[Options]", "BootKeys=1"});
     Load();
     files.FailCreate(kBootTemp);
-    R().bootKeysChecked = true;
-    R().userValidationChecked = true;
+    R().bootKeysDisabled = true;
+    R().userValidation = true;
     R().modified = true;
     events.clear();
     try {
@@ -852,9 +852,9 @@ TEST_F(SettingsModelTest, ValidationIsCheckedWhenTheValueReadsAsOne)
         env.newRegistry = fresh.Factory();
         if (c.value) fresh.SetValue(RootKey::LocalMachine, kLogon, "MustBeValidated", *c.value);
         Given({});
-        Fresh().Record().userValidationChecked = !c.checked;
+        Fresh().Record().userValidation = !c.checked;
         Load();
-        EXPECT_EQ(R().userValidationChecked, c.checked);
+        EXPECT_EQ(R().userValidation, c.checked);
         EXPECT_EQ(fresh.OpenKeyCount(), 0);
     }
 }
@@ -864,7 +864,7 @@ TEST_F(SettingsModelTest, ValidationIsSavedAsIntegerAndCreatesTheKey)
     for (const bool checked : {true, false}) {
         Given({});
         Load();
-        R().userValidationChecked = checked;
+        R().userValidation = checked;
         Save();
         ASSERT_TRUE(Validation());
         EXPECT_EQ(Validation()->kind, platform::ValueKind::Integer);
@@ -878,8 +878,8 @@ TEST_F(SettingsModelTest, UnreachableLogonKeyReadsUncheckedAndIsNotWritten)
     reg.DenyAccess(RootKey::LocalMachine, "Network");
     Given({});
     Load();
-    EXPECT_FALSE(R().userValidationChecked);
-    R().userValidationChecked = true;
+    EXPECT_FALSE(R().userValidation);
+    R().userValidation = true;
     reg.SetInteger(RootKey::LocalMachine, kLogon, "MustBeValidated", 0);
     Save();
     EXPECT_EQ(Validation()->data, MemoryRegistry::IntegerBytes(0));
@@ -892,8 +892,8 @@ TEST_F(SettingsModelTest, NoRegistryObjectReadsAndWritesNothing)
     Given({{"", {"Admin=alice"}}, {".Default", {"LockPwd=x"}}});
     Load();
     EXPECT_EQ(lock::AdminPassword, "x") << "no profiles: the administrator's is \".Default\"";
-    EXPECT_EQ(R().usersComboItems, Lines{".Default"});
-    R().userValidationChecked = true;
+    EXPECT_EQ(R().profileNames, Lines{".Default"});
+    R().userValidation = true;
     Save();
 }
 
@@ -904,33 +904,33 @@ TEST_F(SettingsModelTest, SelectingAProfileShowsItsDataAndMarksNothing)
     GivenProfiles({"alice", "bob"});
     Given({{"bob", {"LockPwd=bob's", "LeftTimeBound=0.25", "RightTimeBound=0.75", "TimeLimit=1"}}});
     Load();
-    EXPECT_EQ(R().usersComboItems, (Lines{"alice", "bob", ".Default"}));
-    EXPECT_FALSE(R().adminPagePasswordEnabled);
-    EXPECT_FALSE(R().pickersEnabled);
-    EXPECT_FALSE(R().timeLimitCheckEnabled);
+    EXPECT_EQ(R().profileNames, (Lines{"alice", "bob", ".Default"}));
+    EXPECT_FALSE(R().selectedPasswordEnabled);
+    EXPECT_FALSE(R().hoursEnabled);
+    EXPECT_FALSE(R().timeLimitEnabled);
     lock::TimeExpired = true;
     events.clear();
 
-    R().usersComboText = "bob";
-    Model().OnUserProfileChange();
+    R().selectedProfile = "bob";
+    Model().SelectProfile();
 
-    EXPECT_EQ(R().adminPagePassword, "bob's");
-    EXPECT_EQ(R().leftPicker, 0.25);
-    EXPECT_EQ(R().rightPicker, 0.75);
-    EXPECT_TRUE(R().timeLimitChecked);
-    EXPECT_TRUE(R().adminPagePasswordEnabled && R().pickersEnabled && R().timeLimitCheckEnabled);
-    EXPECT_TRUE(R().SettingsLoaded);
+    EXPECT_EQ(R().selectedPassword, "bob's");
+    EXPECT_EQ(R().hoursStart, 0.25);
+    EXPECT_EQ(R().hoursStop, 0.75);
+    EXPECT_TRUE(R().timeLimit);
+    EXPECT_TRUE(R().selectedPasswordEnabled && R().hoursEnabled && R().timeLimitEnabled);
+    EXPECT_TRUE(R().loaded);
     EXPECT_FALSE(R().modified);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(lock::TimeExpired) << "another profile's restriction is not the current one";
-    EXPECT_FALSE(R().TimeLimit);
+    EXPECT_FALSE(R().currentTimeLimit);
 
     // Editing the selected profile's restriction does mark.
-    R().leftPicker = 0.3;
-    Model().OnTimeRestrictionChange();
+    R().hoursStart = 0.3;
+    Model().TimeRestrictionChanged();
     EXPECT_TRUE(R().modified);
     EXPECT_EQ(events, Lines{"status bar"});
-    EXPECT_EQ(R().LeftTimeBound, 0);
+    EXPECT_EQ(R().currentHoursStart, 0);
 }
 
 TEST_F(SettingsModelTest, SelectingNothingDoesNothing)
@@ -938,20 +938,20 @@ TEST_F(SettingsModelTest, SelectingNothingDoesNothing)
     Given({});
     Load();
     files.ClearCalls();
-    R().usersComboText = "";
-    Model().OnUserProfileChange();
+    R().selectedProfile = "";
+    Model().SelectProfile();
     EXPECT_TRUE(files.Calls().empty());
-    EXPECT_FALSE(R().pickersEnabled);
+    EXPECT_FALSE(R().hoursEnabled);
 }
 
 TEST_F(SettingsModelTest, FailedSelectionLeavesEditsUnmarked)
 {
     Given({{"bob", {"RightTimeBound=x"}}});
     Load();
-    R().usersComboText = "bob";
-    EXPECT_THROW(Model().OnUserProfileChange(), EConvertError);
-    EXPECT_FALSE(R().SettingsLoaded);
-    Model().ActionModifySettingsExecute();
+    R().selectedProfile = "bob";
+    EXPECT_THROW(Model().SelectProfile(), EConvertError);
+    EXPECT_FALSE(R().loaded);
+    Model().MarkModified();
     EXPECT_FALSE(R().modified);
 }
 
@@ -974,27 +974,27 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
         SCOPED_TRACE(viaLoad ? "load" : "selection");
         config::SettingsModel& model = Fresh();
         Settings& r = model.Record();
-        if (!viaLoad) model.ActionReLoadSettingsExecute();
-        r.usersComboText = GetParam().selected;
-        r.timeLimitChecked = GetParam().checkedBefore;
-        r.LeftTimeBound = r.RightTimeBound = 0.9;
-        r.TimeLimit = false;
+        if (!viaLoad) model.ReloadSettings();
+        r.selectedProfile = GetParam().selected;
+        r.timeLimit = GetParam().checkedBefore;
+        r.currentHoursStart = r.currentHoursStop = 0.9;
+        r.currentTimeLimit = false;
         lock::TimeExpired = true;
         events.clear();
 
         if (viaLoad) {
-            model.ActionReLoadSettingsExecute();
+            model.ReloadSettings();
         } else {
-            model.OnUserProfileChange();
+            model.SelectProfile();
         }
 
         EXPECT_EQ(lock::TimeExpired, !GetParam().copied);
         EXPECT_FALSE(r.modified);
         EXPECT_EQ(events, (viaLoad ? Lines{"hotkey 0", "status bar"} : Lines{}));
         if (!GetParam().copied) continue;
-        EXPECT_EQ(r.LeftTimeBound, 0.25);
-        EXPECT_EQ(r.RightTimeBound, 0.75);
-        EXPECT_TRUE(r.TimeLimit);
+        EXPECT_EQ(r.currentHoursStart, 0.25);
+        EXPECT_EQ(r.currentHoursStop, 0.75);
+        EXPECT_TRUE(r.currentTimeLimit);
     }
 }
 
@@ -1009,29 +1009,29 @@ TEST_F(SettingsModelTest, RestrictionEditsOfTheCurrentProfileTakeEffectAtOnce)
 {
     Given({{"alice", {"LeftTimeBound=0.25", "TimeLimit=0"}}});
     Load();
-    R().usersComboText = "alice";
-    Model().OnUserProfileChange();
+    R().selectedProfile = "alice";
+    Model().SelectProfile();
     lock::TimeExpired = true;
-    R().leftPicker = 45000 + 8.0 / 24;
-    R().rightPicker = 45000 + 16.0 / 24;
-    R().timeLimitChecked = true;
-    Model().OnTimeRestrictionChange();
-    EXPECT_EQ(R().LeftTimeBound, 8.0 / 24);
-    EXPECT_EQ(R().RightTimeBound, 16.0 / 24);
-    EXPECT_TRUE(R().TimeLimit);
+    R().hoursStart = 45000 + 8.0 / 24;
+    R().hoursStop = 45000 + 16.0 / 24;
+    R().timeLimit = true;
+    Model().TimeRestrictionChanged();
+    EXPECT_EQ(R().currentHoursStart, 8.0 / 24);
+    EXPECT_EQ(R().currentHoursStop, 16.0 / 24);
+    EXPECT_TRUE(R().currentTimeLimit);
     EXPECT_FALSE(lock::TimeExpired);
     EXPECT_TRUE(R().modified);
 }
 
 TEST_F(SettingsModelTest, ModifyMarksOnlyOnceLoaded)
 {
-    Model().ActionModifySettingsExecute();
+    Model().MarkModified();
     EXPECT_FALSE(R().modified);
     EXPECT_TRUE(events.empty());
     Given({});
     Load();
     events.clear();
-    Model().ActionModifySettingsExecute();
+    Model().MarkModified();
     EXPECT_TRUE(R().modified);
     EXPECT_EQ(events, Lines{"status bar"});
 }
@@ -1060,14 +1060,14 @@ TEST_P(SetPassword, ChangesTheRightButtons)
     Given({{"alice", {"LockPwd=" + store::HashPassword("alice-old", kFast)}},
            {"bob", {"LockPwd=" + store::HashPassword("bob-old", kFast)}}});
     Load();
-    R().usersComboText = c.selected;
-    Model().OnUserProfileChange();
+    R().selectedProfile = c.selected;
+    Model().SelectProfile();
     const std::string ownBefore = R().lockPassword;
-    const std::string adminBefore = R().adminPagePassword;
+    const std::string adminBefore = R().selectedPassword;
     typed = c.typed;
     events.clear();
 
-    Model().PwdBitBtnClick(c.button, "Set Password");
+    Model().ChangePassword(c.button, "Set Password");
 
     const auto unlocks = [](const std::string& stored, const std::string& expected, const std::string& before) {
         if (expected == "unchanged") return stored == before;
@@ -1075,14 +1075,14 @@ TEST_P(SetPassword, ChangesTheRightButtons)
         return store::IsHashForm(stored) && store::VerifyPassword(stored, expected);
     };
     EXPECT_TRUE(unlocks(R().lockPassword, c.own, ownBefore)) << R().lockPassword;
-    EXPECT_TRUE(unlocks(R().adminPagePassword, c.adminPage, adminBefore)) << R().adminPagePassword;
+    EXPECT_TRUE(unlocks(R().selectedPassword, c.adminPage, adminBefore)) << R().selectedPassword;
     EXPECT_EQ(R().modified, c.modified);
     Lines expected = {"prompt Set Password|Enter password:|Confirm password:|" + kKeep + "|" + kKeep};
     if (c.warned) expected.push_back("box The same password must be entered twice.|Warning|48");
     if (c.modified) expected.push_back("status bar");
     EXPECT_EQ(events, expected);
     if (c.own != "unchanged" && c.adminPage != "unchanged") {
-        EXPECT_EQ(R().lockPassword, R().adminPagePassword) << "one stored form for both";
+        EXPECT_EQ(R().lockPassword, R().selectedPassword) << "one stored form for both";
     }
 }
 
@@ -1114,7 +1114,7 @@ TEST_F(SettingsModelTest, PasswordDialogStartsEmptyWithoutAPasswordAndThePlaceho
     Given({});
     Load();
     typed = std::pair{kKeep, kKeep};
-    Model().PwdBitBtnClick(PasswordButton::Own, "Set Password");
+    Model().ChangePassword(PasswordButton::Own, "Set Password");
     EXPECT_EQ(events.at(2), "prompt Set Password|Enter password:|Confirm password:||");
     EXPECT_TRUE(store::VerifyPassword(R().lockPassword, kKeep));
     EXPECT_TRUE(R().modified);
@@ -1132,8 +1132,8 @@ TEST_F(SettingsModelTest, OlderPlainPasswordsUnlockUntilTheSaveHashesThem)
 
     for (const std::string selected : {"bob", "alice"}) {
         SCOPED_TRACE(selected);
-        R().usersComboText = selected;
-        Model().OnUserProfileChange();
+        R().selectedProfile = selected;
+        Model().SelectProfile();
         Save();
         const std::string own = *Stored("alice", "LockPwd");
         const std::string page = *Stored(selected, "LockPwd");
@@ -1141,7 +1141,7 @@ TEST_F(SettingsModelTest, OlderPlainPasswordsUnlockUntilTheSaveHashesThem)
         EXPECT_TRUE(store::VerifyPassword(own, "alice-plain"));
         EXPECT_TRUE(store::VerifyPassword(page, selected + "-plain"));
         EXPECT_EQ(R().lockPassword, own);
-        EXPECT_EQ(R().adminPagePassword, page);
+        EXPECT_EQ(R().selectedPassword, page);
         EXPECT_EQ(lock::AdminPassword, own);
     }
 
@@ -1155,8 +1155,8 @@ TEST_F(SettingsModelTest, SamePlainPasswordOfTwoProfilesGetsTwoSalts)
 {
     Given({{"alice", {"ProfileName=alice", "LockPwd=same"}}, {"bob", {"LockPwd=same"}}});
     Load();
-    R().usersComboText = "bob";
-    Model().OnUserProfileChange();
+    R().selectedProfile = "bob";
+    Model().SelectProfile();
     Save();
     EXPECT_TRUE(store::VerifyPassword(*Stored("bob", "LockPwd"), "same"));
     EXPECT_NE(Stored("bob", "LockPwd"), Stored("alice", "LockPwd"));
@@ -1166,11 +1166,11 @@ TEST_F(SettingsModelTest, OlderPlainPasswordOnBothButtonsGetsOneHash)
 {
     Given({{"alice", {"ProfileName=alice", "LockPwd=plain"}}});
     Load();
-    R().usersComboText = "alice";
-    Model().OnUserProfileChange();
+    R().selectedProfile = "alice";
+    Model().SelectProfile();
     Save();
     EXPECT_TRUE(store::IsHashForm(R().lockPassword));
-    EXPECT_EQ(R().adminPagePassword, R().lockPassword);
+    EXPECT_EQ(R().selectedPassword, R().lockPassword);
     EXPECT_EQ(Stored("alice", "LockPwd"), R().lockPassword);
 }
 

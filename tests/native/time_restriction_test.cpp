@@ -153,9 +153,9 @@ protected:
 
     void Restrict(double left, double right)
     {
-        record.TimeLimit = true;
-        record.LeftTimeBound = Stored(left);
-        record.RightTimeBound = Stored(right);
+        record.currentTimeLimit = true;
+        record.currentHoursStart = Stored(left);
+        record.currentHoursStop = Stored(right);
     }
 
     config::TimeRestrictionCalls Calls()
@@ -248,9 +248,9 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
         SCOPED_TRACE(c.name);
         lock::TimeExpired = false;
         Settings r;
-        r.TimeLimit = true;
-        r.LeftTimeBound = Hms(9);
-        r.RightTimeBound = Hms(17);
+        r.currentTimeLimit = true;
+        r.currentHoursStart = Hms(9);
+        r.currentHoursStop = Hms(17);
         clock = c.from ? c.from : c.to;
         config::TimeRestrictionMonitor m(r, Calls());
         if (c.from) m.MainTimerTimer();
@@ -326,9 +326,9 @@ TEST_F(MonitorTest, StartUpCheck)
         lockTicks.clear();
         ticks = 0;
         Settings r;
-        r.TimeLimit = c.timeLimit;
-        r.LeftTimeBound = Stored(c.left);
-        r.RightTimeBound = Stored(c.right);
+        r.currentTimeLimit = c.timeLimit;
+        r.currentHoursStart = Stored(c.left);
+        r.currentHoursStop = Stored(c.right);
         config::TimeRestrictionMonitor m(r, Calls());
         clock = kDay + c.start;
 
@@ -367,7 +367,7 @@ TEST_F(MonitorTest, ClockGuard)
         clockSets.clear();
         clockAccepts = false;
         Settings r;
-        r.TimeLimit = c.timeLimit;  // equal bounds: the hours never run out
+        r.currentTimeLimit = c.timeLimit;  // equal bounds: the hours never run out
         config::TimeRestrictionMonitor m(r, Calls());
         const double before = kDay + Hms(10);
         const double after = before + c.jumpSeconds * kSecond;
@@ -384,7 +384,7 @@ TEST_F(MonitorTest, ClockGuard)
 
 TEST_F(MonitorTest, FirstTickHasNothingToCompareWith)
 {
-    record.TimeLimit = true;
+    record.currentTimeLimit = true;
     TickAt(kDay + Hms(10));
     EXPECT_TRUE(clockSets.empty());
     EXPECT_EQ(monitor.PrevTickTime(), kDay + Hms(10));
@@ -392,7 +392,7 @@ TEST_F(MonitorTest, FirstTickHasNothingToCompareWith)
 
 TEST_F(MonitorTest, FailedClockSettingIsRetriedAtEveryTickUntilItHolds)
 {
-    record.TimeLimit = true;
+    record.currentTimeLimit = true;
     clockAccepts = false;
     const double accepted = kDay + Hms(10);
     TickAt(accepted);
@@ -436,8 +436,8 @@ TEST_F(MonitorTest, EqualBoundsNeverLockNorShutDown)
 
 TEST_F(MonitorTest, NoRestrictionNeverLocks)
 {
-    record.LeftTimeBound = Hms(9);
-    record.RightTimeBound = Hms(17);
+    record.currentHoursStart = Hms(9);
+    record.currentHoursStop = Hms(17);
     TickEvery3s(kDay + Hms(16, 59), kDay + Hms(17, 10));
     EXPECT_TRUE(lockTicks.empty());
     EXPECT_TRUE(shutdownTicks.empty());
@@ -460,7 +460,7 @@ TEST_F(MonitorTest, RestrictionEditedWhileRunning)
     for (int i = 0; i < 102; ++i) TickAt(clock + 3 * kSecond);
     EXPECT_EQ(shutdownTicks, std::vector<int>{53 + 102});
 
-    record.TimeLimit = false;
+    record.currentTimeLimit = false;
     lock::TimeExpired = false;
     TickAt(clock + 3 * kSecond);
     EXPECT_EQ(lockTicks.size(), 2u);

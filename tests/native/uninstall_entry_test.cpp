@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/memory_registry.h"
 
@@ -104,7 +104,7 @@ protected:
         registry.SetString(RootKey::LocalMachine, kEntry, "UninstallString", kSetupCommand);
     }
 
-    void SetAdmin(const std::string& name) { TDStorage(kSettings, true, files).WriteString("", "Admin", name); }
+    void SetAdmin(const std::string& name) { SettingsFile(kSettings, true, files).WriteString("", "Admin", name); }
 
     std::optional<std::string> EntryString(const char* name) const
     {
@@ -125,7 +125,7 @@ protected:
     std::string BootKey(const std::string& key)
     {
         std::string value;
-        TDStorage(kBoot, false, files).ReadString("Options", key, value);
+        SettingsFile(kBoot, false, files).ReadString("Options", key, value);
         return value;
     }
 

@@ -208,10 +208,10 @@ TEST_F(AccessLogOnWindows, PageReadsTheWholeFile)
 {
     WriteFileBytes(path, "one\r\ntwo\rthree\nfour\r\n");
     config::AccessLog log(record, env);
-    log.PageControlChange(true);
-    log.PageControlChange(false);
+    log.PageShown(true);
+    log.PageShown(false);
     DeleteFileA(path.c_str());
-    log.PageControlChange(true);
+    log.PageShown(true);
     EXPECT_EQ(memo, (std::vector<Lines>{{"one", "two", "three", "four"}, {}, {}}));
     EXPECT_TRUE(boxes.empty());
 }
@@ -223,7 +223,7 @@ TEST_F(AccessLogOnWindows, LogHeldByAnotherProgramIsReportedOnThePage)
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     config::AccessLog log(record, env);
-    log.PageControlChange(true);
+    log.PageShown(true);
     CloseHandle(held);
 
     EXPECT_EQ(memo, std::vector<Lines>{{}});
@@ -241,11 +241,11 @@ TEST_F(AccessLogOnWindows, ClearDeletesTheFileAndTheNextLineStartsAnew)
     config::AccessLog log(record, env);
 
     answer = IDCANCEL;
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(ReadFileBytes(path), "one\r\n");
 
     answer = IDOK;
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].text, "Clear LogFile?");
@@ -261,7 +261,7 @@ TEST_F(AccessLogOnWindows, ReadOnlyLogSurvivesClearWithoutAWord)
     WriteFileBytes(path, "one\r\n");
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
     config::AccessLog log(record, env);
-    log.BtnClearLogClick();
+    log.ClearLog();
     EXPECT_EQ(ReadFileBytes(path), "one\r\n");
     EXPECT_EQ(boxes.size(), 1u) << "the question only";
     EXPECT_EQ(memo, std::vector<Lines>{{}});

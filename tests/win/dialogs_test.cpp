@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/mixdlg.h"
+#include "dialogs/password_dialogs.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/controls.h"
 #include "store/password_store.h"

@@ -16,7 +16,7 @@
 #include "config/access_log.h"
 #include "config/settings_model.h"
 #include "lock/lock_state.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/lock_session.h"
@@ -96,9 +96,9 @@ protected:
         env.currentUserName = "alice";
         env.passwordIterations = 1000;
         model.emplace(env);
-        model->ActionReLoadSettingsExecute();
+        model->ReloadSettings();
         model->Record().timeOutText = "30";
-        model->ActionModifySettingsExecute();
+        model->MarkModified();
         old = ReadFileBytes(file);
         ASSERT_FALSE(old.empty());
     }
@@ -107,7 +107,7 @@ protected:
     std::optional<platform::FileError> Save()
     {
         try {
-            model->ActionSaveSettingsExecute();
+            model->SaveSettings();
         } catch (const platform::FileError& e) {
             return e;
         }
@@ -269,7 +269,7 @@ TEST_F(LogFault, ALogThatCannotBeWrittenIsReportedAndTheLockGoesOn)
 
     EXPECT_TRUE(finished);
     EXPECT_TRUE(stillLocked) << "the failed write of \"Access Denied\" ended the lock";
-    EXPECT_EQ(LockScreen(), nullptr) << "the right password did not unlock";
+    EXPECT_EQ(FindLockScreen(), nullptr) << "the right password did not unlock";
     EXPECT_EQ(ReadFileBytes(logFile), "old\r\n");
     const std::string expected = "File is in use by another process: \"" + logFile + "\"";
     EXPECT_EQ(reports, (std::vector<std::string>{expected, expected}));

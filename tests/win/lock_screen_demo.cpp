@@ -10,7 +10,7 @@
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
-#include "lock/vardex_form.h"
+#include "lock/lock_screen.h"
 
 namespace {
 
@@ -20,12 +20,12 @@ void CALLBACK TypePassword(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
     HWND lock = FindWindowA(lock::kLockScreenClass, nullptr);
-    auto* form = dynamic_cast<lock::TVardexForm*>(ui::Window::FromHandle(lock));
+    auto* form = dynamic_cast<lock::LockScreen*>(ui::Window::FromHandle(lock));
     if (!form)
         return;
     for (const char* c = kPassword; *c; ++c)
-        PostMessageA(form->PasswordEdit->Handle(), WM_CHAR, static_cast<unsigned char>(*c), 1);
-    PostMessageA(form->PasswordEdit->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(form->passwordEdit->Handle(), WM_CHAR, static_cast<unsigned char>(*c), 1);
+    PostMessageA(form->passwordEdit->Handle(), WM_KEYDOWN, VK_RETURN, 1);
 }
 
 }  // namespace

@@ -16,23 +16,23 @@
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
 #include "lock/system_controls.h"
-#include "lock/vardex_form.h"
+#include "lock/lock_screen.h"
 #include "tests/support/password_cases.h"
 #include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
 
 namespace {
 
-using lock::TVardexForm;
+using lock::LockScreen;
 using Step = UserScript::Step;
 
 // ---- The desktop as a user sees it ------------------------------------------------------
 
 HWND Taskbar() { return FindWindowA("Shell_TrayWnd", nullptr); }
 
-TVardexForm* LockScreen()
+LockScreen* FindLockScreen()
 {
-    return dynamic_cast<TVardexForm*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
+    return dynamic_cast<LockScreen*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
 }
 
 BOOL CALLBACK CountLockScreens(HWND window, LPARAM count)
@@ -65,7 +65,7 @@ HWND WindowInTheMiddle()
 }
 
 // Covering the screen, the foreground window, and what a user sees in the middle.
-bool InFront(const TVardexForm& form)
+bool InFront(const LockScreen& form)
 {
     return form.CoversScreen() && GetForegroundWindow() == form.Handle() && WindowInTheMiddle() == form.Handle();
 }
@@ -219,7 +219,7 @@ constexpr UINT kWatchdogMs = 30000;
 
 void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (TVardexForm* form = LockScreen()) {
+    if (LockScreen* form = FindLockScreen()) {
         ADD_FAILURE() << "the lock did not end: the watchdog ends it";
         form->SetModalResult(ui::mrOk);
     }
@@ -306,9 +306,9 @@ protected:
 
     // ---- Steps
 
-    static TVardexForm& Form()
+    static LockScreen& Form()
     {
-        TVardexForm* form = LockScreen();
+        LockScreen* form = FindLockScreen();
         if (!form)
             throw std::logic_error("no lock screen");
         return *form;
@@ -318,7 +318,7 @@ protected:
     Step Locked()
     {
         return [this] {
-            TVardexForm* form = LockScreen();
+            LockScreen* form = FindLockScreen();
             return form && InFront(*form) && !IsWindowVisible(Taskbar()) && !IsWindowVisible(desktop_);
         };
     }
@@ -332,17 +332,17 @@ protected:
     }
     static Step Type(const std::string& text)
     {
-        return Do([text] { TypeChars(Form().PasswordEdit->Handle(), text); });
+        return Do([text] { TypeChars(Form().passwordEdit->Handle(), text); });
     }
     static Step FieldReads(const std::string& text)
     {
-        return [text] { return Form().PasswordEdit->Text() == text; };
+        return [text] { return Form().passwordEdit->Text() == text; };
     }
     static Step Press(UINT key)
     {
-        return Do([key] { PressKey(Form().PasswordEdit->Handle(), key); });
+        return Do([key] { PressKey(Form().passwordEdit->Handle(), key); });
     }
-    static Step Click(ui::Button* TVardexForm::*button)
+    static Step Click(ui::Button* LockScreen::*button)
     {
         return Do([button] { ClickMouse((Form().*button)->Handle()); });
     }
@@ -377,13 +377,13 @@ TEST_P(LockScreenLoop, CoversTheScreenInFrontWithTheShellHiddenUntilUnlocked)
     Lock({Locked(),
           Until([&] { return (black = BlackShareOfScreen()) > 0.75; }),
           Do([&] { mutexWhileLocked = LockMutexExists(); }),
-          Click(&TVardexForm::UnLockBtn)},
+          Click(&LockScreen::unlockButton)},
          p);
 
     EXPECT_GT(black, 0.75) << "the screenshot is not mostly black";
     EXPECT_TRUE(mutexWhileLocked);
     EXPECT_FALSE(LockMutexExists());
-    EXPECT_EQ(LockScreen(), nullptr) << "the lock screen outlived the lock";
+    EXPECT_EQ(FindLockScreen(), nullptr) << "the lock screen outlived the lock";
     EXPECT_TRUE(IsWindowVisible(Taskbar())) << "the taskbar did not come back";
     EXPECT_TRUE(IsWindowVisible(desktop_)) << "the desktop window did not come back";
     EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
@@ -403,23 +403,23 @@ TEST_F(LockScreenTest, FillsTheLockScreenFromItsParameters)
     p.timeOut = 16;
     p.powerMode = 1;
     Lock({Locked(), Do([&] {
-              TVardexForm& form = Form();
+              LockScreen& form = Form();
               EXPECT_EQ(TextOf(form.Handle()), "Vardex");
-              EXPECT_EQ(form.TitleLabel->Text(), "Vardex");
-              EXPECT_EQ(form.ProfileLabel->Text(), "User profile: bob");
-              EXPECT_EQ(form.PromptLabel->Text(), "Enter lock password:");
-              EXPECT_EQ(form.VersionLabel->Text(), dialogs::kVersionText);
-              EXPECT_EQ(form.UnLockBtn->Text(), "UnLock");
-              EXPECT_EQ(form.ShutDownBtn->Text(), "Shut Down");
-              EXPECT_FALSE(form.ShutDownBtn->Enabled());
-              EXPECT_FALSE(form.PictureImage->Picture().Empty());
-              EXPECT_EQ(form.ScrollPanel->Lines(), p.lines);
-              EXPECT_TRUE(form.ScrollPanel->Active());
+              EXPECT_EQ(form.titleLabel->Text(), "Vardex");
+              EXPECT_EQ(form.profileLabel->Text(), "User profile: bob");
+              EXPECT_EQ(form.promptLabel->Text(), "Enter lock password:");
+              EXPECT_EQ(form.versionLabel->Text(), dialogs::kVersionText);
+              EXPECT_EQ(form.unlockButton->Text(), "UnLock");
+              EXPECT_EQ(form.shutDownButton->Text(), "Shut Down");
+              EXPECT_FALSE(form.shutDownButton->Enabled());
+              EXPECT_FALSE(form.pictureImage->Picture().Empty());
+              EXPECT_EQ(form.scrollPanel->Lines(), p.lines);
+              EXPECT_TRUE(form.scrollPanel->Active());
               EXPECT_EQ(form.Logic().powerSaveTicks, 5u);
               EXPECT_EQ(form.Logic().powerMode, 1);
               EXPECT_EQ(form.Logic().idleTicks, 0u);
-              EXPECT_EQ(form.PasswordEdit->MaxLength(), 255);
-              EXPECT_EQ(form.PasswordEdit->PasswordChar(), '*');
+              EXPECT_EQ(form.passwordEdit->MaxLength(), 255);
+              EXPECT_EQ(form.passwordEdit->PasswordChar(), '*');
 
               RECT r{};
               GetWindowRect(form.Handle(), &r);
@@ -433,13 +433,13 @@ TEST_F(LockScreenTest, FillsTheLockScreenFromItsParameters)
               EXPECT_FALSE(GetWindowLongPtrA(form.Handle(), GWL_STYLE) & WS_CAPTION);
 
               // The field has the focus and comes first in the tab order; the disabled button is skipped.
-              EXPECT_EQ(GetFocus(), form.PasswordEdit->Handle());
-              EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.PasswordEdit->Handle(), FALSE),
-                        form.UnLockBtn->Handle());
-              EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.UnLockBtn->Handle(), FALSE),
-                        form.PasswordEdit->Handle());
+              EXPECT_EQ(GetFocus(), form.passwordEdit->Handle());
+              EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.passwordEdit->Handle(), FALSE),
+                        form.unlockButton->Handle());
+              EXPECT_EQ(GetNextDlgTabItem(form.Handle(), form.unlockButton->Handle(), FALSE),
+                        form.passwordEdit->Handle());
           }),
-          Click(&TVardexForm::UnLockBtn)},
+          Click(&LockScreen::unlockButton)},
          p);
     EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
 }
@@ -455,7 +455,7 @@ TEST_F(LockScreenTest, ASecondLockDuringALockReturnsAtOnceWithoutAWindowOrALogLi
               innerReturned = true;
               lockScreens = LockScreenCount();
           }),
-          Locked(), Click(&TVardexForm::UnLockBtn)});
+          Locked(), Click(&LockScreen::unlockButton)});
 
     EXPECT_TRUE(innerReturned);
     EXPECT_EQ(lockScreens, 1);
@@ -489,16 +489,16 @@ TEST_F(LockScreenTest, AWrongPasswordTurnsThePromptRedUntilTheSecondTickAndEnter
     LockParams p;
     p.password = stored.stored;
     Lock({Locked(), Type("secret 123"), FieldReads("secret 123"), Press(VK_RETURN),
-          Until([] { return Form().PromptLabel->Text() == "Incorrect password:"; }), Do([&] {
-              EXPECT_GT(InkOf(Form().PromptLabel->Handle(), Red), 0);
-              EXPECT_EQ(InkOf(Form().PromptLabel->Handle(), Lime), 0);
+          Until([] { return Form().promptLabel->Text() == "Incorrect password:"; }), Do([&] {
+              EXPECT_GT(InkOf(Form().promptLabel->Handle(), Red), 0);
+              EXPECT_EQ(InkOf(Form().promptLabel->Handle(), Lime), 0);
               EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x01}}));
-              EXPECT_EQ(Form().PasswordEdit->Text(), "secret 123") << "the field lost what was typed";
+              EXPECT_EQ(Form().passwordEdit->Text(), "secret 123") << "the field lost what was typed";
           }),
-          Tick(), Do([] { EXPECT_EQ(Form().PromptLabel->Text(), "Incorrect password:"); }), Tick(),
-          Until([] { return Form().PromptLabel->Text() == "Enter lock password:"; }), Do([&] {
-              EXPECT_GT(InkOf(Form().PromptLabel->Handle(), Lime), 0);
-              EXPECT_EQ(InkOf(Form().PromptLabel->Handle(), Red), 0);
+          Tick(), Do([] { EXPECT_EQ(Form().promptLabel->Text(), "Incorrect password:"); }), Tick(),
+          Until([] { return Form().promptLabel->Text() == "Enter lock password:"; }), Do([&] {
+              EXPECT_GT(InkOf(Form().promptLabel->Handle(), Lime), 0);
+              EXPECT_EQ(InkOf(Form().promptLabel->Handle(), Red), 0);
           }),
           Press(VK_ESCAPE), FieldReads(""), Type(stored.password), FieldReads(stored.password), Press(VK_RETURN)},
          p);
@@ -528,10 +528,10 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
     // One at a time: each is seen arriving, then the lock is checked again.
     Lock({Locked(), Do([&] {
               lockWindow = Form().Handle();
-              PressWithAlt(Form().PasswordEdit->Handle(), VK_F4);
+              PressWithAlt(Form().passwordEdit->Handle(), VK_F4);
           }),
           Until(received(WM_SYSCOMMAND, SC_CLOSE)), Locked(),
-          Do([&] { PressWithAlt(Form().PasswordEdit->Handle(), VK_SPACE); }),
+          Do([&] { PressWithAlt(Form().passwordEdit->Handle(), VK_SPACE); }),
           Until(received(WM_SYSCOMMAND, SC_KEYMENU)), Locked(),
           Do([&] { PostMessageA(lockWindow, WM_CLOSE, 0, 0); }), Until(received(WM_CLOSE, 0)), Locked(),
           Do([&] { PostMessageA(lockWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
@@ -543,7 +543,7 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
               EXPECT_FALSE(trace.Has([&](const Seen& s) { return s.window == lockWindow && HiddenOrMinimized(s); }))
                   << "discarded commands hid or minimized it";
           }),
-          Click(&TVardexForm::UnLockBtn)});
+          Click(&LockScreen::unlockButton)});
     EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
 }
 
@@ -611,7 +611,7 @@ TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLoc
                           trace.Has([&](const Seen& s) { return s.window == lockWindow && HiddenOrMinimized(s); }));
                   }
               }),
-              Click(&TVardexForm::UnLockBtn)});
+              Click(&LockScreen::unlockButton)});
         if (process.hProcess) {
             GetExitCodeProcess(process.hProcess, &exitCode);
             CloseHandle(process.hProcess);
@@ -645,9 +645,9 @@ TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeft
         p.loop.application = &app;
         std::vector<Step> steps{Locked()};
         if (c.shutDownButton) {
-            steps.push_back(Click(&TVardexForm::ShutDownBtn));
+            steps.push_back(Click(&LockScreen::shutDownButton));
             steps.push_back(Until([] { return Form().Logic().ShutDownArmed(); }));
-            steps.push_back(Click(&TVardexForm::ShutDownBtn));
+            steps.push_back(Click(&LockScreen::shutDownButton));
         } else {
             steps.push_back(Do([&] { main.Close(); }));
         }
@@ -658,7 +658,7 @@ TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeft
         EXPECT_FALSE(IsWindowVisible(Taskbar()));
         EXPECT_FALSE(IsWindowVisible(desktop_));
         EXPECT_FALSE(LockMutexExists());
-        EXPECT_EQ(LockScreen(), nullptr);
+        EXPECT_EQ(FindLockScreen(), nullptr);
         EXPECT_TRUE(log.empty());
         ShowWindow(Taskbar(), SW_SHOWNORMAL);
         ShowWindow(desktop_, SW_SHOWNOACTIVATE);
@@ -685,12 +685,12 @@ TEST_F(LockScreenTest, MonitorPowerIsPostedToTheApplicationsWindowAndAMouseMoveO
     p.powerMode = 0;
     Lock({Locked(), Tick(), Until(posted(0, 1)), Do([] {
               EXPECT_EQ(Form().Logic().idleTicks, 1u);
-              PostMessageA(Form().PictureImage->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+              PostMessageA(Form().pictureImage->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
           }),
           Until(posted(-1, 1)), Do([] { EXPECT_EQ(Form().Logic().idleTicks, 0u); }),
           // Applied again, then the focus moves to a button: that is activity too.
-          Tick(), Until(posted(0, 2)), Do([] { Form().UnLockBtn->SetFocus(); }), Until(posted(-1, 2)),
-          Click(&TVardexForm::UnLockBtn)},
+          Tick(), Until(posted(0, 2)), Do([] { Form().unlockButton->SetFocus(); }), Until(posted(-1, 2)),
+          Click(&LockScreen::unlockButton)},
          p);
 }
 
@@ -700,17 +700,17 @@ TEST_F(LockScreenTest, TimeExpiredPutsTheRedWarningInTheScrollTextAndSoundsTheAl
               lock::TimeExpired = true;
               lock::LastTickTime += 1;
           }),
-          Until([] { return Form().ScrollPanel->Lines() == lock::WarningLines(); }), Do([&] {
-              EXPECT_TRUE(Form().ScrollPanel->Active());
-              EXPECT_EQ(Form().ScrollPanel->FontColor(), RGB(255, 0, 0));
+          Until([] { return Form().scrollPanel->Lines() == lock::WarningLines(); }), Do([&] {
+              EXPECT_TRUE(Form().scrollPanel->Active());
+              EXPECT_EQ(Form().scrollPanel->FontColor(), RGB(255, 0, 0));
               EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x11}}));
           }),
           Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([] { lock::TimeExpired = false; }), Tick(),
           Do([&] {
               EXPECT_EQ(sounds.size(), 2u) << "the alarm went on";
-              EXPECT_EQ(Form().ScrollPanel->Lines(), lock::WarningLines());
+              EXPECT_EQ(Form().scrollPanel->Lines(), lock::WarningLines());
           }),
-          Click(&TVardexForm::UnLockBtn)});
+          Click(&LockScreen::unlockButton)});
 }
 
 // ---- Errors -----------------------------------------------------------------------------
@@ -746,7 +746,7 @@ TEST_F(LockScreenTest, AnErrorThatCannotBeReportedEndsTheLockAndReachesTheCaller
                        })}),
                  std::runtime_error);
     EXPECT_FALSE(LockMutexExists());
-    EXPECT_EQ(LockScreen(), nullptr);
+    EXPECT_EQ(FindLockScreen(), nullptr);
     EXPECT_FALSE(IsWindowVisible(Taskbar())) << "only an unlock gives the desktop back";
 }
 

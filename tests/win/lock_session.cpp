@@ -15,7 +15,7 @@ constexpr UINT kWatchdogMs = 30000;
 
 void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (lock::TVardexForm* form = LockScreen()) {
+    if (lock::LockScreen* form = FindLockScreen()) {
         ADD_FAILURE() << "the lock did not end: the watchdog ends it";
         form->SetModalResult(ui::mrOk);
     }
@@ -23,14 +23,14 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 
 }  // namespace
 
-lock::TVardexForm* LockScreen()
+lock::LockScreen* FindLockScreen()
 {
-    return dynamic_cast<lock::TVardexForm*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
+    return dynamic_cast<lock::LockScreen*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
 }
 
-lock::TVardexForm& LockForm()
+lock::LockScreen& LockForm()
 {
-    lock::TVardexForm* form = LockScreen();
+    lock::LockScreen* form = FindLockScreen();
     if (!form)
         throw std::logic_error("no lock screen");
     return *form;
@@ -88,27 +88,27 @@ bool LockSession::Lock(std::vector<Step> steps, const std::string& password, con
 
 bool LockSession::Locked()
 {
-    lock::TVardexForm* form = LockScreen();
+    lock::LockScreen* form = FindLockScreen();
     return form && form->CoversScreen() && GetForegroundWindow() == form->Handle();
 }
 
 LockSession::Step LockSession::Type(const std::string& text)
 {
     return [text] {
-        TypeChars(LockForm().PasswordEdit->Handle(), text);
+        TypeChars(LockForm().passwordEdit->Handle(), text);
         return true;
     };
 }
 
 LockSession::Step LockSession::FieldReads(const std::string& text)
 {
-    return [text] { return LockForm().PasswordEdit->Text() == text; };
+    return [text] { return LockForm().passwordEdit->Text() == text; };
 }
 
 LockSession::Step LockSession::Press(UINT key)
 {
     return [key] {
-        PressKey(LockForm().PasswordEdit->Handle(), key);
+        PressKey(LockForm().passwordEdit->Handle(), key);
         return true;
     };
 }
@@ -116,7 +116,7 @@ LockSession::Step LockSession::Press(UINT key)
 LockSession::Step LockSession::ClickUnLock()
 {
     return [] {
-        ClickMouse(LockForm().UnLockBtn->Handle());
+        ClickMouse(LockForm().unlockButton->Handle());
         return true;
     };
 }

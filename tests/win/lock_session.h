@@ -11,13 +11,13 @@
 
 #include "lock/lock_driver.h"
 #include "lock/system_controls.h"
-#include "lock/vardex_form.h"
+#include "lock/lock_screen.h"
 #include "tests/win/user_script.h"
 
 // The lock screen of this thread, or null.
-lock::TVardexForm* LockScreen();
+lock::LockScreen* FindLockScreen();
 // The lock screen; throws when there is none.
-lock::TVardexForm& LockForm();
+lock::LockScreen& LockForm();
 
 class LockSession : public ::testing::Test {
 protected:

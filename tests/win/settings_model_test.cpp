@@ -13,7 +13,7 @@
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "store/convert.h"
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "store/password_store.h"
 #include "tests/support/temp_dir.h"
@@ -135,7 +135,7 @@ protected:
     }
     std::optional<std::string> Stored(const std::string& section, const std::string& key)
     {
-        TDStorage store(file, true);
+        SettingsFile store(file, true);
         std::string value;
         if (!store.ReadString(section, key, value)) return std::nullopt;
         return value;
@@ -162,10 +162,10 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
 
     config::SettingsModel model(env);
     Settings& r = model.Record();
-    model.ActionReLoadSettingsExecute();
+    model.ReloadSettings();
     EXPECT_TRUE(r.adminTabVisible);
-    EXPECT_TRUE(r.adminChecked);
-    EXPECT_EQ(r.usersComboItems, (Lines{"alice", "bob", ".Default"}));
+    EXPECT_TRUE(r.adminOnly);
+    EXPECT_EQ(r.profileNames, (Lines{"alice", "bob", ".Default"}));
     EXPECT_EQ(lock::AdminPassword, "plain");
     EXPECT_EQ(r.timeOutText, "60");
     EXPECT_EQ(r.powerMode, 2);
@@ -173,20 +173,20 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     EXPECT_EQ(r.scrollText, Lines{"Locked."});
     EXPECT_EQ(r.hotKey, 16576);
     EXPECT_TRUE(r.bootOptionsEnabled);
-    EXPECT_FALSE(r.bootKeysChecked);
-    EXPECT_FALSE(r.bootMenuChecked);
-    EXPECT_TRUE(r.userValidationChecked);
+    EXPECT_FALSE(r.bootKeysDisabled);
+    EXPECT_FALSE(r.bootMenu);
+    EXPECT_TRUE(r.userValidation);
 
-    r.usersComboText = "bob";
-    model.OnUserProfileChange();
-    EXPECT_EQ(r.leftPicker, 0.375);
-    EXPECT_TRUE(r.timeLimitChecked);
+    r.selectedProfile = "bob";
+    model.SelectProfile();
+    EXPECT_EQ(r.hoursStart, 0.375);
+    EXPECT_TRUE(r.timeLimit);
 
-    r.rightPicker = 45000 + 17.5 / 24;
-    r.bootKeysChecked = true;
-    r.bootMenuChecked = true;
-    r.userValidationChecked = false;
-    model.ActionSaveSettingsExecute();
+    r.hoursStop = 45000 + 17.5 / 24;
+    r.bootKeysDisabled = true;
+    r.bootMenu = true;
+    r.userValidation = false;
+    model.SaveSettings();
 
     EXPECT_EQ(ReadFileBytes(kBoot), Text({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=0", "BootMenu=1",
                                   "BootGUI=1"},
@@ -203,27 +203,27 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
 
     // A second model reads back what the first one saved.
     config::SettingsModel again(env);
-    again.Record().usersComboText = "bob";
-    again.ActionReLoadSettingsExecute();
-    EXPECT_TRUE(again.Record().bootKeysChecked);
-    EXPECT_TRUE(again.Record().bootMenuChecked);
-    EXPECT_FALSE(again.Record().userValidationChecked);
+    again.Record().selectedProfile = "bob";
+    again.ReloadSettings();
+    EXPECT_TRUE(again.Record().bootKeysDisabled);
+    EXPECT_TRUE(again.Record().bootMenu);
+    EXPECT_FALSE(again.Record().userValidation);
     EXPECT_EQ(again.Record().lockPassword, own);
-    EXPECT_EQ(again.Record().leftPicker, 0.375);
-    EXPECT_EQ(again.Record().rightPicker, 17.5 / 24);
+    EXPECT_EQ(again.Record().hoursStart, 0.375);
+    EXPECT_EQ(again.Record().hoursStop, 17.5 / 24);
 }
 
 TEST_F(SettingsOnWindows, WithoutBootFileItsOptionsAreDisabledAndTheRestIsSaved)
 {
     WriteFileBytes(file, "");
     config::SettingsModel model(env);
-    model.ActionReLoadSettingsExecute();
+    model.ReloadSettings();
     EXPECT_FALSE(model.Record().bootOptionsEnabled);
-    EXPECT_TRUE(model.Record().SettingsLoaded);
+    EXPECT_TRUE(model.Record().loaded);
 
-    model.Record().bootKeysChecked = true;
-    model.Record().userValidationChecked = true;
-    model.ActionSaveSettingsExecute();
+    model.Record().bootKeysDisabled = true;
+    model.Record().userValidation = true;
+    model.SaveSettings();
     EXPECT_FALSE(Exists(kBoot));
     EXPECT_FALSE(Exists(kBootTemp));
     EXPECT_EQ(Validation(), "integer:1");
@@ -238,12 +238,12 @@ TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
     config::SettingsModel model(env);
-    model.ActionReLoadSettingsExecute();
+    model.ReloadSettings();
     EXPECT_FALSE(model.Record().adminTabVisible);
     EXPECT_EQ(lock::AdminPassword, "bob's");
-    model.Record().bootKeysChecked = false;
-    model.Record().userValidationChecked = true;
-    model.ActionSaveSettingsExecute();
+    model.Record().bootKeysDisabled = false;
+    model.Record().userValidation = true;
+    model.SaveSettings();
 
     EXPECT_EQ(ReadFileBytes(kBoot), bootText);
     EXPECT_EQ(GetFileAttributesA(kBoot) & kKept, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
@@ -256,18 +256,18 @@ TEST_F(SettingsOnWindows, NineOClockInTheLocaleFormReadsBackExactly)
 {
     WriteFileBytes(file, "");
     config::SettingsModel model(env);
-    model.ActionReLoadSettingsExecute();
-    model.Record().usersComboText = "alice";
-    model.Record().leftPicker = 45000 + 0.375;
-    model.Record().rightPicker = 45000;
-    model.ActionSaveSettingsExecute();
+    model.ReloadSettings();
+    model.Record().selectedProfile = "alice";
+    model.Record().hoursStart = 45000 + 0.375;
+    model.Record().hoursStop = 45000;
+    model.SaveSettings();
     EXPECT_EQ(Stored("alice", "LeftTimeBound"), std::string("0") + env.decimalSeparator + "375");
     EXPECT_EQ(Stored("alice", "RightTimeBound"), "0");
 
     config::SettingsModel again(env);
-    again.ActionReLoadSettingsExecute();
-    EXPECT_EQ(again.Record().LeftTimeBound, 0.375);
-    EXPECT_EQ(again.Record().RightTimeBound, 0);
+    again.ReloadSettings();
+    EXPECT_EQ(again.Record().currentHoursStart, 0.375);
+    EXPECT_EQ(again.Record().currentHoursStop, 0);
 }
 
 // The user's own separator, set as the control panel sets it, and put back afterwards.
@@ -296,18 +296,18 @@ TEST_F(SettingsOnWindows, BoundsFollowTheUsersDecimalSeparator)
     env.decimalSeparator = platform::LocaleDecimalSeparator();
     WriteFileBytes(file, Text({"[bob]", "LeftTimeBound=0.5"}, true));
     config::SettingsModel model(env);
-    model.ActionReLoadSettingsExecute();
-    model.Record().usersComboText = "alice";
-    model.Record().leftPicker = 0.375;
-    model.ActionSaveSettingsExecute();
+    model.ReloadSettings();
+    model.Record().selectedProfile = "alice";
+    model.Record().hoursStart = 0.375;
+    model.SaveSettings();
     EXPECT_EQ(Stored("alice", "LeftTimeBound"), "0,375");
 
     config::SettingsModel again(env);
-    again.ActionReLoadSettingsExecute();
-    EXPECT_EQ(again.Record().LeftTimeBound, 0.375);
-    again.Record().usersComboText = "bob";
+    again.ReloadSettings();
+    EXPECT_EQ(again.Record().currentHoursStart, 0.375);
+    again.Record().selectedProfile = "bob";
     try {
-        again.OnUserProfileChange();
+        again.SelectProfile();
         ADD_FAILURE() << "a point read in a comma locale";
     } catch (const EConvertError& e) {
         EXPECT_EQ(std::string(e.what()), "'00.5' is not a valid floating point value");
@@ -318,13 +318,13 @@ TEST_F(SettingsOnWindows, MissingSettingsFileIsFileNotFound)
 {
     config::SettingsModel model(env);
     try {
-        model.ActionReLoadSettingsExecute();
+        model.ReloadSettings();
         ADD_FAILURE() << "no error";
     } catch (const platform::FileError& e) {
         EXPECT_EQ(e.Code(), 2);
         EXPECT_EQ(e.Text(), "File not found");
     }
-    EXPECT_FALSE(model.Record().SettingsLoaded);
+    EXPECT_FALSE(model.Record().loaded);
     EXPECT_FALSE(Exists(file));
 }
 
@@ -337,10 +337,10 @@ TEST_F(SettingsOnWindows, UnreadableBootFileStopsTheLoadBeforeTheRegistry)
     HANDLE held = CreateFileA(kBoot, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     config::SettingsModel model(env);
-    EXPECT_THROW(model.ActionReLoadSettingsExecute(), platform::FileError);
+    EXPECT_THROW(model.ReloadSettings(), platform::FileError);
     CloseHandle(held);
-    EXPECT_FALSE(model.Record().SettingsLoaded);
-    EXPECT_FALSE(model.Record().userValidationChecked);
+    EXPECT_FALSE(model.Record().loaded);
+    EXPECT_FALSE(model.Record().userValidation);
 }
 
 }  // namespace

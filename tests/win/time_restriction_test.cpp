@@ -31,7 +31,7 @@ protected:
     {
         lock::LastTickTime = 0;
         lock::TimeExpired = false;
-        record.TimeLimit = true;  // equal bounds: the hours never run out, the clock guard is on
+        record.currentTimeLimit = true;  // equal bounds: the hours never run out, the clock guard is on
         calls.now = [this] { return clock; };
         calls.setSystemClock = lock::SetSystemClock;
     }
@@ -97,7 +97,7 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
 
 TEST_F(TimeRestrictionOnWindows, NoRestrictionNeverSetsTheClock)
 {
-    record.TimeLimit = false;
+    record.currentTimeLimit = false;
     config::TimeRestrictionMonitor monitor(record, calls);
     clock = 46000.5;
     monitor.MainTimerTimer();

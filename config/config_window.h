@@ -35,12 +35,12 @@ extern std::string LogFileName;
 constexpr int HotKeyId = 4097;
 constexpr UINT_PTR kMainTimerId = 1;
 
-class TMainForm : public ui::Form {
+class ConfigWindow : public ui::Form {
 public:
     // FormCreate: hidden, settings loaded, hot key registered, timer running; may post a lock.
-    explicit TMainForm(ui::Application& application);
+    explicit ConfigWindow(ui::Application& application);
     // FormDestroy.
-    ~TMainForm() override;
+    ~ConfigWindow() override;
 
 protected:
     // WndProc.
@@ -50,7 +50,7 @@ private:
     enum class WindowState { Normal, Minimized, Maximized };
     enum Page { GeneralPage, ScrollTextPage, LogFilePage, AdminPage };
 
-    // Building the window (main_form_layout.cpp).
+    // Building the window (config_window_layout.cpp).
     void CreateActions();
     void CreateMenus();
     void CreateControls();
@@ -74,18 +74,18 @@ private:
     void RunModel(void (SettingsModel::*handler)());
 
     // Handlers.
-    void ActionSetVardexExecute();
-    void ActionSetVardexStandByExecute();
-    void ActionHideShowExecute(bool hasSender);
-    void SetVardexHotKey(bool hasSender);
-    void ActionSetStatusBarExecute();
-    void ActionExitExecute();
-    void ActionAboutExecute();
-    void ActionHlpContentsExecute();
-    void ActionHlpHelpExecute();
+    void RequestLock();
+    void RequestMonitorStandBy();
+    void ToggleWindow(bool hasSender);
+    void RegisterLockHotKey(bool hasSender);
+    void UpdateStatusBar();
+    void ConfirmExit();
+    void RequestAbout();
+    void ShowHelpContents();
+    void ShowHelpOnHelp();
     void RunLock();
     void ExplainScreenSaver();
-    void TrayRightClick(POINT at);
+    void ShowTrayMenu(POINT at);
 
     ui::Application& application_;
     std::unique_ptr<SettingsModel> model_;
@@ -100,49 +100,49 @@ private:
     std::unique_ptr<ui::Menu> trayPopup_;
     std::string helpFile_;
 
-    std::uint16_t LastHotKey = 0;
+    std::uint16_t lastHotKey_ = 0;
     WindowState windowState_ = WindowState::Normal;
-    WindowState SavedWindowState = WindowState::Normal;
+    WindowState savedWindowState_ = WindowState::Normal;
 
     // Actions.
-    ui::Action* ActionHideShow = nullptr;
-    ui::Action* ActionSetVardex = nullptr;
-    ui::Action* ActionSetVardexStandBy = nullptr;
-    ui::Action* ActionReLoadSettings = nullptr;
-    ui::Action* ActionSaveSettings = nullptr;
-    ui::Action* ActionExit = nullptr;
-    ui::Action* ActionWebHome = nullptr;
-    ui::Action* ActionWebProducts = nullptr;
-    ui::Action* ActionWebEMail = nullptr;
-    ui::Action* ActionHlpContents = nullptr;
-    ui::Action* ActionHlpHelp = nullptr;
-    ui::Action* ActionAbout = nullptr;
+    ui::Action* hideShowAction_ = nullptr;
+    ui::Action* lockAction_ = nullptr;
+    ui::Action* standByAction_ = nullptr;
+    ui::Action* reloadAction_ = nullptr;
+    ui::Action* saveAction_ = nullptr;
+    ui::Action* exitAction_ = nullptr;
+    ui::Action* homePageAction_ = nullptr;
+    ui::Action* productsAction_ = nullptr;
+    ui::Action* mailAction_ = nullptr;
+    ui::Action* helpContentsAction_ = nullptr;
+    ui::Action* helpOnHelpAction_ = nullptr;
+    ui::Action* aboutAction_ = nullptr;
 
     // Controls, owned by the form.
-    ui::ToolBar* ToolBar = nullptr;
-    ui::PageControl* PageControl = nullptr;
-    ui::StatusBar* StatusBar = nullptr;
-    ui::Button* PwdBitBtn = nullptr;
-    ui::SpinEdit* TimeOutEdit = nullptr;
-    ui::RadioGroup* PowerModeGroup = nullptr;
-    ui::Image* Image = nullptr;
-    ui::RadioGroup* LockStyleGroup = nullptr;
-    ui::CheckBox* StartUpCheckBox = nullptr;
-    ui::CheckBox* ShutDownCheckBox = nullptr;
-    ui::Memo* ScrollTextMemo = nullptr;
-    ui::Memo* LogFileMemo = nullptr;
-    ui::Button* BtnClearLog = nullptr;
-    ui::CheckBox* LogFileCheckBox = nullptr;
-    ui::ComboBox* UsersComboBox = nullptr;
-    ui::Button* PwdABitBtn = nullptr;
-    ui::TimePicker* LDateTimePicker = nullptr;
-    ui::TimePicker* RDateTimePicker = nullptr;
-    ui::CheckBox* TimeLimitCheckBox = nullptr;
-    ui::CheckBox* AdminCheckBox = nullptr;
-    ui::CheckBox* BootKeysCheckBox = nullptr;
-    ui::CheckBox* BootMenuCheckBox = nullptr;
-    ui::CheckBox* UserValidationCheckBox = nullptr;
-    ui::HotKeyField* VardexHotKey = nullptr;
+    ui::ToolBar* toolBar_ = nullptr;
+    ui::PageControl* pages_ = nullptr;
+    ui::StatusBar* statusBar_ = nullptr;
+    ui::Button* passwordButton_ = nullptr;
+    ui::SpinEdit* timeOutEdit_ = nullptr;
+    ui::RadioGroup* powerModeGroup_ = nullptr;
+    ui::Image* picture_ = nullptr;
+    ui::RadioGroup* lockStyleGroup_ = nullptr;
+    ui::CheckBox* startUpCheck_ = nullptr;
+    ui::CheckBox* shutDownCheck_ = nullptr;
+    ui::Memo* scrollTextMemo_ = nullptr;
+    ui::Memo* logMemo_ = nullptr;
+    ui::Button* clearLogButton_ = nullptr;
+    ui::CheckBox* logCheck_ = nullptr;
+    ui::ComboBox* profileCombo_ = nullptr;
+    ui::Button* profilePasswordButton_ = nullptr;
+    ui::TimePicker* hoursStartPicker_ = nullptr;
+    ui::TimePicker* hoursStopPicker_ = nullptr;
+    ui::CheckBox* timeLimitCheck_ = nullptr;
+    ui::CheckBox* adminOnlyCheck_ = nullptr;
+    ui::CheckBox* bootKeysCheck_ = nullptr;
+    ui::CheckBox* bootMenuCheck_ = nullptr;
+    ui::CheckBox* userValidationCheck_ = nullptr;
+    ui::HotKeyField* hotKeyField_ = nullptr;
 };
 
 }  // namespace config

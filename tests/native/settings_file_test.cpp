@@ -1,4 +1,4 @@
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
 
     Lines Now(bool scramble = false) const { return store::DecodeLines(files.Content(kFile), scramble); }
 
-    TDStorage Store(bool scramble = false) { return TDStorage(kFile, scramble, files); }
+    SettingsFile Store(bool scramble = false) { return SettingsFile(kFile, scramble, files); }
 
     test_support::MemoryFiles files;
 };
@@ -237,7 +237,7 @@ TEST_F(StoreTest, WriteStringsKeepsASameNamedSectionThatFollows)
 TEST_F(StoreTest, CommentsAndBlankLinesSurviveRepeatedWrites)
 {
     Given({"; top", "", "[S]", "; about S", "A=1", "", "[T]", "  ; indented", "B=2"});
-    TDStorage store = Store();
+    SettingsFile store = Store();
     for (int round = 0; round < 3; ++round) {
         const std::string n = std::to_string(round);
         store.WriteString("S", "A", n);
@@ -252,7 +252,7 @@ TEST_F(StoreTest, CommentsAndBlankLinesSurviveRepeatedWrites)
 TEST_F(StoreTest, SingleValueAndBlockOfOneKeyAreIndependent)
 {
     Given({"[S]"});
-    TDStorage store = Store();
+    SettingsFile store = Store();
     store.WriteString("S", "Key", "1");
     store.WriteStrings("S", "Key", {"a", "b"});
     store.WriteString("S", "Key", "2");
@@ -280,7 +280,7 @@ TEST_F(StoreTest, Byte26EndsReadingAndAWriteDropsWhatFollowed)
 TEST_F(StoreTest, ScrambledFileHoldsOnlyHexPairsAndLineEnds)
 {
     files.Put(kFile, "");
-    TDStorage store = Store(true);
+    SettingsFile store = Store(true);
     store.WriteString("", "HotKey", "16576");
     store.WriteString(".Default", "TimeOut", "60");
     store.WriteStrings(".Default", "Text", {"first line of text", "second line of text"});
@@ -316,7 +316,7 @@ TEST_F(StoreTest, SetFilePointsAtAnotherFileAndMode)
 {
     Given({"[S]", "Key=scrambled"}, true);
     files.Put("c:\\msdos.sys", "[Options]\r\nBootGUI=1\r\n");
-    TDStorage store = Store(true);
+    SettingsFile store = Store(true);
     std::string value;
     EXPECT_TRUE(store.ReadString("S", "Key", value));
 
@@ -331,7 +331,7 @@ TEST_F(StoreTest, SetFilePointsAtAnotherFileAndMode)
 TEST_F(StoreTest, ConstructionAndReadsWriteNothing)
 {
     Given({"[S]", "Key=\x03", "a", kEnd});
-    TDStorage store = Store();
+    SettingsFile store = Store();
     EXPECT_TRUE(files.Calls().empty());
 
     std::string value;
@@ -353,14 +353,14 @@ TEST_F(StoreTest, WriteBuildsTheCopyBesideTheFileAndPutsItInPlace)
 
 TEST_F(StoreTest, MissingFileFailsEveryOperationAndCreatesNothing)
 {
-    const std::vector<std::function<void(TDStorage&)>> operations = {
-        [](TDStorage& s) { std::string v; s.ReadString("S", "K", v); },
-        [](TDStorage& s) { s.WriteString("S", "K", "v"); },
-        [](TDStorage& s) { Lines l; s.ReadStrings("S", "K", l); },
-        [](TDStorage& s) { s.WriteStrings("S", "K", {"v"}); },
+    const std::vector<std::function<void(SettingsFile&)>> operations = {
+        [](SettingsFile& s) { std::string v; s.ReadString("S", "K", v); },
+        [](SettingsFile& s) { s.WriteString("S", "K", "v"); },
+        [](SettingsFile& s) { Lines l; s.ReadStrings("S", "K", l); },
+        [](SettingsFile& s) { s.WriteStrings("S", "K", {"v"}); },
     };
     for (std::size_t i = 0; i < operations.size(); ++i) {
-        TDStorage store = Store();
+        SettingsFile store = Store();
         try {
             operations[i](store);
             ADD_FAILURE() << "operation " << i << " did not fail";
@@ -445,7 +445,7 @@ TEST(StoreFiles, FileRemovedDuringAWriteIsNotCreatedAgain)
 {
     VanishingFiles files;
     files.Put(kFile, "[S]\r\n");
-    TDStorage store(kFile, false, files);
+    SettingsFile store(kFile, false, files);
     EXPECT_THROW(store.WriteString("S", "Key", "v"), platform::FileError);
     EXPECT_TRUE(files.Paths().empty());
 }

@@ -1,4 +1,4 @@
-#include "store/dstorage.h"
+#include "store/settings_file.h"
 
 #include <cstddef>
 
@@ -132,20 +132,20 @@ std::string TempFileName(const std::string& fileName)
 
 }  // namespace store
 
-TDStorage::TDStorage(const std::string& fileName, bool scramble, platform::FileSystem& files)
-    : FFiles(files)
+SettingsFile::SettingsFile(const std::string& fileName, bool scramble, platform::FileSystem& files)
+    : files_(files)
 {
-    FFileName.clear();
+    fileName_.clear();
     SetFile(fileName, scramble);
 }
 
-void TDStorage::SetFile(const std::string& fileName, bool scramble)
+void SettingsFile::SetFile(const std::string& fileName, bool scramble)
 {
-    FFileName = fileName;
-    FScramble = scramble;
+    fileName_ = fileName;
+    scramble_ = scramble;
 }
 
-bool TDStorage::ReadString(const std::string& section, const std::string& key, std::string& value)
+bool SettingsFile::ReadString(const std::string& section, const std::string& key, std::string& value)
 {
     value.clear();
     SectionScan scan(section, key);
@@ -164,7 +164,7 @@ bool TDStorage::ReadString(const std::string& section, const std::string& key, s
     return false;
 }
 
-void TDStorage::WriteString(const std::string& section, const std::string& key, const std::string& value)
+void SettingsFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     const std::vector<std::string> lines = ReadLines();
     const std::string keyLine = TrimLeft(key) + kSeparator + value;
@@ -202,7 +202,7 @@ void TDStorage::WriteString(const std::string& section, const std::string& key, 
     PutInPlace(out);
 }
 
-void TDStorage::ReadStrings(const std::string& section, const std::string& key, std::vector<std::string>& list)
+void SettingsFile::ReadStrings(const std::string& section, const std::string& key, std::vector<std::string>& list)
 {
     list.clear();
     SectionScan scan(section, key);
@@ -222,7 +222,7 @@ void TDStorage::ReadStrings(const std::string& section, const std::string& key, 
     }
 }
 
-void TDStorage::WriteStrings(const std::string& section, const std::string& key,
+void SettingsFile::WriteStrings(const std::string& section, const std::string& key,
                              const std::vector<std::string>& list)
 {
     const std::vector<std::string> lines = ReadLines();
@@ -267,41 +267,41 @@ void TDStorage::WriteStrings(const std::string& section, const std::string& key,
     PutInPlace(out);
 }
 
-std::vector<std::string> TDStorage::ReadLines()
+std::vector<std::string> SettingsFile::ReadLines()
 {
-    return store::DecodeLines(FFiles.ReadAll(FFileName), FScramble);
+    return store::DecodeLines(files_.ReadAll(fileName_), scramble_);
 }
 
-void TDStorage::AppendLine(std::string& out, const std::string& line) const
+void SettingsFile::AppendLine(std::string& out, const std::string& line) const
 {
-    store::AppendLine(out, line, FScramble);
+    store::AppendLine(out, line, scramble_);
 }
 
 // The old file is only ever replaced by a complete copy, so a failure at any step leaves
 // it readable; the temporary file goes in every case.
-void TDStorage::PutInPlace(const std::string& content)
+void SettingsFile::PutInPlace(const std::string& content)
 {
-    const std::string temp = store::TempFileName(FFileName);
+    const std::string temp = store::TempFileName(fileName_);
     bool cleared = false;
     try {
-        FFiles.WriteAll(temp, content);
-        FAttr = FFiles.GetAttributes(FFileName);
+        files_.WriteAll(temp, content);
+        attributes_ = files_.GetAttributes(fileName_);
         // The file vanished since it was read: copying now would create it.
-        if (FAttr == platform::kInvalidAttributes) throw platform::FileError(2, FFileName);
-        FFiles.SetAttributes(FFileName, 0);
+        if (attributes_ == platform::kInvalidAttributes) throw platform::FileError(2, fileName_);
+        files_.SetAttributes(fileName_, 0);
         cleared = true;
         // A refused copy leaves the old file whole, and the caller is told: the save did not happen.
-        if (const int error = FFiles.CopyOver(temp, FFileName)) throw platform::FileError(error, FFileName);
-        FFiles.SetAttributes(FFileName, FAttr);
+        if (const int error = files_.CopyOver(temp, fileName_)) throw platform::FileError(error, fileName_);
+        files_.SetAttributes(fileName_, attributes_);
         cleared = false;
     } catch (...) {
         try {
-            if (cleared) FFiles.SetAttributes(FFileName, FAttr);
-            FFiles.Delete(temp);
+            if (cleared) files_.SetAttributes(fileName_, attributes_);
+            files_.Delete(temp);
         } catch (...) {
             // The first failure is the one worth reporting.
         }
         throw;
     }
-    FFiles.Delete(temp);
+    files_.Delete(temp);
 }

@@ -1,4 +1,4 @@
-#include "config/main_form.h"
+#include "config/config_window.h"
 
 #include <commctrl.h>
 
@@ -7,7 +7,7 @@
 
 #include "config/menu_images.h"
 #include "dialogs/about_box.h"
-#include "dialogs/mixdlg.h"
+#include "dialogs/password_dialogs.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/request_shutdown.h"
@@ -37,7 +37,7 @@ constexpr UINT kHelpContext = 1000;
 
 }  // namespace
 
-TMainForm::TMainForm(ui::Application& application)
+ConfigWindow::ConfigWindow(ui::Application& application)
     : ui::Form(application),
       application_(application),
       trayIcon_(Handle()),
@@ -50,8 +50,8 @@ TMainForm::TMainForm(ui::Application& application)
     trayIcon_.SetIcon(application_.Icon());
     trayIcon_.SetHint(application_.Title());
     SetCaption(application_.Title());
-    trayIcon_.OnDblClick = [this] { ActionSetVardexExecute(); };
-    trayIcon_.OnRightClick = [this](POINT at) { TrayRightClick(at); };
+    trayIcon_.OnDblClick = [this] { RequestLock(); };
+    trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
 
     lock::ProgramDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
@@ -69,27 +69,27 @@ TMainForm::TMainForm(ui::Application& application)
     CreateMenus();
     CreateControls();
 
-    SavedWindowState = WindowState::Normal;
-    ActionHideShowExecute(false);
+    savedWindowState_ = WindowState::Normal;
+    ToggleWindow(false);
 
-    LastHotKey = 0;
-    RunModel(&SettingsModel::ActionReLoadSettingsExecute);
+    lastHotKey_ = 0;
+    RunModel(&SettingsModel::ReloadSettings);
 
     // The pickers edit only the time of day; their date is today.
     Settings& s = model_->Record();
     const double today = std::floor(LocalNow());
-    s.leftPicker = today + TimeOfDay(s.leftPicker);
-    s.rightPicker = today + TimeOfDay(s.rightPicker);
+    s.hoursStart = today + TimeOfDay(s.hoursStart);
+    s.hoursStop = today + TimeOfDay(s.hoursStop);
     ShowRecord();
 
     monitor_->StartUpCheck();
     SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
 
     if (s.startUp)
-        ActionSetVardexExecute();
+        RequestLock();
 }
 
-TMainForm::~TMainForm()
+ConfigWindow::~ConfigWindow()
 {
     KillTimer(Handle(), kMainTimerId);
     UnregisterHotKey(Handle(), HotKeyId);
@@ -97,7 +97,7 @@ TMainForm::~TMainForm()
         application_.SetMainForm(nullptr);
 }
 
-SettingsEnvironment TMainForm::ModelEnvironment()
+SettingsEnvironment ConfigWindow::ModelEnvironment()
 {
     SettingsEnvironment env;
     env.settingsFileName = SettingsFileName;
@@ -105,11 +105,11 @@ SettingsEnvironment TMainForm::ModelEnvironment()
     env.currentUserName = CurrentUserName;
     env.newRegistry = platform::NewSystemRegistry;
     env.decimalSeparator = platform::LocaleDecimalSeparator();
-    env.setVardexHotKey = [this] {
-        VardexHotKey->SetValue(model_->Record().hotKey);
-        SetVardexHotKey(false);
+    env.registerHotKey = [this] {
+        hotKeyField_->SetValue(model_->Record().hotKey);
+        RegisterLockHotKey(false);
     };
-    env.setStatusBar = [this] { ActionSetStatusBarExecute(); };
+    env.updateStatusBar = [this] { UpdateStatusBar(); };
     env.newPasswordPrompt = [](const std::string& caption, const std::string& prompt1, const std::string& prompt2,
                                std::string& value1, std::string& value2) {
         return dialogs::NewPasswordPrompt(caption, prompt1, prompt2, value1, value2, '*');
@@ -120,7 +120,7 @@ SettingsEnvironment TMainForm::ModelEnvironment()
     return env;
 }
 
-AccessLogEnvironment TMainForm::LogEnvironment()
+AccessLogEnvironment ConfigWindow::LogEnvironment()
 {
     AccessLogEnvironment env;
     env.logFileName = LogFileName;
@@ -128,11 +128,11 @@ AccessLogEnvironment TMainForm::LogEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         return application_.MessageBox(text, caption, flags);
     };
-    env.setMemoLines = [this](const std::vector<std::string>& lines) { LogFileMemo->SetLines(lines); };
+    env.setMemoLines = [this](const std::vector<std::string>& lines) { logMemo_->SetLines(lines); };
     return env;
 }
 
-TimeRestrictionCalls TMainForm::MonitorCalls()
+TimeRestrictionCalls ConfigWindow::MonitorCalls()
 {
     TimeRestrictionCalls calls;
     calls.setSystemClock = lock::SetSystemClock;
@@ -152,48 +152,48 @@ TimeRestrictionCalls TMainForm::MonitorCalls()
 
 // ---- The record and the controls
 
-void TMainForm::ShowRecord()
+void ConfigWindow::ShowRecord()
 {
     const Settings& s = model_->Record();
     // Only what differs is set again, so an edit in progress keeps its caret.
-    if (TimeOutEdit->Text() != s.timeOutText)
-        TimeOutEdit->SetText(s.timeOutText);
-    PowerModeGroup->SetItemIndex(s.powerMode);
-    LockStyleGroup->SetItemIndex(s.lockStyle);
-    StartUpCheckBox->SetChecked(s.startUp);
-    ShutDownCheckBox->SetChecked(s.shutDown);
-    if (ScrollTextMemo->Lines() != s.scrollText)
-        ScrollTextMemo->SetLines(s.scrollText);
-    LogFileCheckBox->SetChecked(s.logFile);
+    if (timeOutEdit_->Text() != s.timeOutText)
+        timeOutEdit_->SetText(s.timeOutText);
+    powerModeGroup_->SetItemIndex(s.powerMode);
+    lockStyleGroup_->SetItemIndex(s.lockStyle);
+    startUpCheck_->SetChecked(s.startUp);
+    shutDownCheck_->SetChecked(s.shutDown);
+    if (scrollTextMemo_->Lines() != s.scrollText)
+        scrollTextMemo_->SetLines(s.scrollText);
+    logCheck_->SetChecked(s.logFile);
 
-    if (!s.adminTabVisible && PageControl->ActivePage() == AdminPage)
-        PageControl->SetActivePage(GeneralPage);
-    PageControl->SetTabVisible(AdminPage, s.adminTabVisible);
-    if (UsersComboBox->Items() != s.usersComboItems)
-        UsersComboBox->SetItems(s.usersComboItems);
-    if (UsersComboBox->Text() != s.usersComboText)
-        UsersComboBox->SetText(s.usersComboText);
-    PwdABitBtn->SetEnabled(s.adminPagePasswordEnabled);
-    if (LDateTimePicker->DateTime() != s.leftPicker)
-        LDateTimePicker->SetDateTime(s.leftPicker);
-    if (RDateTimePicker->DateTime() != s.rightPicker)
-        RDateTimePicker->SetDateTime(s.rightPicker);
-    LDateTimePicker->SetEnabled(s.pickersEnabled);
-    RDateTimePicker->SetEnabled(s.pickersEnabled);
-    TimeLimitCheckBox->SetChecked(s.timeLimitChecked);
-    TimeLimitCheckBox->SetEnabled(s.timeLimitCheckEnabled);
-    AdminCheckBox->SetChecked(s.adminChecked);
-    BootKeysCheckBox->SetChecked(s.bootKeysChecked);
-    BootMenuCheckBox->SetChecked(s.bootMenuChecked);
-    BootKeysCheckBox->SetEnabled(s.bootOptionsEnabled);
-    BootMenuCheckBox->SetEnabled(s.bootOptionsEnabled);
-    UserValidationCheckBox->SetChecked(s.userValidationChecked);
-    if (VardexHotKey->Value() != s.hotKey)
-        VardexHotKey->SetValue(s.hotKey);
+    if (!s.adminTabVisible && pages_->ActivePage() == AdminPage)
+        pages_->SetActivePage(GeneralPage);
+    pages_->SetTabVisible(AdminPage, s.adminTabVisible);
+    if (profileCombo_->Items() != s.profileNames)
+        profileCombo_->SetItems(s.profileNames);
+    if (profileCombo_->Text() != s.selectedProfile)
+        profileCombo_->SetText(s.selectedProfile);
+    profilePasswordButton_->SetEnabled(s.selectedPasswordEnabled);
+    if (hoursStartPicker_->DateTime() != s.hoursStart)
+        hoursStartPicker_->SetDateTime(s.hoursStart);
+    if (hoursStopPicker_->DateTime() != s.hoursStop)
+        hoursStopPicker_->SetDateTime(s.hoursStop);
+    hoursStartPicker_->SetEnabled(s.hoursEnabled);
+    hoursStopPicker_->SetEnabled(s.hoursEnabled);
+    timeLimitCheck_->SetChecked(s.timeLimit);
+    timeLimitCheck_->SetEnabled(s.timeLimitEnabled);
+    adminOnlyCheck_->SetChecked(s.adminOnly);
+    bootKeysCheck_->SetChecked(s.bootKeysDisabled);
+    bootMenuCheck_->SetChecked(s.bootMenu);
+    bootKeysCheck_->SetEnabled(s.bootOptionsEnabled);
+    bootMenuCheck_->SetEnabled(s.bootOptionsEnabled);
+    userValidationCheck_->SetChecked(s.userValidation);
+    if (hotKeyField_->Value() != s.hotKey)
+        hotKeyField_->SetValue(s.hotKey);
 
 }
 
-void TMainForm::RunModel(void (SettingsModel::*handler)())
+void ConfigWindow::RunModel(void (SettingsModel::*handler)())
 {
     try {
         ((*model_).*handler)();
@@ -205,14 +205,14 @@ void TMainForm::RunModel(void (SettingsModel::*handler)())
     ShowRecord();
 }
 
-void TMainForm::Modified() { RunModel(&SettingsModel::ActionModifySettingsExecute); }
+void ConfigWindow::Modified() { RunModel(&SettingsModel::MarkModified); }
 
 // ---- Messages
 
 // A broadcast of LockMessage reaches this window itself: HWND_BROADCAST goes to every
 // top-level window, owned ones included, so it must not also be handed on from the
 // application's window, or each request would run twice.
-LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {
         const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
@@ -220,18 +220,18 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     if (message == WM_HOTKEY && wParam == HotKeyId) {
-        ActionSetVardexExecute();
+        RequestLock();
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
     if (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE)) {
-        ActionHideShowExecute(true);
+        ToggleWindow(true);
         return 0;
     }
     if (LockMessage != 0 && message == LockMessage) {
         switch (wParam) {
         case kShowRequest:
             if (!IsWindowVisible(Handle()))
-                ActionHideShowExecute(true);
+                ToggleWindow(true);
             return 0;
         case kLockRequest:
             RunLock();
@@ -251,7 +251,7 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return ui::Form::HandleMessage(message, wParam, lParam);
 }
 
-void TMainForm::RunLock()
+void ConfigWindow::RunLock()
 {
     const Settings& s = model_->Record();
     // The field takes five digits at most, so the number always converts; should a pasted
@@ -261,13 +261,13 @@ void TMainForm::RunLock()
         timeOut = static_cast<std::uint32_t>(StrToInt("0" + s.timeOutText));
     } catch (const EConvertError&) {
     }
-    lock::RunLockScreen(Image->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
+    lock::RunLockScreen(picture_->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
                         s.powerMode - 1, [this](const std::string& line) { log_->WriteLogLine(line); });
 }
 
 // ---- Lock requests
 
-void TMainForm::ActionSetVardexExecute()
+void ConfigWindow::RequestLock()
 {
     if (model_->Record().lockStyle == 0) {
         // Posted, so that the menu, the hot key or the tray icon returns before the lock starts.
@@ -281,18 +281,18 @@ void TMainForm::ActionSetVardexExecute()
     ExplainScreenSaver();
 }
 
-void TMainForm::ActionSetVardexStandByExecute()
+void ConfigWindow::RequestMonitorStandBy()
 {
     if (model_->Record().lockStyle == 0 || platform::ScreenSaverActive()) {
         PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 1);
         application_.ProcessMessages();
-        ActionSetVardexExecute();
+        RequestLock();
         return;
     }
     ExplainScreenSaver();
 }
 
-void TMainForm::ExplainScreenSaver()
+void ConfigWindow::ExplainScreenSaver()
 {
     application_.MessageBox(kScreenSaverHint, "Information", MB_ICONINFORMATION);
     platform::RunCommandLine(kDisplaySettings);
@@ -300,18 +300,18 @@ void TMainForm::ExplainScreenSaver()
 
 // ---- Hiding and showing
 
-void TMainForm::ActionHideShowExecute(bool hasSender)
+void ConfigWindow::ToggleWindow(bool hasSender)
 {
     const bool show = hasSender != (IsWindowVisible(Handle()) != FALSE);
     if (!show) {
         ShowWindow(Handle(), SW_HIDE);
         if (windowState_ != WindowState::Minimized) {
-            SavedWindowState = windowState_;
+            savedWindowState_ = windowState_;
             windowState_ = WindowState::Minimized;
         }
         EnableWindow(Handle(), FALSE);
-        ActionHideShow->imageIndex = kImageConfigure;
-        trayPopup_->SetItemCaption(*ActionHideShow, "Configure");
+        hideShowAction_->imageIndex = kImageConfigure;
+        trayPopup_->SetItemCaption(*hideShowAction_, "Configure");
         return;
     }
 
@@ -319,7 +319,7 @@ void TMainForm::ActionHideShowExecute(bool hasSender)
     if (!password.empty() && !dialogs::CheckPassword(application_.Title(), "Enter password:", password))
         return;
     EnableWindow(Handle(), TRUE);
-    windowState_ = SavedWindowState;
+    windowState_ = savedWindowState_;
     ShowWindow(Handle(), windowState_ == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     if (IsIconic(application_.Handle())) {
         application_.Restore();
@@ -329,11 +329,11 @@ void TMainForm::ActionHideShowExecute(bool hasSender)
         // focus from this one, so this window is the one brought forward.
         lock::ActivateWindow(Handle(), false);
     }
-    ActionHideShow->imageIndex = kImageHide;
-    trayPopup_->SetItemCaption(*ActionHideShow, "Hide");
+    hideShowAction_->imageIndex = kImageHide;
+    trayPopup_->SetItemCaption(*hideShowAction_, "Hide");
 }
 
-void TMainForm::TrayRightClick(POINT at)
+void ConfigWindow::ShowTrayMenu(POINT at)
 {
     // The menu closes on a click elsewhere only while its owner is in the foreground.
     SetForegroundWindow(Handle());
@@ -346,21 +346,21 @@ void TMainForm::TrayRightClick(POINT at)
 
 // ---- Hot key and status bar
 
-void TMainForm::SetVardexHotKey(bool hasSender)
+void ConfigWindow::RegisterLockHotKey(bool hasSender)
 {
     UnregisterHotKey(Handle(), HotKeyId);
-    const std::uint16_t value = VardexHotKey->Value();
+    const std::uint16_t value = hotKeyField_->Value();
     model_->Record().hotKey = value;
     RegisterHotKey(Handle(), HotKeyId, platform::HotKeyModifiers(value), value & platform::kKeyMask);
-    if (value == LastHotKey)
+    if (value == lastHotKey_)
         return;
-    LastHotKey = value;
-    ActionSetVardex->caption = "Vardex  " + platform::ShortCutToText(value);
+    lastHotKey_ = value;
+    lockAction_->caption = "Vardex  " + platform::ShortCutToText(value);
     if (hasSender)
         Modified();
 }
 
-void TMainForm::ActionSetStatusBarExecute()
+void ConfigWindow::UpdateStatusBar()
 {
     const Settings& s = model_->Record();
     ui::Canvas formCanvas(Handle());
@@ -368,30 +368,30 @@ void TMainForm::ActionSetStatusBarExecute()
     const int average = dialogs::AverageCharWidth(formCanvas).width;
 
     // Called after every change of the modified state: Apply and Cancel follow it here.
-    ActionSaveSettings->enabled = s.modified;
-    ActionReLoadSettings->enabled = s.modified;
-    ToolBar->Refresh();
+    saveAction_->enabled = s.modified;
+    reloadAction_->enabled = s.modified;
+    toolBar_->Refresh();
 
-    StatusBar->SetPanelText(1, ActionSaveSettings->enabled ? "Yes" : "No");
-    StatusBar->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
-    StatusBar->SetPanelText(5, s.TimeLimit ? "On" : "Off");
-    ui::Canvas barCanvas(StatusBar->Handle());
-    barCanvas.SetFont(StatusBar->GetFont());
+    statusBar_->SetPanelText(1, saveAction_->enabled ? "Yes" : "No");
+    statusBar_->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
+    statusBar_->SetPanelText(5, s.currentTimeLimit ? "On" : "Off");
+    ui::Canvas barCanvas(statusBar_->Handle());
+    barCanvas.SetFont(statusBar_->GetFont());
     // Each panel also holds its edges and the bar's text margin (3 pixels a side, as the
     // common controls draw it); without them the longer labels are cut.
     int borders[3] = {};
-    SendMessageA(StatusBar->Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    SendMessageA(statusBar_->Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
     const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (int panel = 0; panel <= 6; ++panel)
-        StatusBar->SetPanelWidth(panel, barCanvas.TextExtent(StatusBar->PanelText(panel)).cx + 2 * average + frame);
-    StatusBar->SetPanelText(7, CurrentUserName);
+        statusBar_->SetPanelWidth(panel, barCanvas.TextExtent(statusBar_->PanelText(panel)).cx + 2 * average + frame);
+    statusBar_->SetPanelText(7, CurrentUserName);
 }
 
 // ---- Exit, About, web and help
 
-void TMainForm::ActionExitExecute()
+void ConfigWindow::ConfirmExit()
 {
-    if (model_->Record().TimeLimit) {
+    if (model_->Record().currentTimeLimit) {
         application_.MessageBox(kTimeLimitExit, "Warning", MB_ICONWARNING);
         return;
     }
@@ -400,10 +400,10 @@ void TMainForm::ActionExitExecute()
         Close();
 }
 
-void TMainForm::ActionAboutExecute() { PostMessageA(Handle(), LockMessage, kAboutRequest, 0); }
+void ConfigWindow::RequestAbout() { PostMessageA(Handle(), LockMessage, kAboutRequest, 0); }
 
-void TMainForm::ActionHlpContentsExecute() { platform::ShowHelp(Handle(), helpFile_, HELP_FINDER, 0); }
+void ConfigWindow::ShowHelpContents() { platform::ShowHelp(Handle(), helpFile_, HELP_FINDER, 0); }
 
-void TMainForm::ActionHlpHelpExecute() { platform::ShowHelp(Handle(), helpFile_, HELP_CONTEXT, kHelpContext); }
+void ConfigWindow::ShowHelpOnHelp() { platform::ShowHelp(Handle(), helpFile_, HELP_CONTEXT, kHelpContext); }
 
 }  // namespace config

@@ -1,6 +1,6 @@
-#include "lock/vardex_form.h"
+#include "lock/lock_screen.h"
 
-#include "dialogs/mixdlg.h"
+#include "dialogs/password_dialogs.h"
 #include "dialogs/product.h"
 #include "lock/request_shutdown.h"
 #include "lock/system_controls.h"
@@ -62,7 +62,7 @@ ui::Label& AddLabel(ui::Form& form, const std::string& text, const ui::Font& fon
 
 }  // namespace
 
-TVardexForm::TVardexForm(ui::Application& application)
+LockScreen::LockScreen(ui::Application& application)
     : ui::Form(application, kLockScreenClass,
                WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOPARENTNOTIFY,
                WS_POPUP | WS_CLIPCHILDREN)
@@ -73,8 +73,8 @@ TVardexForm::TVardexForm(ui::Application& application)
         ui::Canvas canvas(Handle());
         canvas.SetFont(GetFont());
         const dialogs::DialogBase base = dialogs::AverageCharWidth(canvas);
-        BaseX = base.width;
-        BaseY = base.height;
+        baseX = base.width;
+        baseY = base.height;
     }
     SetCaption(application.Title());
 
@@ -84,60 +84,60 @@ TVardexForm::TVardexForm(ui::Application& application)
     SetWindowState(ui::WindowState::Maximized);
 
     keyPreview = true;
-    OnKeyDown = [this](WPARAM key) { FormKeyDown(key); };
-    OnMouseMove = [this] { ControlMouseMove(); };
+    OnKeyDown = [this](WPARAM key) { KeyPressed(key); };
+    OnMouseMove = [this] { NoteActivity(); };
     OnActivate = [this] { KeepInFront(); };
     OnActiveControlChange = [this] { logic_.ActiveControlChanged(); };
 
-    TitleLabel = &AddLabel(*this, application.Title(), fonts.title, kRed);
-    TitleLabel->SetColor(kGrey);
-    TitleLabel->SetAutoSize(false);
-    TitleLabel->SetAlignment(ui::Label::Alignment::Center);
-    ProfileLabel = &AddLabel(*this, kProfileLabelText, fonts.bold, kSilver);
-    PromptLabel = &AddLabel(*this, kEnterPasswordText, fonts.bold, kLime);
-    VersionLabel = &AddLabel(*this, dialogs::kVersionText, fonts.bold, kLime);
+    titleLabel = &AddLabel(*this, application.Title(), fonts.title, kRed);
+    titleLabel->SetColor(kGrey);
+    titleLabel->SetAutoSize(false);
+    titleLabel->SetAlignment(ui::Label::Alignment::Center);
+    profileLabel = &AddLabel(*this, kProfileLabelText, fonts.bold, kSilver);
+    promptLabel = &AddLabel(*this, kEnterPasswordText, fonts.bold, kLime);
+    versionLabel = &AddLabel(*this, dialogs::kVersionText, fonts.bold, kLime);
 
-    PasswordEdit = &Add<ui::Edit>("", '*');
-    PasswordEdit->SetMaxLength(kPasswordMaxLength);
-    PasswordEdit->SetColor(GetSysColor(COLOR_BTNFACE));
+    passwordEdit = &Add<ui::Edit>("", '*');
+    passwordEdit->SetMaxLength(kPasswordMaxLength);
+    passwordEdit->SetColor(GetSysColor(COLOR_BTNFACE));
 
     // Neither button ends the lock by itself; "Shut Down" is not what Esc presses.
-    UnLockBtn = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
-    UnLockBtn->SetModalResult(ui::mrNone);
-    UnLockBtn->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
-    UnLockBtn->OnClick = [this] { UnLockBtnClick(); };
-    ShutDownBtn = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
-    ShutDownBtn->SetModalResult(ui::mrNone);
-    ShutDownBtn->SetCancel(false);
-    ShutDownBtn->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
-    ShutDownBtn->OnClick = [this] { ShutDownBtnClick(); };
+    unlockButton = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
+    unlockButton->SetModalResult(ui::mrNone);
+    unlockButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
+    unlockButton->OnClick = [this] { TryUnlock(); };
+    shutDownButton = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
+    shutDownButton->SetModalResult(ui::mrNone);
+    shutDownButton->SetCancel(false);
+    shutDownButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
+    shutDownButton->OnClick = [this] { PressShutDown(); };
 
-    PictureImage = &Add<ui::Image>();
-    PictureImage->SetColor(kBlack);
+    pictureImage = &Add<ui::Image>();
+    pictureImage->SetColor(kBlack);
 
-    ScrollPanel = &Add<ui::SecretPanel>();
-    ScrollPanel->SetFont(fonts.scroll);
-    ScrollPanel->SetFontColor(kSilver);
-    ScrollPanel->SetColor(kBlack);
+    scrollPanel = &Add<ui::SecretPanel>();
+    scrollPanel->SetFont(fonts.scroll);
+    scrollPanel->SetFontColor(kSilver);
+    scrollPanel->SetColor(kBlack);
 
     const LockScreenLayout l =
-        LockScreenLayoutFor(dialogs::DialogBase{BaseX, BaseY}, width, height, PasswordEdit->Height());
+        LockScreenLayoutFor(dialogs::DialogBase{baseX, baseY}, width, height, passwordEdit->Height());
     SetClientSize(l.restoredClientWidth, l.restoredClientHeight);
     CenterOnScreen();
-    TitleLabel->SetBounds(l.title.left, l.title.top, l.title.width, TitleLabel->Height());
-    ProfileLabel->SetPosition(l.profile.left, l.profile.top);
-    PromptLabel->SetPosition(l.prompt.left, l.prompt.top);
-    VersionLabel->SetPosition(l.version.left, l.version.top);
-    PasswordEdit->SetBounds(l.password.left, l.password.top, l.password.width, l.password.height);
-    UnLockBtn->SetBounds(l.unlock.left, l.unlock.top, l.unlock.width, l.unlock.height);
-    ShutDownBtn->SetBounds(l.shutDown.left, l.shutDown.top, l.shutDown.width, l.shutDown.height);
-    PictureImage->SetBounds(l.picture.left, l.picture.top, l.picture.width, l.picture.height);
-    ScrollPanel->SetBounds(l.scroll.left, l.scroll.top, l.scroll.width, l.scroll.height);
+    titleLabel->SetBounds(l.title.left, l.title.top, l.title.width, titleLabel->Height());
+    profileLabel->SetPosition(l.profile.left, l.profile.top);
+    promptLabel->SetPosition(l.prompt.left, l.prompt.top);
+    versionLabel->SetPosition(l.version.left, l.version.top);
+    passwordEdit->SetBounds(l.password.left, l.password.top, l.password.width, l.password.height);
+    unlockButton->SetBounds(l.unlock.left, l.unlock.top, l.unlock.width, l.unlock.height);
+    shutDownButton->SetBounds(l.shutDown.left, l.shutDown.top, l.shutDown.width, l.shutDown.height);
+    pictureImage->SetBounds(l.picture.left, l.picture.top, l.picture.width, l.picture.height);
+    scrollPanel->SetBounds(l.scroll.left, l.scroll.top, l.scroll.width, l.scroll.height);
 
-    SetActiveControl(*PasswordEdit);
+    SetActiveControl(*passwordEdit);
 }
 
-void TVardexForm::KeepInFront()
+void LockScreen::KeepInFront()
 {
     BringWindowToTop(Handle());
     ActivateWindow(Handle(), true);
@@ -162,7 +162,7 @@ bool NothingForeignAbove(HWND window)
 
 }  // namespace
 
-bool TVardexForm::CoversScreen() const
+bool LockScreen::CoversScreen() const
 {
     // The rectangle too: a maximized window moved or resized from outside stays maximized.
     RECT r{};
@@ -173,7 +173,7 @@ bool TVardexForm::CoversScreen() const
            NothingForeignAbove(Handle());
 }
 
-void TVardexForm::CoverScreen()
+void LockScreen::CoverScreen()
 {
     if (!IsWindowVisible(Handle()) || IsIconic(Handle()) || !IsZoomed(Handle()))
         ShowWindow(Handle(), SW_SHOWMAXIMIZED);
@@ -181,15 +181,15 @@ void TVardexForm::CoverScreen()
                  SWP_NOACTIVATE);
 }
 
-void TVardexForm::FormKeyDown(WPARAM key) { logic_.FormKeyDown(static_cast<unsigned>(key)); }
+void LockScreen::KeyPressed(WPARAM key) { logic_.KeyPressed(static_cast<unsigned>(key)); }
 
-void TVardexForm::ControlMouseMove() { logic_.ControlMouseMove(); }
+void LockScreen::NoteActivity() { logic_.NoteActivity(); }
 
-void TVardexForm::UnLockBtnClick() { logic_.UnLockBtnClick(PasswordEdit->Text()); }
+void LockScreen::TryUnlock() { logic_.TryUnlock(passwordEdit->Text()); }
 
-void TVardexForm::ShutDownBtnClick() { logic_.ShutDownBtnClick(); }
+void LockScreen::PressShutDown() { logic_.PressShutDown(); }
 
-LRESULT TVardexForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     // Alt+F4, Alt+Space, minimizing, moving, the screen saver and monitor power: none of
@@ -214,41 +214,41 @@ LRESULT TVardexForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return ui::Form::HandleMessage(message, wParam, lParam);
 }
 
-void TVardexForm::SetPrompt(const std::string& text, TextColour colour)
+void LockScreen::SetPrompt(const std::string& text, TextColour colour)
 {
-    PromptLabel->SetText(text);
-    PromptLabel->SetFontColor(ToColorRef(colour));
+    promptLabel->SetText(text);
+    promptLabel->SetFontColor(ToColorRef(colour));
 }
 
-void TVardexForm::SetShutDownColour(TextColour colour) { ShutDownBtn->SetFontColor(ToColorRef(colour)); }
+void LockScreen::SetShutDownColour(TextColour colour) { shutDownButton->SetFontColor(ToColorRef(colour)); }
 
-void TVardexForm::ClearPassword() { PasswordEdit->SetText(""); }
+void LockScreen::ClearPassword() { passwordEdit->SetText(""); }
 
-void TVardexForm::ShowWarning(const std::vector<std::string>& lines)
+void LockScreen::ShowWarning(const std::vector<std::string>& lines)
 {
-    ScrollPanel->Stop();
-    ScrollPanel->ClearLines();
-    ScrollPanel->SetFontColor(kRed);
+    scrollPanel->Stop();
+    scrollPanel->ClearLines();
+    scrollPanel->SetFontColor(kRed);
     for (const auto& line : lines)
-        ScrollPanel->AddLine(line);
-    ScrollPanel->Start();
+        scrollPanel->AddLine(line);
+    scrollPanel->Start();
 }
 
-void TVardexForm::PlayAlarm(const std::string& file, AlarmPlay how)
+void LockScreen::PlayAlarm(const std::string& file, AlarmPlay how)
 {
     const std::uint32_t flags =
         how == AlarmPlay::Restart ? platform::kSoundAsync : platform::kSoundAsync | platform::kSoundNoStop;
     CurrentSystemCalls().playSound(file, flags);
 }
 
-void TVardexForm::PostMonitorPower(std::int32_t mode)
+void LockScreen::PostMonitorPower(std::int32_t mode)
 {
     // To the application's window: the lock screen discards system commands.
     platform::PostMonitorPower(GetApplication().Handle(), mode);
 }
 
-void TVardexForm::RequestShutdown() { lock::RequestShutdown(GetApplication()); }
+void LockScreen::RequestShutdown() { lock::RequestShutdown(GetApplication()); }
 
-void TVardexForm::Unlock() { SetModalResult(ui::mrOk); }
+void LockScreen::Unlock() { SetModalResult(ui::mrOk); }
 
 }  // namespace lock

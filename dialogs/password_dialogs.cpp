@@ -1,4 +1,4 @@
-#include "dialogs/mixdlg.h"
+#include "dialogs/password_dialogs.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-// TVardexForm, the lock screen: a black, borderless, maximized, topmost tool window built in
+// LockScreen, the lock screen: a black, borderless, maximized, topmost tool window built in
 // code. It is the Win32 view of LockScreenLogic, which makes its decisions.
 #pragma once
 
@@ -18,29 +18,29 @@ namespace lock {
 
 extern const char kLockScreenClass[];  // "TVardexForm"
 
-class TVardexForm : public ui::Form, private LockScreenView {
+class LockScreen : public ui::Form, private LockScreenView {
 public:
     // Built hidden; Show shows it maximized.
-    explicit TVardexForm(ui::Application& application = ui::App());
+    explicit LockScreen(ui::Application& application = ui::App());
 
     // The decisions, and the fields the driver sets before showing the form.
     LockScreenLogic& Logic() { return logic_; }
     const LockScreenLogic& Logic() const { return logic_; }
 
     // The form font's average letter width and text height: the layout's units.
-    int BaseX = 0;
-    int BaseY = 0;
+    int baseX = 0;
+    int baseY = 0;
 
     // The controls, in creation (and tab) order of the edit and the buttons.
-    ui::Label* TitleLabel = nullptr;
-    ui::Label* ProfileLabel = nullptr;
-    ui::Label* PromptLabel = nullptr;
-    ui::Label* VersionLabel = nullptr;
-    ui::Edit* PasswordEdit = nullptr;
-    ui::Button* UnLockBtn = nullptr;
-    ui::Button* ShutDownBtn = nullptr;
-    ui::Image* PictureImage = nullptr;
-    ui::SecretPanel* ScrollPanel = nullptr;
+    ui::Label* titleLabel = nullptr;
+    ui::Label* profileLabel = nullptr;
+    ui::Label* promptLabel = nullptr;
+    ui::Label* versionLabel = nullptr;
+    ui::Edit* passwordEdit = nullptr;
+    ui::Button* unlockButton = nullptr;
+    ui::Button* shutDownButton = nullptr;
+    ui::Image* pictureImage = nullptr;
+    ui::SecretPanel* scrollPanel = nullptr;
 
     // Brings the window to the top and the foreground, and keeps the driver's loop going.
     void KeepInFront();
@@ -55,10 +55,10 @@ public:
     void SetMonitorPower(std::int32_t mode) { logic_.SetMonitorPower(mode); }
 
     // The handlers.
-    void FormKeyDown(WPARAM key);
-    void ControlMouseMove();
-    void UnLockBtnClick();
-    void ShutDownBtnClick();
+    void KeyPressed(WPARAM key);
+    void NoteActivity();
+    void TryUnlock();
+    void PressShutDown();
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

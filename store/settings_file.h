@@ -1,4 +1,4 @@
-// TDStorage: a sectioned text file of key=value lines and multi-line list blocks,
+// SettingsFile: a sectioned text file of key=value lines and multi-line list blocks,
 // stored plain or line-scrambled. Holds no file open between operations: each one
 // scans the file from the start, and each write puts a complete new copy in place.
 #pragma once
@@ -9,9 +9,9 @@
 
 #include "platform/files.h"
 
-class TDStorage {
+class SettingsFile {
 public:
-    TDStorage(const std::string& fileName, bool scramble,
+    SettingsFile(const std::string& fileName, bool scramble,
               platform::FileSystem& files = platform::SystemFiles());
 
     void SetFile(const std::string& fileName, bool scramble);
@@ -24,17 +24,17 @@ public:
     void WriteStrings(const std::string& section, const std::string& key,
                       const std::vector<std::string>& list);
 
-    const std::string& FileName() const { return FFileName; }
+    const std::string& FileName() const { return fileName_; }
 
 private:
     std::vector<std::string> ReadLines();
     void PutInPlace(const std::string& content);
     void AppendLine(std::string& out, const std::string& line) const;
 
-    std::string FFileName;
-    std::uint32_t FAttr = 0;
-    bool FScramble = false;
-    platform::FileSystem& FFiles;
+    std::string fileName_;
+    std::uint32_t attributes_ = 0;
+    bool scramble_ = false;
+    platform::FileSystem& files_;
 };
 
 namespace store {
