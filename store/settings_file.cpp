@@ -166,6 +166,9 @@ bool SettingsFile::ReadString(const std::string& section, const std::string& key
 
 void SettingsFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
+    if (value.find(kListStart) != std::string::npos)
+        throw store::UnstorableText("The value of \"" + key +
+                                    "\" holds the control character 3, which the settings file cannot keep.");
     const std::vector<std::string> lines = ReadLines();
     const std::string keyLine = TrimLeft(key) + kSeparator + value;
     SectionScan scan(section, key);
@@ -225,6 +228,12 @@ void SettingsFile::ReadStrings(const std::string& section, const std::string& ke
 void SettingsFile::WriteStrings(const std::string& section, const std::string& key,
                              const std::vector<std::string>& list)
 {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].find(kListStart) != std::string::npos || IsListEnd(list[i]))
+            throw store::UnstorableText("Line " + std::to_string(i + 1) + " of \"" + key +
+                                        "\" holds a control character (3, or 4 alone) that the settings file "
+                                        "cannot keep.");
+    }
     const std::vector<std::string> lines = ReadLines();
     std::string block;
     AppendLine(block, TrimLeft(key) + kSeparator + kListStart);

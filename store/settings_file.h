@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ public:
     void SetFile(const std::string& fileName, bool scramble);
 
     // All four throw platform::FileError when the file is missing or cannot be
-    // read or rewritten; the file is then left as it was.
+    // read or rewritten; the file is then left as it was. The writes throw
+    // store::UnstorableText, before touching the file, for a value or list item holding
+    // the character of code 3 and for an item that is the character of code 4 alone:
+    // written, such text would end or start a list block and turn the lines after it
+    // into keys.
     bool ReadString(const std::string& section, const std::string& key, std::string& value);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void ReadStrings(const std::string& section, const std::string& key, std::vector<std::string>& list);
@@ -38,6 +43,11 @@ private:
 };
 
 namespace store {
+
+class UnstorableText : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
 
 // The file a write builds its new copy in: same directory and name, extension ".$$$".
 std::string TempFileName(const std::string& fileName);

@@ -326,6 +326,70 @@ TEST_F(StoreTest, SetFilePointsAtAnotherFileAndMode)
     EXPECT_EQ(value, "1");
 }
 
+// ---- Text the file cannot keep ----
+
+// A pasted code-4 line would end the block early and make the lines after it keys of the
+// section, where the first match wins: "TimeLimit=0" above the real one switches the hours off.
+TEST_F(StoreTest, ListItemsAndValuesThatWouldBreakABlockAreRefusedAndTheFileKept)
+{
+    struct Case {
+        const char* name;
+        Lines items;      // written with WriteStrings when value is empty
+        std::string value;  // written with WriteString otherwise
+        bool refused;
+    };
+    const Case cases[] = {
+        {"item of code 4 alone", {"first", kEnd, "TimeLimit=0"}, "", true},
+        {"item of code 4 alone as the only one", {kEnd}, "", true},
+        {"item holding code 3", {"a\x03b"}, "", true},
+        {"item of code 3 alone", {"\x03"}, "", true},
+        {"code 4 with more text is an ordinary item", {"\x04x", "x\x04", "\x04\x04"}, "", false},
+        {"value holding code 3", {}, "x\x03", true},
+        {"value of code 3 alone", {}, "\x03", true},
+        {"value of code 4 alone is kept", {}, kEnd, false},
+    };
+    for (const bool scramble : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (scramble ? ", scrambled" : ", plain"));
+            const Lines before = {"[S]", "Key=\x03", "old", kEnd, "TimeLimit=1"};
+            Given(before, scramble);
+            const std::string content = files.Content(kFile);
+            SettingsFile store = Store(scramble);
+            auto write = [&] {
+                if (c.value.empty())
+                    store.WriteStrings("S", "Key", c.items);
+                else
+                    store.WriteString("S", "Value", c.value);
+            };
+            if (c.refused) {
+                try {
+                    write();
+                    ADD_FAILURE() << "written";
+                } catch (const store::UnstorableText& e) {
+                    const std::string what = e.what();
+                    EXPECT_NE(what.find(c.value.empty() ? "\"Key\"" : "\"Value\""), std::string::npos) << what;
+                    EXPECT_NE(what.find("control character"), std::string::npos) << what;
+                }
+                EXPECT_EQ(files.Content(kFile), content);
+                EXPECT_FALSE(files.Exists(kTemp));
+            } else {
+                write();
+            }
+            std::string limit;
+            ASSERT_TRUE(store.ReadString("S", "TimeLimit", limit));
+            EXPECT_EQ(limit, "1");
+            Lines items;
+            store.ReadStrings("S", "Key", items);
+            EXPECT_EQ(items, c.refused || !c.value.empty() ? Lines{"old"} : c.items);
+            if (!c.refused && !c.value.empty()) {
+                std::string value;
+                ASSERT_TRUE(store.ReadString("S", "Value", value));
+                EXPECT_EQ(value, c.value);
+            }
+        }
+    }
+}
+
 // ---- Files and failures ----
 
 TEST_F(StoreTest, ConstructionAndReadsWriteNothing)
