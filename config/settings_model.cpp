@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/time_of_day.h"
 #include "lock/lock_state.h"
 #include "store/convert.h"
 #include "store/settings_file.h"
@@ -25,16 +26,6 @@ const char kLogonKey[] = "Network\\Logon";
 const char kValidation[] = "MustBeValidated";
 constexpr int kPowerModes = 4;
 constexpr int kLockStyles = 2;
-
-constexpr double kMillisecondsPerDay = 86400000.0;
-
-// To the millisecond: a date added to a time leaves noise in the last digits of the fraction,
-// which would otherwise be written out (17:30 on a date as 0.729166666664241).
-double TimeOfDay(double dateTime)
-{
-    const double ms = std::round((dateTime - std::floor(dateTime)) * kMillisecondsPerDay);
-    return ms >= kMillisecondsPerDay ? 0 : ms / kMillisecondsPerDay;
-}
 
 // A radio group shows one of its buttons or none (-1); it cannot show an index it lacks.
 int RadioIndex(int value, int count)

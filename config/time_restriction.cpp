@@ -44,13 +44,6 @@ bool InTimeWindow(double T, double L, double R)
     return t >= l || t < r;
 }
 
-double TimeOfDay(double dateTime)
-{
-    // Before 1899-12-30 the fraction counts back from the date: -1.25 is 06:00.
-    const double ms = Milliseconds(std::fabs(dateTime - std::trunc(dateTime)));
-    return ms >= kMillisecondsPerDay ? 0 : ms / kMillisecondsPerDay;
-}
-
 double DateTimeOf(const platform::SystemTime& time)
 {
     const double date = static_cast<double>(DaysOf(time.year, time.month, time.day));

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "config/settings.h"
+#include "config/time_of_day.h"
 #include "platform/system_time.h"
 
 namespace config {
@@ -22,9 +23,6 @@ constexpr double kClockJumpMs = 60000;               // a larger move of the clo
 // restrict. Compared to the millisecond, so that a bound read back from its text matches the
 // clock at that very time.
 bool InTimeWindow(double T, double L, double R);
-
-// The time of day of a date-time, to the millisecond (Frac; 23:59:59.9996 gives 0).
-double TimeOfDay(double dateTime);
 
 // The date-time of a calendar record (days since 1899-12-30, the time as fraction).
 double DateTimeOf(const platform::SystemTime& time);

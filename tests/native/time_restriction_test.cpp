@@ -100,6 +100,41 @@ TEST(TimeOfDay, IsTheFractionToTheMillisecond)
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(TimeOfDay(c.dateTime), c.expected) << c.dateTime;
 }
 
+// The settings store the bounds and the monitor compares them through this one conversion:
+// both must agree at the edges, or a bound written by one misses the clock read by the other.
+TEST(TimeOfDay, BoundariesOfTheOneConversion)
+{
+    constexpr double kMs = kSecond / 1000;
+    const double lastMs = 86399999 / 86400000.0;
+    const double tie = 86399999.5 / 86400000.0;  // 23:59:59.9995
+    struct Case {
+        const char* name;
+        double dateTime;
+        double expected;
+        const char* stored;  // as the settings file writes it
+    };
+    const Case cases[] = {
+        {"17:30 alone", 17.5 / 24, 17.5 / 24, "0.729166666666667"},
+        {"17:30 on a date", kDay + 17.5 / 24, 17.5 / 24, "0.729166666666667"},
+        {"17:30 on a date before 1899", -kDay - 17.5 / 24, 17.5 / 24, "0.729166666666667"},
+        {"23:59:59.9995 rounds to midnight", tie, 0, "0"},
+        {"23:59:59.9995 on a date", kDay + tie, 0, "0"},
+        {"23:59:59.9994 stays in the day", kDay + Hms(23, 59, 59) + 999.4 * kMs, lastMs, "0.999999988425926"},
+        {"-1.25 is 06:00, not 18:00", -1.25, 0.25, "0.25"},
+        {"-0.75 is 18:00 of 1899-12-30", -0.75, 0.75, "0.75"},
+        {"-2 minus 23:59:59.9995", -2 - tie, 0, "0"},
+        {"-0 is midnight", -0.0, 0, "0"},
+    };
+    for (const Case& c : cases) {
+        const double t = TimeOfDay(c.dateTime);
+        EXPECT_EQ(t, c.expected) << c.name;
+        EXPECT_GE(t, 0) << c.name;
+        EXPECT_LT(t, 1) << c.name;
+        EXPECT_EQ(FloatToStr(t, '.'), c.stored) << c.name;
+        EXPECT_EQ(TimeOfDay(Stored(t)), t) << c.name << ": read back from the file";
+    }
+}
+
 TEST(DateTimeOf, CountsDaysFrom18991230)
 {
     struct Case {
