@@ -27,10 +27,29 @@ const char kValidation[] = "MustBeValidated";
 constexpr int kPowerModes = 4;
 constexpr int kLockStyles = 2;
 
-// A radio group shows one of its buttons or none (-1); it cannot show an index it lacks.
-int RadioIndex(int value, int count)
+// A choice the group lacks would check no button and be saved as -1, which the next load
+// refuses: it reads as the first choice, the default.
+int ChoiceIndex(int value, int count)
 {
-    return value >= -1 && value < count ? value : -1;
+    return value >= 0 && value < count ? value : 0;
+}
+
+// The other forms a time bound may have been written in: after a change of the regional
+// settings the file holds the separator of before.
+double TimeFromText(const std::string& text, char separator)
+{
+    try {
+        return StrToFloat(text, separator);
+    } catch (const EConvertError&) {
+        for (const char other : {'.', ','}) {
+            if (other == separator) continue;
+            try {
+                return StrToFloat(text, other);
+            } catch (const EConvertError&) {
+            }
+        }
+        throw;
+    }
 }
 
 }  // namespace
@@ -38,6 +57,32 @@ int RadioIndex(int value, int count)
 std::string BoolToDigit(bool value)
 {
     return value ? "1" : "0";
+}
+
+std::string TimeOutInRange(const std::string& text)
+{
+    const std::int32_t seconds = StrToInt("0" + text);
+    return std::to_string(seconds < kMinTimeOut ? kMinTimeOut : seconds > kMaxTimeOut ? kMaxTimeOut : seconds);
+}
+
+std::vector<std::string> StorableLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        std::string kept;
+        for (const char c : line) {
+            if (c != '\x03' && c != '\x04') kept += c;
+        }
+        // A line of nothing but such characters goes; an empty line stays a line.
+        if (kept.empty() && !line.empty()) continue;
+        out.push_back(kept);
+    }
+    return out;
+}
+
+char SettingsModel::DecimalSeparator() const
+{
+    return env_.readDecimalSeparator ? env_.readDecimalSeparator() : env_.decimalSeparator;
 }
 
 // The stored text of one key, as text, flag or number. Numbers are read with "0" in front,
@@ -64,7 +109,7 @@ public:
     }
     double Time(const std::string& section, const std::string& key)
     {
-        return StrToFloat("0" + Text(section, key), separator_);
+        return TimeFromText("0" + Text(section, key), separator_);
     }
     std::vector<std::string> Lines(const std::string& section, const std::string& key)
     {
@@ -126,7 +171,7 @@ void SettingsModel::ReloadSettings()
     s.loaded = false;
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
     SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
-    Reader in(store, env_.decimalSeparator);
+    Reader in(store, DecimalSeparator());
     std::string profile = env_.currentProfile;
 
     s.currentHoursStart = in.Time(profile, "LeftTimeBound");
@@ -138,10 +183,10 @@ void SettingsModel::ReloadSettings()
     if (!in.Has(profile, "ProfileName")) profile = store::kDefaultProfile;
 
     SetClickable(s.timeOutText, std::to_string(in.Number(profile, "TimeOut")));
-    SetClickable(s.powerMode, RadioIndex(in.Number(profile, "PowerMode"), kPowerModes));
+    SetClickable(s.powerMode, ChoiceIndex(in.Number(profile, "PowerMode"), kPowerModes));
     SetClickable(s.shutDown, in.Flag(profile, "ShutDown"));
     SetClickable(s.startUp, in.Flag(profile, "StartUp"));
-    SetClickable(s.lockStyle, RadioIndex(in.Number(profile, "LockStyle"), kLockStyles));
+    SetClickable(s.lockStyle, ChoiceIndex(in.Number(profile, "LockStyle"), kLockStyles));
     SetClickable(s.logFile, in.Flag(profile, "LogFile"));
     SetClickable(s.scrollText, in.Lines(profile, "Text"));
 
@@ -183,6 +228,7 @@ void SettingsModel::SaveSettings()
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
     SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     const std::string& profile = env_.currentProfile;
+    const char separator = DecimalSeparator();
 
     // A password from an older file is hashed here. With the current profile on both
     // buttons they get one hash, so both keep showing what the file holds.
@@ -192,12 +238,17 @@ void SettingsModel::SaveSettings()
     store.WriteString(profile, "ProfileName", profile);
     store.WriteString(profile, "LockPwd", ownStored);
     s.lockPassword = ownStored;
-    store.WriteString(profile, "TimeOut", std::to_string(StrToInt("0" + s.timeOutText)));
+    // What is written is what the next load reads back; the controls show it too.
+    s.timeOutText = TimeOutInRange(s.timeOutText);
+    store.WriteString(profile, "TimeOut", s.timeOutText);
+    s.powerMode = ChoiceIndex(s.powerMode, kPowerModes);
     store.WriteString(profile, "PowerMode", std::to_string(s.powerMode));
+    s.lockStyle = ChoiceIndex(s.lockStyle, kLockStyles);
     store.WriteString(profile, "LockStyle", std::to_string(s.lockStyle));
     store.WriteString(profile, "ShutDown", BoolToDigit(s.shutDown));
     store.WriteString(profile, "StartUp", BoolToDigit(s.startUp));
     store.WriteString(profile, "LogFile", BoolToDigit(s.logFile));
+    s.scrollText = StorableLines(s.scrollText);
     store.WriteStrings(profile, "Text", s.scrollText);
 
     if (s.adminTabVisible) {
@@ -212,9 +263,8 @@ void SettingsModel::SaveSettings()
                                            : store::ForStorage(s.selectedPassword, env_.passwordIterations);
             store.WriteString(selected, "LockPwd", stored);
             s.selectedPassword = stored;
-            store.WriteString(selected, "LeftTimeBound", FloatToStr(TimeOfDay(s.hoursStart), env_.decimalSeparator));
-            store.WriteString(selected, "RightTimeBound",
-                              FloatToStr(TimeOfDay(s.hoursStop), env_.decimalSeparator));
+            store.WriteString(selected, "LeftTimeBound", FloatToStr(TimeOfDay(s.hoursStart), separator));
+            store.WriteString(selected, "RightTimeBound", FloatToStr(TimeOfDay(s.hoursStop), separator));
             store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimit));
         }
 
@@ -250,7 +300,7 @@ void SettingsModel::SelectProfile()
     // Left false when the file fails: edits then mark nothing until a load succeeds.
     s.loaded = false;
     SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
-    Reader in(store, env_.decimalSeparator);
+    Reader in(store, DecimalSeparator());
 
     ReadSelectedProfile(in, selected);
     s.selectedPasswordEnabled = true;

@@ -3,8 +3,10 @@
 // named after them and shows the record again after each call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/files.h"
@@ -27,6 +29,9 @@ struct SettingsEnvironment {
     platform::RegistryFactory newRegistry;  // none: the registry reads nothing, writes nothing
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     char decimalSeparator = '.';
+    // When set, read at each load and save instead of decimalSeparator: the user may change
+    // the regional settings while the program runs.
+    std::function<char()> readDecimalSeparator;
     unsigned passwordIterations = store::kPasswordIterations;
 
     // RegisterLockHotKey without a sender: registers the record's hotKey, marks nothing.
@@ -46,6 +51,18 @@ enum class PasswordButton {
 };
 
 std::string BoolToDigit(bool value);
+
+// The monitor power time-out field's range, in seconds.
+constexpr std::int32_t kMinTimeOut = 15;
+constexpr std::int32_t kMaxTimeOut = 65535;
+
+// The time-out text held to that range, as a decimal; throws EConvertError for text that is
+// not a number (with "0" put in front, as on reading).
+std::string TimeOutInRange(const std::string& text);
+
+// The scroll text as the settings file can keep it: the characters of code 3 and 4, which
+// would open or end its list block, removed, and a line of nothing else left out.
+std::vector<std::string> StorableLines(const std::vector<std::string>& lines);
 
 class SettingsModel {
 public:
@@ -68,6 +85,7 @@ private:
 
     void ReadSelectedProfile(Reader& in, const std::string& section);
     bool BootFileExists();
+    char DecimalSeparator() const;
 
     // A control set to a different value fires its click or change event, as it would
     // in the window; these reproduce that.

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "config/time_of_day.h"
 #include "lock/lock_state.h"
 #include "store/convert.h"
 #include "store/settings_file.h"
@@ -19,6 +22,7 @@
 namespace {
 
 using config::PasswordButton;
+using config::TimeOfDay;
 using platform::RootKey;
 using Lines = std::vector<std::string>;
 
@@ -404,9 +408,9 @@ TEST_F(SettingsModelTest, NumbersReadWithZeroInFront)
         {"TimeOut", "007", TimeOutShown, "7"},
         {"TimeOut", "2147483647", TimeOutShown, "2147483647"},
         {"PowerMode", "3", PowerModeShown, "3"},
-        {"PowerMode", "4", PowerModeShown, "-1"},  // a radio group with no such button shows none
+        {"PowerMode", "4", PowerModeShown, "0"},  // a choice the group lacks reads as the default
         {"LockStyle", "1", LockStyleShown, "1"},
-        {"LockStyle", "2", LockStyleShown, "-1"},
+        {"LockStyle", "2", LockStyleShown, "0"},
         {"HotKey", "16576", HotKeyShown, "16576"},
         {"HotKey", "", HotKeyShown, "0"},
         {"HotKey", "70000", HotKeyShown, "4464"},  // a 16-bit shortcut value
@@ -462,8 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadNumber,
     ::testing::Values(
         BadNumberCase{"LeftBound", "alice", "LeftTimeBound=abc", "'0abc' is not a valid floating point value", false},
-        BadNumberCase{"OtherLocale", "alice", "RightTimeBound=0,5", "'00,5' is not a valid floating point value",
-                      false},
+        BadNumberCase{"NeitherSeparator", "alice", "RightTimeBound=0,5.5",
+                      "'00,5.5' is not a valid floating point value", false},
         BadNumberCase{"TimeOutFraction", "alice", "TimeOut=1.5", "'01.5' is not a valid integer value", false},
         BadNumberCase{"NegativeMode", "alice", "PowerMode=-1", "'0-1' is not a valid integer value", false},
         BadNumberCase{"BlankStyle", "alice", "LockStyle= 1", "'0 1' is not a valid integer value", false},
@@ -486,6 +490,267 @@ TEST_F(SettingsModelTest, MissingSettingsFileStopsLoadAndSave)
     EXPECT_THROW(Save(), platform::FileError);
     EXPECT_FALSE(files.Exists(kFile));
     EXPECT_TRUE(events.empty());
+}
+
+// ---- What a save writes, the next load reads ----
+
+// A choice the radio group lacks once poisoned the file: checked nothing, was saved as -1,
+// and from then on every load stopped at "'0-1' is not a valid integer value".
+TEST_F(SettingsModelTest, OutOfRangeChoicesLoadAsTheDefaultAndAreSavedValid)
+{
+    struct Case {
+        const char* line;
+        int powerMode;
+        int lockStyle;
+    };
+    const Case cases[] = {{"PowerMode=7", 0, 1}, {"PowerMode=4", 0, 1}, {"PowerMode=2147483647", 0, 1},
+                          {"LockStyle=5", 2, 0}, {"LockStyle=2", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Given({{"", {"HotKey=49233", "Admin=alice"}},
+               {"alice", {"ProfileName=alice", c.line, "PowerMode=2", "LockStyle=1", "StartUp=1", "Text=" + kList,
+                          "scroll", kEnd}}});
+        Fresh().ReloadSettings();
+        EXPECT_EQ(R().powerMode, c.powerMode);
+        EXPECT_EQ(R().lockStyle, c.lockStyle);
+        // The rest of the file is loaded too.
+        EXPECT_EQ(R().hotKey, 49233);
+        EXPECT_TRUE(R().adminOnly);
+        EXPECT_TRUE(R().startUp);
+        EXPECT_EQ(R().scrollText, Lines{"scroll"});
+        EXPECT_TRUE(R().loaded);
+
+        Save();
+        EXPECT_EQ(Stored("alice", "PowerMode"), std::to_string(c.powerMode));
+        EXPECT_EQ(Stored("alice", "LockStyle"), std::to_string(c.lockStyle));
+        EXPECT_NO_THROW(Fresh().ReloadSettings());
+        EXPECT_EQ(R().powerMode, c.powerMode);
+        EXPECT_EQ(R().lockStyle, c.lockStyle);
+    }
+}
+
+TEST_F(SettingsModelTest, TimeOutIsHeldToItsRangeAtTheSave)
+{
+    struct Case {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {{"5", "15"},        {"0", "15"},         {"", "15"},        {"14", "15"},
+                          {"15", "15"},       {"0120", "120"},     {"65535", "65535"}, {"65536", "65535"},
+                          {"99999", "65535"}, {"2147483647", "65535"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
+        EXPECT_EQ(config::TimeOutInRange(c.typed), c.saved);
+        Given({{"alice", {"ProfileName=alice"}}});
+        Fresh().ReloadSettings();
+        R().timeOutText = c.typed;
+        Save();
+        EXPECT_EQ(Stored("alice", "TimeOut"), c.saved);
+        EXPECT_EQ(R().timeOutText, c.saved) << "the field shows what was saved";
+    }
+    EXPECT_THROW(config::TimeOutInRange("12 "), EConvertError);
+}
+
+TEST(StorableLines, LeaveOutTheCharactersThatWouldBreakTheListBlock)
+{
+    struct Case {
+        const char* name;
+        Lines lines;
+        Lines kept;
+    };
+    const Case cases[] = {
+        {"plain lines stay", {"one", "", " two "}, {"one", "", " two "}},
+        {"a line of code 4 alone goes", {"a", "\x04", "TimeLimit=0"}, {"a", "TimeLimit=0"}},
+        {"a line of codes 3 and 4 only goes", {"\x03\x04\x03"}, {}},
+        {"code 3 inside a line is taken out", {"a\x03" "b"}, {"ab"}},
+        {"code 4 beside text is taken out", {"\x04x", "x\x04"}, {"x", "x"}},
+        {"empty lines stay", {"", ""}, {"", ""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(config::StorableLines(c.lines), c.kept) << c.name;
+}
+
+// A restricted user pastes a code-4 line and "TimeLimit=0" into the scroll text: their hours stay on.
+TEST_F(SettingsModelTest, PastedListEndInTheScrollTextKeepsTheHoursOn)
+{
+    Given({{"alice", {"ProfileName=alice", "LeftTimeBound=0.375", "RightTimeBound=0.708333333333333",
+                      "TimeLimit=1"}}});
+    Load();
+    R().scrollText = {"hello", "\x04", "TimeLimit=0", "LeftTimeBound=0"};
+    Save();
+    EXPECT_EQ(StoredList("alice", "Text"), (Lines{"hello", "TimeLimit=0", "LeftTimeBound=0"}));
+    EXPECT_EQ(Stored("alice", "TimeLimit"), "1");
+    Fresh().ReloadSettings();
+    EXPECT_TRUE(R().currentTimeLimit);
+    EXPECT_EQ(R().currentHoursStart, 0.375);
+}
+
+TEST_F(SettingsModelTest, DecimalSeparatorIsReadAtEachLoadAndSave)
+{
+    char separator = '.';
+    env.readDecimalSeparator = [&separator] { return separator; };
+    Given({{"alice", {"ProfileName=alice"}}});
+    Load();
+    R().selectedProfile = "alice";
+    R().hoursStart = 45000 + 0.375;
+    R().hoursStop = 45000 + 0.5;
+    R().timeLimit = true;
+
+    separator = ',';  // the regional settings changed while the program ran
+    Save();
+    EXPECT_EQ(Stored("alice", "LeftTimeBound"), "0,375");
+    EXPECT_EQ(Stored("alice", "RightTimeBound"), "0,5");
+    Fresh().ReloadSettings();
+    EXPECT_EQ(R().currentHoursStart, 0.375);
+
+    separator = '.';  // and back: the file of before still loads
+    Fresh().ReloadSettings();
+    EXPECT_EQ(R().currentHoursStart, 0.375);
+    EXPECT_EQ(R().currentHoursStop, 0.5);
+}
+
+TEST_F(SettingsModelTest, TimeBoundsReadWithEitherSeparator)
+{
+    struct Case {
+        char locale;
+        const char* stored;
+        double time;
+    };
+    const Case cases[] = {{'.', "0.375", 0.375}, {'.', "0,375", 0.375}, {',', "0,375", 0.375},
+                          {',', "0.375", 0.375}, {',', "0.5", 0.5},     {'.', "0,5E-1", 0.05}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " with the locale's " + c.locale);
+        env.decimalSeparator = c.locale;
+        Given({{"alice", {std::string("LeftTimeBound=") + c.stored, std::string("RightTimeBound=") + c.stored}},
+               {"bob", {std::string("LeftTimeBound=") + c.stored}}});
+        Fresh().ReloadSettings();
+        EXPECT_EQ(R().currentHoursStart, c.time);
+        EXPECT_EQ(R().currentHoursStop, c.time);
+        R().selectedProfile = "bob";
+        Model().SelectProfile();
+        EXPECT_EQ(TimeOfDay(R().hoursStart), c.time) << "the Admin page's picker";
+    }
+    // Integers keep their one form: the separator rule is the time bounds' alone.
+    Given({{"alice", {"ProfileName=alice", "TimeOut=1,5"}}});
+    EXPECT_THROW(Fresh().ReloadSettings(), EConvertError);
+}
+
+// For every key: what a save writes loads back as the record held it, and a damaged value
+// in the record is saved as a valid one, which loads back as such.
+TEST_F(SettingsModelTest, LoadOfSaveGivesTheRecordBackOrAValidValue)
+{
+    std::mt19937 random(20261216);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto chance = [&pick](int percent) { return pick(100) < percent; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double badTimes[] = {nan, inf, -inf, -1.25, -45000.9};
+    const char* badTimeOuts[] = {"", "0", "5", "14", "65536", "99999"};
+    const int badChoices[] = {-1, 4, 5, 7, -2147483647, 2147483647};
+    GivenProfiles({"alice", "bob"});
+    GivenBoot({"[Options]", "BootGUI=1"});
+
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Given({{"", {"Admin="}}});
+        Fresh().ReloadSettings();
+        Settings& r = R();
+        r.selectedProfile = pick(2) ? "alice" : "bob";
+        Model().SelectProfile();
+
+        const bool damagedTimeOut = chance(30);
+        r.timeOutText = damagedTimeOut ? badTimeOuts[pick(6)] : std::to_string(15 + pick(65521));
+        const bool damagedPower = chance(30);
+        r.powerMode = damagedPower ? badChoices[pick(6)] : pick(4);
+        const bool damagedStyle = chance(30);
+        r.lockStyle = damagedStyle ? badChoices[pick(6)] : pick(2);
+        r.shutDown = chance(50);
+        r.startUp = chance(50);
+        r.logFile = chance(50);
+        Lines text;
+        bool damagedText = false;
+        for (int i = pick(4); i > 0; --i) {
+            std::string line;
+            for (int j = pick(6); j > 0; --j) line += static_cast<char>(chance(10) ? 3 + pick(2) : ' ' + pick(95));
+            damagedText = damagedText || line.find_first_of("\x03\x04") != std::string::npos;
+            text.push_back(line);
+        }
+        r.scrollText = text;
+        r.hotKey = static_cast<std::uint16_t>(random());
+        r.adminOnly = chance(50);
+        const bool damagedStart = chance(20);
+        const bool damagedStop = chance(20);
+        const double start = pick(86400000) / 86400000.0;
+        const double stop = pick(86400) / 86400.0;
+        r.hoursStart = damagedStart ? badTimes[pick(5)] : 45000 + start;
+        r.hoursStop = damagedStop ? badTimes[pick(5)] : 46000 + stop;
+        r.timeLimit = chance(50);
+        r.bootKeysDisabled = chance(50);
+        r.bootMenu = chance(50);
+        r.userValidation = chance(50);
+        const std::string password = chance(50) ? "pw" + std::to_string(round) : "";
+        if (!password.empty()) {
+            typed = {password, password};
+            Model().ChangePassword(PasswordButton::Own, "Set Password");
+        }
+        const Settings before = r;
+
+        Save();
+        const Settings saved = R();
+        const std::string selected = saved.selectedProfile;
+        Fresh().ReloadSettings();
+        R().selectedProfile = selected;
+        Model().SelectProfile();
+        const Settings& back = R();
+
+        // Valid values come back as they were.
+        if (!damagedTimeOut) {
+            EXPECT_EQ(back.timeOutText, before.timeOutText);
+        }
+        if (!damagedPower) {
+            EXPECT_EQ(back.powerMode, before.powerMode);
+        }
+        if (!damagedStyle) {
+            EXPECT_EQ(back.lockStyle, before.lockStyle);
+        }
+        if (!damagedText) {
+            EXPECT_EQ(back.scrollText, before.scrollText);
+        }
+        if (!damagedStart) {
+            EXPECT_EQ(TimeOfDay(back.hoursStart), start);
+        }
+        if (!damagedStop) {
+            EXPECT_EQ(TimeOfDay(back.hoursStop), stop);
+        }
+        EXPECT_EQ(back.shutDown, before.shutDown);
+        EXPECT_EQ(back.startUp, before.startUp);
+        EXPECT_EQ(back.logFile, before.logFile);
+        EXPECT_EQ(back.hotKey, before.hotKey);
+        EXPECT_EQ(back.adminOnly, before.adminOnly);
+        EXPECT_EQ(back.timeLimit, before.timeLimit);
+        EXPECT_EQ(back.bootKeysDisabled, before.bootKeysDisabled);
+        EXPECT_EQ(back.bootMenu, before.bootMenu);
+        EXPECT_EQ(back.userValidation, before.userValidation);
+        EXPECT_EQ(back.lockPassword, saved.lockPassword);
+        if (!password.empty()) {
+            EXPECT_TRUE(store::VerifyPassword(back.lockPassword, password));
+        }
+        // Damaged ones come back as what the save showed, and valid.
+        EXPECT_EQ(back.timeOutText, saved.timeOutText);
+        const std::int32_t seconds = StrToInt(back.timeOutText);
+        EXPECT_TRUE(seconds >= 15 && seconds <= 65535) << seconds;
+        EXPECT_EQ(back.powerMode, saved.powerMode);
+        EXPECT_TRUE(back.powerMode >= 0 && back.powerMode <= 3) << back.powerMode;
+        EXPECT_EQ(back.lockStyle, saved.lockStyle);
+        EXPECT_TRUE(back.lockStyle == 0 || back.lockStyle == 1) << back.lockStyle;
+        EXPECT_EQ(back.scrollText, saved.scrollText);
+        EXPECT_EQ(back.scrollText, config::StorableLines(before.scrollText));
+        for (const double t : {TimeOfDay(back.hoursStart), TimeOfDay(back.hoursStop)}) {
+            EXPECT_TRUE(t >= 0 && t < 1) << t;
+        }
+        EXPECT_EQ(TimeOfDay(back.hoursStart), TimeOfDay(saved.hoursStart));
+        EXPECT_EQ(TimeOfDay(back.hoursStop), TimeOfDay(saved.hoursStop));
+        EXPECT_TRUE(back.loaded);
+    }
 }
 
 // ---- Administrator ----
