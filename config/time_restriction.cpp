@@ -1,6 +1,8 @@
 #include "config/time_restriction.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "lock/lock_state.h"
@@ -57,6 +59,21 @@ double LocalNow()
     return DateTimeOf(platform::LocalTimeNow());
 }
 
+double UniversalNow()
+{
+    return DateTimeOf(platform::UniversalTimeNow());
+}
+
+std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
+{
+    const auto seconds = static_cast<unsigned>(Milliseconds(TimeOfDay(stopTimeOfDay)) / 1000);
+    auto twoDigits = [](unsigned n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+    std::string end = twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60);
+    if (seconds % 60 != 0) end += ":" + twoDigits(seconds % 60);
+    return "Your working time ends at " + end + ", in " + std::to_string(minutesLeft) +
+           (minutesLeft == 1 ? " minute." : " minutes.");
+}
+
 TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls)
     : record_(record), calls_(std::move(calls))
 {
@@ -77,13 +94,7 @@ void TimeRestrictionMonitor::MainTimerTimer()
     Call(calls_.setTimerEnabled, false);
 
     lock::LastTickTime = calls_.now ? calls_.now() : 0;
-
-    // Set back to the last accepted tick, which stays the reference until the clock agrees.
-    if (record_.currentTimeLimit && prevTickTime_ != 0 &&
-        Milliseconds(std::fabs(lock::LastTickTime - prevTickTime_)) > kClockJumpMs)
-        Call(calls_.setSystemClock, prevTickTime_);
-    else
-        prevTickTime_ = lock::LastTickTime;
+    prevTickTime_ = GuardClock(lock::LastTickTime);
 
     if (lock::TimeExpired) {
         if (graceCounter_ > kShutdownGrace)
@@ -96,11 +107,57 @@ void TimeRestrictionMonitor::MainTimerTimer()
         lock::TimeExpired = true;
         Call(calls_.postLock);
     }
+    WarnBeforeTheEnd(TimeOfDay(prevTickTime_));
 
     if (!(calls_.trayIconActive && calls_.trayIconActive()) && calls_.trayWindowExists && calls_.trayWindowExists())
         Call(calls_.activateTrayIcon);
 
     Call(calls_.setTimerEnabled, true);
+}
+
+double TimeRestrictionMonitor::GuardClock(double localNow)
+{
+    const double universal = calls_.universalNow ? calls_.universalNow() : localNow;
+    const std::uint64_t count = calls_.millisecondsSinceStart ? calls_.millisecondsSinceStart() : 0;
+    if (record_.currentTimeLimit && anchored_) {
+        const auto elapsed = static_cast<std::int64_t>(count - anchorMilliseconds_);
+        const double expected = anchorUniversal_ + static_cast<double>(elapsed) / kMillisecondsPerDay;
+        if (std::fabs(Milliseconds(universal - expected)) > kClockJumpMs) {
+            // The last accepted tick stays the reference until the clock agrees; meanwhile the
+            // hours count from the elapsed count, whether setting the clock worked or not.
+            const double local = localNow + (expected - universal);
+            Call(calls_.setSystemClock, local);
+            return local;
+        }
+    }
+    anchored_ = true;
+    anchorUniversal_ = universal;
+    anchorMilliseconds_ = count;
+    return localNow;
+}
+
+void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
+{
+    const double stop = Milliseconds(record_.currentHoursStop);
+    if (!record_.currentTimeLimit || lock::TimeExpired || Milliseconds(record_.currentHoursStart) == stop) {
+        warnedMinutes_ = 0;
+        return;
+    }
+    double left = stop - Milliseconds(timeOfDay);
+    if (left <= 0) left += kMillisecondsPerDay;  // the hours run over midnight
+    int due = 0;
+    for (const int minutes : kWarningMinutes) {
+        if (left <= minutes * 60000.0) due = minutes;
+    }
+    // Further away than the first warning: the next approach warns again.
+    if (due == 0) {
+        warnedMinutes_ = 0;
+        return;
+    }
+    if (warnedMinutes_ != 0 && due >= warnedMinutes_) return;
+    warnedMinutes_ = due;
+    Call(calls_.warnHoursEnding,
+         HoursEndingText(record_.currentHoursStop, static_cast<int>(std::ceil(left / 60000.0))));
 }
 
 }  // namespace config

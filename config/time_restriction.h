@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "config/settings.h"
 #include "config/time_of_day.h"
+#include "platform/local_time.h"
 #include "platform/system_time.h"
 
 namespace config {
@@ -29,12 +31,28 @@ double DateTimeOf(const platform::SystemTime& time);
 
 // Now: the local date and time.
 double LocalNow();
+// The universal date and time (UTC), as a date-time.
+double UniversalNow();
+
+// The warnings before the working hours end, in minutes before the stop, largest first.
+constexpr int kWarningMinutes[] = {10, 5, 1};
+
+// The balloon's text: "Your working time ends at 17:00, in 10 minutes." The end is a time of
+// day; its seconds show only when it has any.
+std::string HoursEndingText(double stopTimeOfDay, int minutesLeft);
 
 // What the monitor does outside itself. Calls left empty do nothing (now gives 0).
 struct TimeRestrictionCalls {
     std::function<double()> now = LocalNow;
+    // The clock guard compares the system time's advance in UTC, which neither a change of
+    // daylight saving time nor of the time zone moves, with that of a count nobody can set
+    // that goes on through sleep.
+    std::function<double()> universalNow = UniversalNow;
+    std::function<std::uint64_t()> millisecondsSinceStart = platform::MillisecondsSinceStart;
     // lock::SetSystemClock: reports nothing; a failure shows in the next reading of now.
     std::function<void(double localDateTime)> setSystemClock;
+    // A notification from the tray icon that the hours end soon.
+    std::function<void(const std::string& text)> warnHoursEnding;
     // Posts LockMessage with code 1 and lParam 0 to the main window.
     std::function<void()> postLock;
     // lock::RequestShutdown.
@@ -59,14 +77,26 @@ public:
     // One tick of MainTimer.
     void MainTimerTimer();
 
+    // The local date-time of the last tick as the guard trusts it: the clock's reading, or,
+    // while the clock stands moved, the last accepted reading advanced by the elapsed count.
     double PrevTickTime() const { return prevTickTime_; }
     std::uint32_t GraceCounter() const { return graceCounter_; }
 
 private:
+    // The local date-time to go on with, after setting the clock back when it was moved.
+    double GuardClock(double localNow);
+    void WarnBeforeTheEnd(double timeOfDay);
+
     const Settings& record_;
     TimeRestrictionCalls calls_;
     double prevTickTime_ = 0;
     std::uint32_t graceCounter_ = 0;
+    // The last accepted tick: its UTC reading and the count at it.
+    bool anchored_ = false;
+    double anchorUniversal_ = 0;
+    std::uint64_t anchorMilliseconds_ = 0;
+    // The smallest warning given on the way to the current stop; 0 for none yet.
+    int warnedMinutes_ = 0;
 };
 
 }  // namespace config

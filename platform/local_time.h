@@ -1,5 +1,8 @@
-// The local date and time as the system's clock and time zone give it.
+// The system's clock, as the local and the universal date and time, and a count of
+// milliseconds that nobody can set.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/system_time.h"
 
@@ -7,5 +10,12 @@ namespace platform {
 
 // GetLocalTime: the current local date and time to the millisecond.
 SystemTime LocalTimeNow();
+
+// GetSystemTime: the current universal date and time (UTC) to the millisecond.
+SystemTime UniversalTimeNow();
+
+// Milliseconds since the system started, sleep and hibernation included, never set by
+// anyone: GetTickCount64 (QueryUnbiasedInterruptTime would leave out the time asleep).
+std::uint64_t MillisecondsSinceStart();
 
 }  // namespace platform

@@ -12,4 +12,13 @@ SystemTime LocalTimeNow()
     return FromWindowsTime(local);
 }
 
+SystemTime UniversalTimeNow()
+{
+    SYSTEMTIME universal{};
+    GetSystemTime(&universal);
+    return FromWindowsTime(universal);
+}
+
+std::uint64_t MillisecondsSinceStart() { return GetTickCount64(); }
+
 }  // namespace platform

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -226,7 +229,18 @@ protected:
             trayActive = true;
         };
         calls.setTimerEnabled = [this](bool enabled) { events.push_back(enabled ? "timer on" : "timer off"); };
+        // UTC a fixed offset from the local clock; the count moves only where a test lets time pass.
+        calls.universalNow = [this] { return clock + universalOffset; };
+        calls.millisecondsSinceStart = [this] { return elapsed; };
+        calls.warnHoursEnding = [this](const std::string& text) { warnings.push_back({ticks, text}); };
         return calls;
+    }
+
+    // Time passes: the clock and the count both advance, then a tick.
+    void Pass(double seconds)
+    {
+        elapsed += static_cast<std::uint64_t>(seconds * 1000);
+        TickAt(clock + seconds * kSecond);
     }
 
     // One tick with the clock reading this date-time.
@@ -257,6 +271,9 @@ protected:
     std::vector<double> clockSets;
     std::vector<int> lockTicks;
     std::vector<int> shutdownTicks;
+    double universalOffset = 0;
+    std::uint64_t elapsed = 0;
+    std::vector<std::pair<int, std::string>> warnings;  // tick, text
     config::TimeRestrictionMonitor monitor{record, Calls()};
 };
 
@@ -520,6 +537,285 @@ TEST_F(MonitorTest, TrayIconActivatedOnceTheTaskbarExists)
         EXPECT_EQ(std::count(events.begin(), events.end(), "activate tray"), 0);
         EXPECT_EQ(std::count(events.begin(), events.end(), "taskbar?"), 0) << "no look for it once active";
     }
+}
+
+// ---- The clock guard against a clock nobody can set --------------------------------------
+
+// A machine in a time zone whose bias changes at one instant (daylight saving time, or the
+// user picking another zone). The truth is UTC and the count since start; the system clock is
+// the truth plus whatever someone set; the local time follows from it by the zone's rules.
+struct ZoneMachine {
+    ZoneMachine(double changeAt, int before, int after, double universal)
+        : change(changeAt), biasBefore(before), biasAfter(after), truth(universal)
+    {
+    }
+
+    double change;   // UTC date-time of the change
+    int biasBefore;  // minutes: UTC = local + bias
+    int biasAfter;
+    double truth;  // UTC
+    double clockOffset = 0;
+    std::uint64_t count = 50000000;
+    bool clockAccepts = true;
+    std::vector<double> sets;
+    std::vector<double> locals;  // the local time at each tick
+
+    double SystemUniversal() const { return truth + clockOffset; }
+    int Bias(double universal) const { return universal < change ? biasBefore : biasAfter; }
+    double Local() const { return SystemUniversal() - Bias(SystemUniversal()) / 1440.0; }
+    void Pass(double seconds)
+    {
+        truth += seconds * kSecond;
+        count += static_cast<std::uint64_t>(std::llround(seconds * 1000));
+    }
+
+    // The test's calls, with this machine's clocks.
+    config::TimeRestrictionCalls Calls(config::TimeRestrictionCalls calls)
+    {
+        calls.now = [this] {
+            locals.push_back(Local());
+            return Local();
+        };
+        calls.universalNow = [this] { return SystemUniversal(); };
+        calls.millisecondsSinceStart = [this] { return count; };
+        calls.setSystemClock = [this](double local) {
+            sets.push_back(local);
+            // As lock::SetSystemClock does it: with the bias of the state the zone is in now.
+            if (clockAccepts) clockOffset = local + Bias(SystemUniversal()) / 1440.0 - truth;
+        };
+        return calls;
+    }
+};
+
+double Utc(int year, int month, int day, int hour, int minute = 0)
+{
+    return config::DateTimeOf(Calendar(year, month, day, hour, minute));
+}
+
+struct ZoneChange {
+    const char* name;
+    double change;
+    int before;
+    int after;
+};
+
+// 2026's changes, at their instants in UTC.
+const ZoneChange kZoneChanges[] = {
+    {"Berlin, summer time begins", Utc(2026, 3, 29, 1), -60, -120},
+    {"Berlin, summer time ends", Utc(2026, 10, 25, 1), -120, -60},
+    {"Sydney, summer time ends", Utc(2026, 4, 4, 16), -660, -600},
+    {"Sydney, summer time begins", Utc(2026, 10, 3, 16), -600, -660},
+    {"New York, summer time begins", Utc(2026, 3, 8, 7), 300, 240},
+    {"New York, summer time ends", Utc(2026, 11, 1, 6), 240, 300},
+    {"zone changed from Berlin to New York", Utc(2026, 6, 10, 12), -120, 240},
+    {"zone changed from New York to Sydney", Utc(2026, 6, 10, 12), 240, -600},
+};
+
+TEST_F(MonitorTest, DaylightSavingAndZoneChangesAreNoTampering)
+{
+    for (const ZoneChange& z : kZoneChanges) {
+        SCOPED_TRACE(z.name);
+        ZoneMachine machine{z.change, z.before, z.after, z.change - 10 * 60 * kSecond};
+        Settings r;
+        r.currentTimeLimit = true;  // equal bounds: the guard runs, the hours never end
+        config::TimeRestrictionMonitor m(r, machine.Calls(Calls()));
+        for (int i = 0; i < 400; ++i) {
+            m.MainTimerTimer();
+            machine.Pass(3);
+        }
+        EXPECT_TRUE(machine.sets.empty()) << "set to " << machine.sets.front();
+        // The local clock did jump by the change: a guard on local time would have undone it.
+        double jump = 0;
+        for (std::size_t i = 1; i < machine.locals.size(); ++i)
+            jump = std::max(jump, std::fabs(machine.locals[i] - machine.locals[i - 1] - 3 * kSecond));
+        EXPECT_NEAR(jump * 1440, std::abs(z.after - z.before), 0.001);
+        EXPECT_NEAR(m.PrevTickTime(), machine.Local() - 3 * kSecond, 1e-8) << "the tick trusts the clock";
+    }
+}
+
+TEST_F(MonitorTest, TwoHourSleepIsNoTamperingAndTheHoursEndedInItLockAtOnce)
+{
+    for (const ZoneChange& z : kZoneChanges) {
+        SCOPED_TRACE(z.name);
+        lock::TimeExpired = false;
+        lockTicks.clear();
+        // Asleep across the change, from two hours before it.
+        ZoneMachine machine{z.change, z.before, z.after, z.change - 2.0 / 24 + 30 * kSecond};
+        Settings r;
+        r.currentTimeLimit = true;
+        const double localAtSleep = machine.Local();
+        r.currentHoursStart = Stored(TimeOfDay(localAtSleep - 1.0 / 24));
+        r.currentHoursStop = Stored(TimeOfDay(localAtSleep + 1.0 / 24 - 0.25 / 24));  // ends in the sleep
+        config::TimeRestrictionMonitor m(r, machine.Calls(Calls()));
+        ticks = 1;
+        m.MainTimerTimer();
+        machine.Pass(3);
+        ticks = 2;
+        m.MainTimerTimer();
+        machine.Pass(2 * 3600);
+        ticks = 3;
+        m.MainTimerTimer();
+        EXPECT_TRUE(machine.sets.empty());
+        EXPECT_EQ(lockTicks, std::vector<int>{3}) << "the first tick after waking finds the hours over";
+    }
+}
+
+struct MoveCase {
+    const char* name;
+    double seconds;  // the system clock moved by this
+    bool setBack;
+};
+
+const MoveCase kMoves[] = {
+    {"an hour forward", 3600, true},
+    {"two hours back", -7200, true},
+    {"61 seconds forward", 61, true},
+    {"61 seconds back", -61, true},
+    {"59 seconds forward", 59, false},
+    {"a day forward", 86400, true},
+};
+
+TEST_F(MonitorTest, AMovedClockIsSetBackToTheTruthInEveryZone)
+{
+    for (const ZoneChange& z : kZoneChanges) {
+        for (const MoveCase& c : kMoves) {
+            SCOPED_TRACE(std::string(z.name) + ", " + c.name);
+            // Moved shortly before the change, so that the moved clock may stand on its other side.
+            ZoneMachine machine{z.change, z.before, z.after, z.change - 30 * kSecond};
+            Settings r;
+            r.currentTimeLimit = true;
+            config::TimeRestrictionMonitor m(r, machine.Calls(Calls()));
+            m.MainTimerTimer();
+            machine.Pass(3);
+            machine.clockOffset = c.seconds * kSecond;
+            m.MainTimerTimer();
+            ASSERT_EQ(machine.sets.size(), c.setBack ? 1u : 0u);
+            if (c.setBack) {
+                EXPECT_NEAR(machine.clockOffset * 86400000, 0, 0.5) << "ms off the truth";
+            }
+            for (int i = 0; i < 50; ++i) {
+                machine.Pass(3);
+                m.MainTimerTimer();
+            }
+            EXPECT_EQ(machine.sets.size(), c.setBack ? 1u : 0u) << "set once, then the clock agrees";
+        }
+    }
+}
+
+// A user who may set the clock moves it two hours back a minute before their hours end. The
+// clock cannot be set again here: the hours still end on time, counted from the elapsed count.
+TEST_F(MonitorTest, WhereSettingItBackFailsTheHoursCountFromTheElapsedCount)
+{
+    Restrict(Hms(9), Hms(17));
+    clockAccepts = false;
+    TickAt(kDay + Hms(16, 59));
+    clock -= 2.0 / 24;  // 14:59 on the clock
+    for (int i = 0; i < 25; ++i) Pass(3);
+    constexpr double kMs = kSecond / 1000;
+    EXPECT_EQ(clockSets.size(), 25u) << "tried at every tick";
+    EXPECT_NEAR(clockSets.back(), kDay + Hms(17, 0, 15), kMs) << "the time it should show";
+    EXPECT_NEAR(monitor.PrevTickTime(), kDay + Hms(17, 0, 15), kMs);
+    EXPECT_EQ(lockTicks, std::vector<int>{21}) << "at 17:00 as counted, 15:00 on the clock";
+    EXPECT_NEAR(lock::LastTickTime, kDay + Hms(15, 0, 15), kMs) << "the lock screen sees the clock's reading";
+
+    for (int i = 0; i < 97; ++i) Pass(3);
+    EXPECT_EQ(shutdownTicks, std::vector<int>{21 + 102});
+}
+
+TEST_F(MonitorTest, WithoutARestrictionNothingIsGuarded)
+{
+    TickAt(kDay + Hms(10));
+    elapsed += 3000;
+    TickAt(kDay + Hms(12));
+    Pass(3);
+    EXPECT_TRUE(clockSets.empty());
+    record.currentTimeLimit = true;
+    Pass(3);
+    clock += 0.5;
+    Pass(3);
+    EXPECT_EQ(clockSets, std::vector<double>{kDay + Hms(12, 0, 9)}) << "guarded from the next tick on, from there";
+}
+
+// ---- Warnings before the hours end ---------------------------------------------------------
+
+TEST(HoursEndingText, NamesTheEndAndTheMinutesLeft)
+{
+    struct Case {
+        double stop;
+        int minutes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Hms(17), 10, "Your working time ends at 17:00, in 10 minutes."},
+        {Hms(17, 30), 5, "Your working time ends at 17:30, in 5 minutes."},
+        {Hms(6, 5), 1, "Your working time ends at 06:05, in 1 minute."},
+        {0, 7, "Your working time ends at 00:00, in 7 minutes."},
+        {Hms(23, 59, 30), 1, "Your working time ends at 23:59:30, in 1 minute."},
+        {Stored(Hms(17, 30)), 2, "Your working time ends at 17:30, in 2 minutes."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(config::HoursEndingText(c.stop, c.minutes), c.text);
+}
+
+TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
+{
+    struct Case {
+        const char* name;
+        double left, right;  // the hours
+        double from;         // first tick, every 3 s up to the stop
+        std::vector<std::string> warned;
+    };
+    const std::string at17 = "Your working time ends at 17:00, in ";
+    const std::string at6 = "Your working time ends at 06:00, in ";
+    const Case cases[] = {
+        {"all three", Hms(9), Hms(17), Hms(16, 45), {at17 + "10 minutes.", at17 + "5 minutes.", at17 + "1 minute."}},
+        {"over midnight", Hms(22), Hms(6), Hms(5, 45), {at6 + "10 minutes.", at6 + "5 minutes.", at6 + "1 minute."}},
+        {"started seven minutes before", Hms(9), Hms(17), Hms(16, 53),
+         {at17 + "7 minutes.", at17 + "5 minutes.", at17 + "1 minute."}},
+        {"started 30 s before", Hms(9), Hms(17), Hms(16, 59, 30), {at17 + "1 minute."}},
+        {"equal bounds never end", Hms(17), Hms(17), Hms(16, 45), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        lock::TimeExpired = false;
+        Settings r;
+        r.currentTimeLimit = true;
+        r.currentHoursStart = Stored(c.left);
+        r.currentHoursStop = Stored(c.right);
+        config::TimeRestrictionMonitor m(r, Calls());
+        for (double t = kDay + c.from; t < kDay + c.right + 30 * kSecond; t += 3 * kSecond) {
+            clock = t;
+            m.MainTimerTimer();
+        }
+        std::vector<std::string> texts;
+        for (const auto& w : warnings) texts.push_back(w.second);
+        EXPECT_EQ(texts, c.warned);
+    }
+}
+
+TEST_F(MonitorTest, WarningsComeAtTheirTicksAndAgainForTheNextEnd)
+{
+    Restrict(Hms(9), Hms(17));
+    TickAt(kDay + Hms(16, 49));
+    while (clock < kDay + Hms(16, 59, 27)) Pass(3);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].first, 21) << "16:50:00";
+    EXPECT_EQ(warnings[1].first, 121) << "16:55:00";
+    EXPECT_EQ(warnings[2].first, 201) << "16:59:00";
+
+    // The hours are moved on before they end: the new end is warned of again.
+    record.currentHoursStop = Stored(Hms(18));
+    Pass(50 * 60 + 30);
+    Pass(3);
+    Pass(3);
+    ASSERT_EQ(warnings.size(), 4u);
+    EXPECT_EQ(warnings[3].second, "Your working time ends at 18:00, in 10 minutes.");
+
+    // No restriction, no warnings.
+    record.currentTimeLimit = false;
+    while (clock < kDay + Hms(17, 59, 30)) Pass(3);
+    EXPECT_EQ(warnings.size(), 4u);
+    EXPECT_TRUE(clockSets.empty());
 }
 
 }  // namespace
