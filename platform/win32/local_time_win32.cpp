@@ -12,13 +12,4 @@ SystemTime LocalTimeNow()
     return FromWindowsTime(local);
 }
 
-SystemTime UniversalTimeNow()
-{
-    SYSTEMTIME universal{};
-    GetSystemTime(&universal);
-    return FromWindowsTime(universal);
-}
-
-std::uint64_t MillisecondsSinceStart() { return GetTickCount64(); }
-
 }  // namespace platform

@@ -2,8 +2,8 @@
 // a line into "system-calls.txt" beside the program instead. Under Wine a real ExitWindowsEx
 // ends every process of the prefix, the test driver with them.
 //
-// The program's own reading of the clock is faked too, so that a test can move it without
-// moving the machine's: a file "clock-move.txt" beside the program, holding seconds, moves
+// The program's own readings of the clock (local and UTC) are faked too, so that a test can
+// move them without moving the machine's: a file "clock-move.txt" beside the program, holding seconds, moves
 // the reading once by that much (the file is removed when read), and a recorded
 // SetSystemTime moves the reading to the time it was given.
 #include <windows.h>
@@ -113,6 +113,15 @@ SystemTime LocalTimeNow()
 {
     TakeRequestedMove();
     return FromWindowsTime(TimeOf(RealLocalTicks() + clockOffset));
+}
+
+// And its GetSystemTime reading, moved alike: the clock guard compares this one.
+SystemTime UniversalTimeNow()
+{
+    TakeRequestedMove();
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return FromWindowsTime(TimeOf(TicksOf(now) + clockOffset));
 }
 
 }  // namespace platform

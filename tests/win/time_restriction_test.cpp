@@ -11,6 +11,7 @@
 #include "config/time_restriction.h"
 #include "lock/lock_state.h"
 #include "lock/system_controls.h"
+#include "platform/local_time.h"
 #include "platform/win32/system_time_win32.h"
 
 namespace {
@@ -33,6 +34,16 @@ protected:
         lock::TimeExpired = false;
         record.currentTimeLimit = true;  // equal bounds: the hours never run out, the clock guard is on
         calls.now = [this] { return clock; };
+        // UTC as far from the fake local clock as the real one is from the real local time;
+        // the count stands still unless a test lets time pass.
+        SYSTEMTIME local;
+        SYSTEMTIME universal;
+        GetLocalTime(&local);
+        GetSystemTime(&universal);
+        const double offset = config::DateTimeOf(platform::FromWindowsTime(universal)) -
+                              config::DateTimeOf(platform::FromWindowsTime(local));
+        calls.universalNow = [this, offset] { return clock + offset; };
+        calls.millisecondsSinceStart = [this] { return count; };
         calls.setSystemClock = lock::SetSystemClock;
     }
     ~TimeRestrictionOnWindows() override
@@ -58,6 +69,7 @@ protected:
     Settings record;
     config::TimeRestrictionCalls calls;
     double clock = 0;
+    std::uint64_t count = 1000;
     bool accepted = false;
     std::vector<platform::SystemTime> given;
     lock::ScopedSystemCalls guard{Fakes()};
@@ -116,6 +128,30 @@ TEST(LocalNow, IsTheLocalTimeAsADateTime)
     GetLocalTime(&after);
     EXPECT_LE(config::DateTimeOf(platform::FromWindowsTime(before)), now) << Text(before);
     EXPECT_LE(now, config::DateTimeOf(platform::FromWindowsTime(after))) << Text(after);
+}
+
+// The guard's clocks read what GetSystemTime and GetTickCount64 read.
+TEST(UniversalNow, IsTheSystemTimeAsADateTime)
+{
+    SYSTEMTIME before;
+    GetSystemTime(&before);
+    const double now = config::UniversalNow();
+    SYSTEMTIME after;
+    GetSystemTime(&after);
+    EXPECT_LE(config::DateTimeOf(platform::FromWindowsTime(before)), now) << Text(before);
+    EXPECT_LE(now, config::DateTimeOf(platform::FromWindowsTime(after))) << Text(after);
+}
+
+TEST(UniversalNow, MillisecondsSinceStartIsTheTickCount)
+{
+    const ULONGLONG before = GetTickCount64();
+    const std::uint64_t first = platform::MillisecondsSinceStart();
+    Sleep(100);
+    const std::uint64_t second = platform::MillisecondsSinceStart();
+    const ULONGLONG after = GetTickCount64();
+    EXPECT_LE(before, first);
+    EXPECT_LE(second, after);
+    EXPECT_GE(second - first, 80u);
 }
 
 }  // namespace
