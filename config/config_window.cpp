@@ -105,6 +105,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.currentUserName = CurrentUserName;
     env.newRegistry = platform::NewSystemRegistry;
     env.decimalSeparator = platform::LocaleDecimalSeparator();
+    env.readDecimalSeparator = platform::LocaleDecimalSeparator;
     env.registerHotKey = [this] {
         hotKeyField_->SetValue(model_->Record().hotKey);
         RegisterLockHotKey(false);
@@ -141,6 +142,7 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
     calls.trayWindowExists = [] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; };
     calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
+    calls.warnHoursEnding = [this](const std::string& text) { trayIcon_.ShowBalloon(application_.Title(), text); };
     calls.setTimerEnabled = [this](bool enabled) {
         if (enabled)
             SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
@@ -256,9 +258,10 @@ void ConfigWindow::RunLock()
     const Settings& s = model_->Record();
     // The field takes five digits at most, so the number always converts; should a pasted
     // text still fail, the lock runs without the monitor time-out rather than not at all.
+    // A value typed but not yet left is held to the field's range here too.
     std::uint32_t timeOut = 0;
     try {
-        timeOut = static_cast<std::uint32_t>(StrToInt("0" + s.timeOutText));
+        timeOut = static_cast<std::uint32_t>(StrToInt(TimeOutInRange(s.timeOutText)));
     } catch (const EConvertError&) {
     }
     lock::RunLockScreen(picture_->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
@@ -327,7 +330,7 @@ void ConfigWindow::ToggleWindow(bool hasSender)
         BringWindowToTop(Handle());
         // The application's window is never shown here: activating it would take the
         // focus from this one, so this window is the one brought forward.
-        lock::ActivateWindow(Handle(), false);
+        lock::ActivateWindow(Handle(), true);
     }
     hideShowAction_->imageIndex = kImageHide;
     trayPopup_->SetItemCaption(*hideShowAction_, "Hide");
@@ -345,6 +348,13 @@ void ConfigWindow::ShowTrayMenu(POINT at)
 }
 
 // ---- Hot key and status bar
+
+// A hot key typed and saved at once never left its field: the save takes what the field holds.
+void ConfigWindow::SaveSettings()
+{
+    RegisterLockHotKey(true);
+    RunModel(&SettingsModel::SaveSettings);
+}
 
 void ConfigWindow::RegisterLockHotKey(bool hasSender)
 {

@@ -78,6 +78,7 @@ private:
     void RequestMonitorStandBy();
     void ToggleWindow(bool hasSender);
     void RegisterLockHotKey(bool hasSender);
+    void SaveSettings();
     void UpdateStatusBar();
     void ConfirmExit();
     void RequestAbout();

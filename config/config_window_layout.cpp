@@ -5,6 +5,7 @@
 #include "dialogs/product.h"
 #include "lock/padlock_picture.h"
 #include "platform/win32/system_win32.h"
+#include "store/convert.h"
 
 namespace config {
 
@@ -61,8 +62,7 @@ void ConfigWindow::CreateActions()
     standByAction_ = add("Vardex+StandBy", "Vardex+StandBy", 0, kImageLockStandBy, [this] { RequestMonitorStandBy(); });
     reloadAction_ = add("&Cancel Settings", "Cancel Settings", 114, kImageCancelSettings,
                                [this] { RunModel(&SettingsModel::ReloadSettings); });
-    saveAction_ = add("&Apply Settings", "Save Settings", 113, kImageSaveSettings,
-                             [this] { RunModel(&SettingsModel::SaveSettings); });
+    saveAction_ = add("&Apply Settings", "Save Settings", 113, kImageSaveSettings, [this] { SaveSettings(); });
     exitAction_ = add("Exit", "Exit", 0, kImageExit, [this] { ConfirmExit(); });
     homePageAction_ = add("&Home Page", "Home Page", 0, kImageHomePage, open(dialogs::kHomePage));
     productsAction_ = add("&Other Products", "Other Products", 0, kImageOtherProducts, open(dialogs::kProductsPage));
@@ -184,6 +184,19 @@ void ConfigWindow::CreateGeneralPage(const RECT& r)
         model_->Record().timeOutText = timeOutEdit_->Text();
         Modified();
     };
+    // Typed values are held to the range when the field is left (and at the save).
+    timeOutEdit_->OnExit = [this] {
+        Settings& s = model_->Record();
+        try {
+            s.timeOutText = TimeOutInRange(s.timeOutText);
+        } catch (const EConvertError&) {
+            return;  // the save reports it
+        }
+        if (timeOutEdit_->Text() != s.timeOutText) {
+            timeOutEdit_->SetText(s.timeOutText);
+            Modified();
+        }
+    };
     powerModeGroup_ =
         &Add<ui::RadioGroup>(" Monitor Power Mode ", std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"});
     PlaceOnPage(GeneralPage, *powerModeGroup_, r, 20, 108, 276, 98);
@@ -195,11 +208,11 @@ void ConfigWindow::CreateGeneralPage(const RECT& r)
     picture_ = &Add<ui::Image>();
     picture_->SetColor(RGB(0, 0, 0));
     picture_->SetPicture(lock::PadlockPicture());
-    PlaceOnPage(GeneralPage, *picture_, r, 320, 8, 150, 100);
+    PlaceOnPage(GeneralPage, *picture_, r, 320, 4, 150, 150);
 
     lockStyleGroup_ =
         &Add<ui::RadioGroup>(" Vardex style for PC ", std::vector<std::string>{"Vardex Screen", "Screen Saver"});
-    PlaceOnPage(GeneralPage, *lockStyleGroup_, r, 320, 120, 300, 64);
+    PlaceOnPage(GeneralPage, *lockStyleGroup_, r, 320, 158, 300, 56);
     lockStyleGroup_->OnClick = [this] {
         model_->Record().lockStyle = lockStyleGroup_->ItemIndex();
         Modified();
@@ -222,7 +235,12 @@ void ConfigWindow::CreateScrollTextPage(const RECT& r)
     const SIZE page = SizeAt120Dpi(r);
     PlaceOnPage(ScrollTextPage, *scrollTextMemo_, r, 8, 8, page.cx - 16, page.cy - 16);
     scrollTextMemo_->OnChange = [this] {
-        model_->Record().scrollText = scrollTextMemo_->Lines();
+        const std::vector<std::string> lines = scrollTextMemo_->Lines();
+        model_->Record().scrollText = StorableLines(lines);
+        // A pasted control character of code 3 or 4 never stays in the memo: it would end
+        // the list block in the file early.
+        if (model_->Record().scrollText != lines)
+            scrollTextMemo_->SetLines(model_->Record().scrollText);
         Modified();
     };
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/settings_model.h"
+#include "config/time_of_day.h"
 #include "lock/lock_state.h"
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
@@ -288,30 +289,33 @@ private:
     bool ok_;
 };
 
+// The separator is the user's at the time of each load and save, not at the start; a bound
+// written with the other one still loads.
 TEST_F(SettingsOnWindows, BoundsFollowTheUsersDecimalSeparator)
 {
-    CommaLocale comma;
-    ASSERT_TRUE(comma.Ok());
-    ASSERT_EQ(platform::LocaleDecimalSeparator(), ',');
-    env.decimalSeparator = platform::LocaleDecimalSeparator();
+    env.readDecimalSeparator = platform::LocaleDecimalSeparator;
     WriteFileBytes(file, Text({"[bob]", "LeftTimeBound=0.5"}, true));
     config::SettingsModel model(env);
-    model.ReloadSettings();
-    model.Record().selectedProfile = "alice";
-    model.Record().hoursStart = 0.375;
-    model.SaveSettings();
-    EXPECT_EQ(Stored("alice", "LeftTimeBound"), "0,375");
+    model.ReloadSettings();  // before the change of the regional settings
+    {
+        CommaLocale comma;
+        ASSERT_TRUE(comma.Ok());
+        ASSERT_EQ(platform::LocaleDecimalSeparator(), ',');
+        model.Record().selectedProfile = "alice";
+        model.Record().hoursStart = 0.375;
+        model.SaveSettings();
+        EXPECT_EQ(Stored("alice", "LeftTimeBound"), "0,375");
 
-    config::SettingsModel again(env);
-    again.ReloadSettings();
-    EXPECT_EQ(again.Record().currentHoursStart, 0.375);
-    again.Record().selectedProfile = "bob";
-    try {
+        config::SettingsModel again(env);
+        again.ReloadSettings();
+        EXPECT_EQ(again.Record().currentHoursStart, 0.375);
+        again.Record().selectedProfile = "bob";
         again.SelectProfile();
-        ADD_FAILURE() << "a point read in a comma locale";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(std::string(e.what()), "'00.5' is not a valid floating point value");
+        EXPECT_EQ(config::TimeOfDay(again.Record().hoursStart), 0.5) << "a point read in a comma locale";
     }
+    config::SettingsModel back(env);
+    back.ReloadSettings();
+    EXPECT_EQ(back.Record().currentHoursStart, 0.375) << "a comma read once the point is back";
 }
 
 TEST_F(SettingsOnWindows, MissingSettingsFileIsFileNotFound)

@@ -116,6 +116,8 @@ void SpinEdit::Command(WORD code)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();
+    else if (code == EN_KILLFOCUS && OnExit)
+        OnExit();
 }
 
 }  // namespace ui

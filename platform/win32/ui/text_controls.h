@@ -53,6 +53,8 @@ public:
 
     // The user typed, or stepped the value with the arrows.
     std::function<void()> OnChange;
+    // The field lost the keyboard focus.
+    std::function<void()> OnExit;
 
 private:
     void Command(WORD code) override;

@@ -56,7 +56,12 @@ void TrayIcon::SetActive(bool active)
     }
 }
 
-bool TrayIcon::Notify(DWORD command)
+bool TrayIcon::ShowBalloon(const std::string& title, const std::string& text)
+{
+    return active_ && Notify(NIM_MODIFY, &title, &text);
+}
+
+bool TrayIcon::Notify(DWORD command, const std::string* balloonTitle, const std::string* balloonText)
 {
     NOTIFYICONDATAA data{};
     // The version 2 layout: what every shell since Windows 2000 takes.
@@ -67,6 +72,13 @@ bool TrayIcon::Notify(DWORD command)
     data.uCallbackMessage = CallbackMessage();
     data.hIcon = icon_;
     lstrcpynA(data.szTip, hint_.c_str(), sizeof data.szTip);
+    if (balloonTitle && balloonText) {
+        data.uFlags |= NIF_INFO;
+        lstrcpynA(data.szInfoTitle, balloonTitle->c_str(), sizeof data.szInfoTitle);
+        lstrcpynA(data.szInfo, balloonText->c_str(), sizeof data.szInfo);
+        data.dwInfoFlags = NIIF_INFO;
+        data.uTimeout = 10000;  // ms; newer shells take their own
+    }
     return Shell_NotifyIconA(command, &data) != FALSE;
 }
 

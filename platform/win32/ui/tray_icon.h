@@ -29,6 +29,10 @@ public:
     bool Active() const { return active_; }
     void SetActive(bool active);
 
+    // A balloon notification from the active icon (NIF_INFO) with the information icon;
+    // false when the icon is not in the notification area or the shell refused it.
+    bool ShowBalloon(const std::string& title, const std::string& text);
+
     std::function<void()> OnDblClick;
     // Right button released on the icon, at this screen point.
     std::function<void(POINT at)> OnRightClick;
@@ -38,7 +42,7 @@ public:
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    bool Notify(DWORD command);
+    bool Notify(DWORD command, const std::string* balloonTitle = nullptr, const std::string* balloonText = nullptr);
 
     HWND owner_;
     HICON icon_ = nullptr;
