@@ -1,0 +1,213 @@
+// What the real vardex.exe makes of a damaged settings file, of a pasted scroll text that
+// would end its list block, and of a hot key saved without leaving its field: driven from
+// outside as a user drives it, judged by the file the program writes.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/remote_memory.h"
+#include "tests/e2e/vardex_driver.h"
+#include "tests/support/input.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kScrollTextTab = 1;
+constexpr int kAdminTab = 3;
+
+std::string PanelText(HWND statusBar, int panel)
+{
+    std::string text = StatusPanelText(statusBar, panel);
+    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+    return text;
+}
+
+void ClickTab(HWND main, int index)
+{
+    HWND tabs = ChildOfClass(main, WC_TABCONTROLA);
+    ASSERT_NE(tabs, nullptr);
+    const RECT r = TabItemRect(tabs, index);
+    ASSERT_LT(r.left, r.right);
+    ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+// The scroll text: the one multi-line edit that is not read-only.
+HWND ScrollTextMemo(HWND main)
+{
+    for (HWND w : Children(main)) {
+        const LONG style = GetWindowLongA(w, GWL_STYLE);
+        if (IsClass(w, "Edit") && (style & ES_MULTILINE) && !(style & ES_READONLY))
+            return w;
+    }
+    return nullptr;
+}
+
+// Saved as the user saves: the window in front, F2, and the status bar back on "No".
+void SaveWithF2(HWND main)
+{
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; })) << "nothing to save";
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
+    PressKey(VK_F2);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
+}
+
+// Marks the settings modified without changing anything a test looks at.
+void ToggleShutDownOption(HWND main)
+{
+    HWND box = ChildWithText(main, "Button", "Shut Down in Vardex Screen");
+    ASSERT_NE(box, nullptr);
+    Click(box);
+}
+
+class SettingsFileTest : public RecordedVardexTest {
+protected:
+    std::string Read(const std::string& section, const std::string& key) const
+    {
+        std::string value;
+        Store().ReadString(section, key, value);
+        return value;
+    }
+    bool Checked(HWND main, const char* caption) const
+    {
+        HWND button = ChildWithText(main, "Button", caption);
+        EXPECT_NE(button, nullptr) << caption;
+        return button && SendWithTimeout(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+};
+
+// "PowerMode=7" and "LockStyle=5" once checked no choice, were saved as -1 and from then on
+// every start stopped at the error, with the hot key and the rest unloaded.
+TEST_F(SettingsFileTest, OutOfRangeChoicesLoadAndSaveValid)
+{
+    SetOption("PowerMode", "7");
+    SetOption("LockStyle", "5");
+    Store().WriteString("", "HotKey", "16465");  // Ctrl+Q, read after the choices
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    HWND error = ShownWindow(run.id, kBoxClass);
+    EXPECT_EQ(error, nullptr) << BoxText(error);
+    EXPECT_TRUE(Checked(main, "None"));
+    EXPECT_TRUE(Checked(main, "Vardex Screen"));
+    EXPECT_FALSE(HotKeyFree(MOD_CONTROL, 'Q')) << "the rest of the file was loaded";
+
+    ToggleShutDownOption(main);
+    SaveWithF2(main);
+    EXPECT_EQ(Read(profile_, "PowerMode"), "0");
+    EXPECT_EQ(Read(profile_, "LockStyle"), "0");
+
+    // F3 loads what was saved, without an error.
+    SetForegroundWindow(main);
+    PressKey(VK_F3);
+    EXPECT_FALSE(WaitFor([&] { return ShownWindow(run.id, kBoxClass) != nullptr; }, 2000));
+
+    // The lock runs the program's own screen, not the screen saver.
+    SendKey(VK_CONTROL, false);
+    PressKey('Q');
+    SendKey(VK_CONTROL, true);
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "", Submit::UnLockButton);
+    EXPECT_TRUE(WaitUnlocked(run));
+}
+
+// A restricted user pastes a line of the character of code 4 and "TimeLimit=0" into the scroll
+// text and saves: the line stays out, the hours stay on after a restart.
+TEST_F(SettingsFileTest, PastedListEndIsKeptOutAndTheHoursStayOn)
+{
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + kHour);
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    ClickTab(main, kScrollTextTab);
+    HWND memo = ScrollTextMemo(main);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(memo) != FALSE; }));
+
+    const std::string pasted = "Hello\r\n\x04\r\nTimeLimit=0\r\nLeftTimeBound=0";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, pasted.size() + 1);
+    ASSERT_NE(data, nullptr);
+    std::copy(pasted.c_str(), pasted.c_str() + pasted.size() + 1, static_cast<char*>(GlobalLock(data)));
+    GlobalUnlock(data);
+    ASSERT_NE(SetClipboardData(CF_TEXT, data), nullptr);
+    CloseClipboard();
+    SendWithTimeout(memo, EM_SETSEL, 0, -1);
+    SendWithTimeout(memo, WM_PASTE, 0, 0);
+
+    EXPECT_TRUE(WaitFor([&] { return TextOf(memo) == "Hello\r\nTimeLimit=0\r\nLeftTimeBound=0"; }))
+        << "memo holds: " << TextOf(memo);
+    SaveWithF2(main);
+    std::vector<std::string> lines;
+    Store().ReadStrings(profile_, "Text", lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Hello", "TimeLimit=0", "LeftTimeBound=0"}));
+    EXPECT_EQ(Read(profile_, "TimeLimit"), "1");
+
+    // Exit is refused with the hours on: the run is ended from outside and started again.
+    TerminateProcess(run.process, 0);
+    ASSERT_EQ(ExitCodeOf(run), 0u);
+    Started again;
+    main = StartShown(again);
+    ASSERT_NE(main, nullptr);
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(PanelText(status, 5), "On");
+    EXPECT_EQ(Read(profile_, "TimeLimit"), "1");
+}
+
+// Typed into its field and saved at once with F2, the field never losing the focus.
+TEST_F(SettingsFileTest, HotKeyTypedAndSavedThroughF2IsTheOneInTheFile)
+{
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    ToggleShutDownOption(main);
+    ClickTab(main, kAdminTab);
+    HWND field = ChildOfClass(main, HOTKEY_CLASSA);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(field) != FALSE; }));
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
+    RECT r{};
+    GetClientRect(field, &r);
+    ClickAt(field, POINT{r.right / 2, r.bottom / 2});
+    ASSERT_TRUE(WaitFor([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) && info.hwndFocus == field;
+    }));
+
+    SendKey(VK_CONTROL, false);
+    PressKey('Q');
+    SendKey(VK_CONTROL, true);
+    ASSERT_TRUE(WaitFor([&] { return SendWithTimeout(field, HKM_GETHOTKEY, 0, 0) == MAKEWORD('Q', HOTKEYF_CONTROL); }));
+    PressKey(VK_F2);
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
+
+    EXPECT_EQ(Read("", "HotKey"), "16465");  // Ctrl (0x4000) + 'Q'
+    EXPECT_EQ(SendWithTimeout(field, HKM_GETHOTKEY, 0, 0), MAKEWORD('Q', HOTKEYF_CONTROL)) << "shown again";
+    EXPECT_FALSE(HotKeyFree(MOD_CONTROL, 'Q')) << "registered";
+    EXPECT_TRUE(HotKeyFree(MOD_CONTROL, kHotKeyCode)) << "the old one let go";
+
+    // And what the file holds is what the next start registers.
+    TerminateProcess(run.process, 0);
+    ASSERT_EQ(ExitCodeOf(run), 0u);
+    Started again = Start();
+    ASSERT_NE(WaitMainWindow(again), nullptr);
+    EXPECT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, 'Q'); }));
+}
+
+}  // namespace
