@@ -107,10 +107,12 @@ void TimeRestrictionMonitor::MainTimerTimer()
         lock::TimeExpired = true;
         Call(calls_.postLock);
     }
-    WarnBeforeTheEnd(TimeOfDay(prevTickTime_));
 
     if (!(calls_.trayIconActive && calls_.trayIconActive()) && calls_.trayWindowExists && calls_.trayWindowExists())
         Call(calls_.activateTrayIcon);
+
+    // After the tray icon's step: the first tick may find the hours near their end.
+    WarnBeforeTheEnd(TimeOfDay(prevTickTime_));
 
     Call(calls_.setTimerEnabled, true);
 }

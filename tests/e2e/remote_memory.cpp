@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -64,6 +65,31 @@ std::string StatusPanelText(HWND statusBar, int panel)
             SendWithTimeout(statusBar, SB_GETTEXTA, panel, buffer.Address());
             if (buffer.Read(local.data(), local.size()))
                 text = local.data();
+        }
+    }
+    CloseHandle(process);
+    return text;
+}
+
+std::string TooltipText(HWND tooltip)
+{
+    HANDLE process = OpenWindowProcess(tooltip);
+    if (!process)
+        return "";
+    std::string text;
+    {
+        // The record, then the buffer its text pointer names, both in the other process.
+        constexpr std::size_t kTextSize = 1024;
+        RemoteBuffer buffer(process, sizeof(TTTOOLINFOA) + kTextSize);
+        std::vector<char> local(sizeof(TTTOOLINFOA) + kTextSize, '\0');
+        TTTOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.lpszText = reinterpret_cast<LPSTR>(buffer.Address() + sizeof info);
+        std::copy_n(reinterpret_cast<const char*>(&info), sizeof info, local.data());
+        if (buffer.Valid() && buffer.Write(local.data(), local.size()) &&
+            SendWithTimeout(tooltip, TTM_ENUMTOOLSA, 0, buffer.Address()) && buffer.Read(local.data(), local.size())) {
+            local.back() = '\0';
+            text = local.data() + sizeof info;
         }
     }
     CloseHandle(process);

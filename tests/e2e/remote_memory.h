@@ -36,5 +36,7 @@ HANDLE OpenWindowProcess(HWND window);
 std::string StatusPanelText(HWND statusBar, int panel);
 // A tab's rectangle in the tab control's client coordinates (TCM_GETITEMRECT).
 RECT TabItemRect(HWND tabControl, int index);
+// The text of a tooltip control's first tool (TTM_ENUMTOOLSA): what a balloon says.
+std::string TooltipText(HWND tooltip);
 // The command ids of the toolbar's buttons, dividers left out, left to right (TB_GETBUTTON).
 std::vector<int> ToolbarButtonIds(HWND toolBar);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/time_restriction.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
 #include "tests/support/input.h"
@@ -208,6 +209,52 @@ TEST_F(SettingsFileTest, HotKeyTypedAndSavedThroughF2IsTheOneInTheFile)
     Started again = Start();
     ASSERT_NE(WaitMainWindow(again), nullptr);
     EXPECT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, 'Q'); }));
+}
+
+// ---- Warnings before the working hours end
+
+// The shown balloons of the tray (tooltips of the balloon style, which the shell owns).
+std::vector<std::string> ShownBalloonTexts()
+{
+    std::vector<std::string> texts;
+    EnumWindows(
+        [](HWND w, LPARAM lp) -> BOOL {
+            if (IsClass(w, TOOLTIPS_CLASSA) && IsWindowVisible(w) && (GetWindowLongA(w, GWL_STYLE) & TTS_BALLOON))
+                reinterpret_cast<std::vector<std::string>*>(lp)->push_back(TooltipText(w));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool BalloonSays(const std::string& text)
+{
+    const std::vector<std::string> texts = ShownBalloonTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Hours that end 100 seconds after the start: the tray icon says so at once, and again a
+// minute before the end, with the time of the end.
+TEST_F(SettingsFileTest, TrayBalloonsWarnBeforeTheHoursEnd)
+{
+    ASSERT_NE(FindWindowA("Shell_TrayWnd", nullptr), nullptr) << "no taskbar to show a balloon";
+    const double now = LocalNow();
+    const double stop = TimeOfDay(now + 100.0 / 86400);
+    SetWorkingHours(now - kHour, stop);
+    Started run = Start();
+    ASSERT_NE(WaitMainWindow(run), nullptr);
+
+    const std::string inTwo = config::HoursEndingText(stop, 2);
+    const std::string inOne = config::HoursEndingText(stop, 1);
+    std::string seen;
+    EXPECT_TRUE(WaitFor([&] {
+        for (const std::string& text : ShownBalloonTexts())
+            seen += text + " | ";
+        return BalloonSays(inTwo);
+    })) << "balloons seen: " << seen;
+    EXPECT_TRUE(WaitFor([&] { return BalloonSays(inOne); }, 70000)) << "balloons seen: " << seen;
+    EXPECT_TRUE(Running(run));
+    EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
 }
 
 }  // namespace
