@@ -211,6 +211,61 @@ TEST_F(SettingsFileTest, HotKeyTypedAndSavedThroughF2IsTheOneInTheFile)
     EXPECT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, 'Q'); }));
 }
 
+// ---- The General page
+
+// A typed "5" once blanked the monitor a few seconds after every key while locked.
+TEST_F(SettingsFileTest, TimeOutIsHeldToItsRangeWhenTheFieldIsLeft)
+{
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    HWND timeOut = ChildWithText(main, "Edit", "15");
+    HWND elsewhere = ChildWithText(main, "Button", "Shut Down in Vardex Screen");
+    ASSERT_NE(timeOut, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    struct Case {
+        const char* typed;
+        const char* held;
+    };
+    const Case cases[] = {{"5", "15"}, {"99999", "65535"}, {"0", "15"}, {"300", "300"}, {"14", "15"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ClickAt(timeOut, POINT{4, 4});
+        PostMessageA(timeOut, EM_SETSEL, 0, -1);
+        Type(timeOut, c.typed);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(timeOut) == c.typed; })) << TextOf(timeOut);
+        ClickAt(elsewhere, POINT{4, 4});
+        EXPECT_TRUE(WaitFor([&] { return TextOf(timeOut) == c.held; })) << TextOf(timeOut);
+    }
+    SaveWithF2(main);
+    EXPECT_EQ(Read(profile_, "TimeOut"), "15");
+}
+
+// The picture is square, 150 layout pixels a side, and clear of the group below it.
+TEST_F(SettingsFileTest, PictureIs150By150AboveTheStyleGroup)
+{
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    HWND picture = nullptr;
+    for (HWND w : Children(main))
+        if (IsClass(w, "Static") && (GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK) == SS_OWNERDRAW && IsWindowVisible(w))
+            picture = w;
+    HWND group = ChildWithText(main, "Button", " Vardex style for PC ");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(group, nullptr);
+    RECT p{};
+    RECT g{};
+    GetWindowRect(picture, &p);
+    GetWindowRect(group, &g);
+    HDC screen = GetDC(nullptr);
+    const int side = MulDiv(150, GetDeviceCaps(screen, LOGPIXELSY), 120);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(p.right - p.left, side);
+    EXPECT_EQ(p.bottom - p.top, side);
+    EXPECT_LE(p.bottom, g.top);
+}
+
 // ---- Warnings before the working hours end
 
 // The shown balloons of the tray (tooltips of the balloon style, which the shell owns).
