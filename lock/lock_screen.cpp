@@ -243,9 +243,11 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_DISPLAYCHANGE:
-        // A monitor added or removed, or a new resolution: covered again at once.
+        // A monitor added or removed, or a new resolution: covered again at once. Hidden, it
+        // is no lock yet or no more; the driver's loop shows it when it must.
         LayOut();
-        CoverScreen();
+        if (IsWindowVisible(Handle()))
+            CoverScreen();
         break;
     case WM_ERASEBKGND: {
         RECT r{};
