@@ -264,8 +264,14 @@ void ConfigWindow::RunLock()
         timeOut = static_cast<std::uint32_t>(StrToInt(TimeOutInRange(s.timeOutText)));
     } catch (const EConvertError&) {
     }
+    lock::LockLoopOptions loop;
+    loop.passwordAccepted = [this](lock::AcceptedPassword whose, const std::string& stored, const std::string& typed) {
+        model_->PasswordVerified(
+            whose == lock::AcceptedPassword::Profile ? PasswordOwner::Profile : PasswordOwner::Administrator, stored,
+            typed);
+    };
     lock::RunLockScreen(picture_->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
-                        s.powerMode - 1, [this](const std::string& line) { log_->WriteLogLine(line); });
+                        s.powerMode - 1, [this](const std::string& line) { log_->WriteLogLine(line); }, loop);
 }
 
 // ---- Lock requests
@@ -318,8 +324,12 @@ void ConfigWindow::ToggleWindow(bool hasSender)
         return;
     }
 
-    const std::string& password = model_->Record().lockPassword;
-    if (!password.empty() && !dialogs::CheckPassword(application_.Title(), "Enter password:", password))
+    // A copy: the upgrade below replaces the record's value.
+    const std::string password = model_->Record().lockPassword;
+    std::string verified;
+    if (!password.empty() &&
+        !dialogs::CheckPassword(application_.Title(), "Enter password:", password,
+                                [&](const std::string& typed) { verified = typed; }))
         return;
     EnableWindow(Handle(), TRUE);
     windowState_ = savedWindowState_;
@@ -334,6 +344,9 @@ void ConfigWindow::ToggleWindow(bool hasSender)
     }
     hideShowAction_->imageIndex = kImageHide;
     trayPopup_->SetItemCaption(*hideShowAction_, "Hide");
+    // After the window is up, so that a failed write is reported over it.
+    if (!verified.empty())
+        model_->PasswordVerified(PasswordOwner::Profile, password, verified);
 }
 
 void ConfigWindow::ShowTrayMenu(POINT at)

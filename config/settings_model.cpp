@@ -349,4 +349,27 @@ void SettingsModel::ChangePassword(PasswordButton sender, const std::string& cap
     MarkModified();
 }
 
+void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed)
+{
+    if (!store::NeedsRehash(stored, env_.passwordIterations)) return;
+    SettingsFile file(env_.settingsFileName, kScrambleSettings, env_.files);
+    std::string admin;
+    file.ReadString(kGlobal, "Admin", admin);
+    const std::string adminSection = admin.empty() ? std::string() : store::ProfileNameOf(env_.newRegistry, admin);
+    const std::string section = owner == PasswordOwner::Administrator ? adminSection : env_.currentProfile;
+    if (section.empty()) return;
+    // Another value in the file now (saved since, or edited by hand) is not this one's to replace.
+    std::string current;
+    file.ReadString(section, "LockPwd", current);
+    if (current != stored) return;
+
+    const std::string upgraded = store::HashPassword(typed, env_.passwordIterations);
+    file.WriteString(section, "LockPwd", upgraded);
+
+    Settings& s = settings_;
+    if (section == env_.currentProfile && s.lockPassword == stored) s.lockPassword = upgraded;
+    if (section == s.selectedProfile && s.selectedPassword == stored) s.selectedPassword = upgraded;
+    if (section == adminSection && lock::AdminPassword == stored) lock::AdminPassword = upgraded;
+}
+
 }  // namespace config

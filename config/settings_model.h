@@ -50,6 +50,12 @@ enum class PasswordButton {
     AdminPage,  // profilePasswordButton_, for the profile selected on the Admin tab
 };
 
+// Whose password a check accepted.
+enum class PasswordOwner {
+    Profile,        // the current profile's
+    Administrator,  // the administrator's profile's
+};
+
 std::string BoolToDigit(bool value);
 
 // The monitor power time-out field's range, in seconds.
@@ -79,6 +85,13 @@ public:
     void SelectProfile();
     void TimeRestrictionChanged();
     void ChangePassword(PasswordButton sender, const std::string& caption);
+
+    // After typed was verified against stored: a plain-text value or a hash cheaper than
+    // passwordIterations is hashed anew and written over that one "LockPwd" (the current
+    // profile's, or the administrator's profile's), and nothing else; the record and the
+    // administrator's password follow. Left alone when the file no longer holds stored.
+    // May throw platform::FileError.
+    void PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed);
 
 private:
     class Reader;

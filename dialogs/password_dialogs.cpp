@@ -86,7 +86,8 @@ bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, c
     return true;
 }
 
-bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected)
+bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected,
+                   const std::function<void(const std::string& typed)>& verified)
 {
     if (checkingPassword)
         return false;
@@ -98,8 +99,11 @@ bool CheckPassword(const std::string& caption, const std::string& prompt, const 
     std::string typed;
     if (!PasswordPrompt(caption, prompt, typed, '*'))
         return false;
-    if (store::VerifyPassword(expected, typed))
+    if (store::VerifyPassword(expected, typed)) {
+        if (verified)
+            verified(typed);
         return true;
+    }
     ui::App().MessageBox("Incorrect Password", "Error", MB_ICONERROR | MB_OK);
     return false;
 }

@@ -2,6 +2,7 @@
 // measurement their layout rests on.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dialogs/dialog_units.h"
@@ -25,7 +26,9 @@ bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, c
 // Asks for a password and verifies it against expected, a stored password: a salted hash, or
 // the plain text of an older settings file compared byte for byte. A wrong one is answered
 // with "Incorrect Password" in an error box. While one call's prompt is open, another call
-// returns false at once.
-bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected);
+// returns false at once. verified, when given, is called with the typed text once it matched
+// (to upgrade an older stored form).
+bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected,
+                   const std::function<void(const std::string& typed)>& verified = {});
 
 }  // namespace dialogs

@@ -15,6 +15,8 @@ namespace {
 
 const char kTaskbarClass[] = "Shell_TrayWnd";
 const char kDesktopClass[] = "Progman";
+// One on each further monitor (Windows 8 and later), so all of them.
+const char kSecondaryTaskbarClass[] = "Shell_SecondaryTrayWnd";
 
 void HideIfVisible(const char* className)
 {
@@ -27,6 +29,26 @@ void ShowIfFound(const char* className)
 {
     if (HWND window = FindWindowA(className, nullptr))
         ShowWindow(window, SW_SHOWNORMAL);
+}
+
+// Every top-level window of the class, not only the first.
+HWND NextOfClass(const char* className, HWND after)
+{
+    return FindWindowExA(nullptr, after, className, nullptr);
+}
+
+void HideAllIfVisible(const char* className)
+{
+    for (HWND w = NextOfClass(className, nullptr); w; w = NextOfClass(className, w)) {
+        if (IsWindowVisible(w))
+            ShowWindow(w, SW_HIDE);
+    }
+}
+
+void ShowAllFound(const char* className)
+{
+    for (HWND w = NextOfClass(className, nullptr); w; w = NextOfClass(className, w))
+        ShowWindow(w, SW_SHOWNORMAL);
 }
 
 // The end of a lock, whichever way the loop was left.
@@ -42,6 +64,7 @@ public:
             if (form_->ModalResult() == ui::mrOk) {
                 ShowIfFound(kDesktopClass);
                 ShowIfFound(kTaskbarClass);
+                ShowAllFound(kSecondaryTaskbarClass);
             }
             form_->Hide();
             form_->scrollPanel->Stop();
@@ -93,6 +116,7 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     logic.idleTicks = 0;
     form->scrollPanel->SetLines(scrollLines);
     logic.logProc = logProc;
+    logic.passwordAccepted = loop.passwordAccepted;
 
     form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
@@ -104,6 +128,7 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
         try {
             HideIfVisible(kTaskbarClass);
             HideIfVisible(kDesktopClass);
+            HideAllIfVisible(kSecondaryTaskbarClass);
             application.ProcessMessages();
             if (application.Terminated())
                 form->SetModalResult(2);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct LockLoopOptions {
     // CPU. Without waiting, passes follow each other at once.
     bool waitForInput = true;
     unsigned maxWaitMs = 50;
+    // Told of the accepted password once the lock has its result: where the settings replace
+    // a stored form cheaper than today's. None: nothing is upgraded.
+    std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>
+        passwordAccepted;
 };
 
 // Returns when the lock has ended: unlocked (the desktop comes back) or the application

@@ -1,5 +1,7 @@
 #include "lock/lock_screen.h"
 
+#include <algorithm>
+
 #include "dialogs/password_dialogs.h"
 #include "dialogs/product.h"
 #include "lock/request_shutdown.h"
@@ -78,9 +80,7 @@ LockScreen::LockScreen(ui::Application& application)
     }
     SetCaption(application.Title());
 
-    // Maximized, the client area is the screen (see WM_GETMINMAXINFO); the layout is made for it.
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
+    ReadDisplays();
     SetWindowState(ui::WindowState::Maximized);
 
     keyPreview = true;
@@ -120,10 +120,28 @@ LockScreen::LockScreen(ui::Application& application)
     scrollPanel->SetFontColor(kSilver);
     scrollPanel->SetColor(kBlack);
 
-    const LockScreenLayout l =
-        LockScreenLayoutFor(dialogs::DialogBase{baseX, baseY}, width, height, passwordEdit->Height());
+    const LockScreenLayout l = LockScreenLayoutFor(dialogs::DialogBase{baseX, baseY}, 0, 0, passwordEdit->Height());
     SetClientSize(l.restoredClientWidth, l.restoredClientHeight);
     CenterOnScreen();
+    // Maximized, the client area is every monitor (see WM_GETMINMAXINFO).
+    LayOut();
+
+    SetActiveControl(*passwordEdit);
+}
+
+void LockScreen::ReadDisplays()
+{
+    const dialogs::Rect primaryScreen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    displays_ = DisplaysNow();
+    cover_ = CoverFor(CurrentSystemCalls().listMonitors(), primaryScreen);
+}
+
+void LockScreen::LayOut()
+{
+    ReadDisplays();
+    if (!scrollPanel)
+        return;  // still being built: the constructor lays it out at its end
+    const LockScreenLayout l = LockScreenLayoutOn(dialogs::DialogBase{baseX, baseY}, cover_, passwordEdit->Height());
     titleLabel->SetBounds(l.title.left, l.title.top, l.title.width, titleLabel->Height());
     profileLabel->SetPosition(l.profile.left, l.profile.top);
     promptLabel->SetPosition(l.prompt.left, l.prompt.top);
@@ -133,8 +151,20 @@ LockScreen::LockScreen(ui::Application& application)
     shutDownButton->SetBounds(l.shutDown.left, l.shutDown.top, l.shutDown.width, l.shutDown.height);
     pictureImage->SetBounds(l.picture.left, l.picture.top, l.picture.width, l.picture.height);
     scrollPanel->SetBounds(l.scroll.left, l.scroll.top, l.scroll.width, l.scroll.height);
+}
 
-    SetActiveControl(*passwordEdit);
+bool LockScreen::Displays::operator==(const Displays& o) const
+{
+    return left == o.left && top == o.top && width == o.width && height == o.height && monitors == o.monitors &&
+           primaryWidth == o.primaryWidth && primaryHeight == o.primaryHeight;
+}
+
+LockScreen::Displays LockScreen::DisplaysNow()
+{
+    return Displays{GetSystemMetrics(SM_XVIRTUALSCREEN),  GetSystemMetrics(SM_YVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CMONITORS),       GetSystemMetrics(SM_CXSCREEN),
+                    GetSystemMetrics(SM_CYSCREEN)};
 }
 
 void LockScreen::KeepInFront()
@@ -167,18 +197,21 @@ bool LockScreen::CoversScreen() const
     // The rectangle too: a maximized window moved or resized from outside stays maximized.
     RECT r{};
     GetWindowRect(Handle(), &r);
-    return IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
-           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == 0 && r.top == 0 &&
-           r.right == GetSystemMetrics(SM_CXSCREEN) && r.bottom == GetSystemMetrics(SM_CYSCREEN) &&
-           NothingForeignAbove(Handle());
+    const dialogs::Rect& c = cover_.screen;
+    return DisplaysNow() == displays_ && IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
+           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == c.left && r.top == c.top &&
+           r.right == c.left + c.width && r.bottom == c.top + c.height && NothingForeignAbove(Handle());
 }
 
 void LockScreen::CoverScreen()
 {
+    // A display change that came without WM_DISPLAYCHANGE, or before the window saw it.
+    if (!(DisplaysNow() == displays_))
+        LayOut();
     if (!IsWindowVisible(Handle()) || IsIconic(Handle()) || !IsZoomed(Handle()))
         ShowWindow(Handle(), SW_SHOWMAXIMIZED);
-    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                 SWP_NOACTIVATE);
+    const dialogs::Rect& c = cover_.screen;
+    SetWindowPos(Handle(), HWND_TOPMOST, c.left, c.top, c.width, c.height, SWP_NOACTIVATE);
 }
 
 void LockScreen::KeyPressed(WPARAM key) { logic_.KeyPressed(static_cast<unsigned>(key)); }
@@ -198,12 +231,24 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         return 0;
     case WM_GETMINMAXINFO: {
-        // Maximized is the whole screen, wherever the work area ends.
+        // Maximized is every monitor, wherever the work area ends.
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMaxPosition = POINT{0, 0};
-        info->ptMaxSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        const dialogs::Rect& c = cover_.screen;
+        if (c.width > 0 && c.height > 0) {
+            info->ptMaxPosition = POINT{c.left, c.top};
+            info->ptMaxSize = POINT{c.width, c.height};
+            info->ptMaxTrackSize = POINT{std::max<LONG>(info->ptMaxTrackSize.x, c.width),
+                                         std::max<LONG>(info->ptMaxTrackSize.y, c.height)};
+        }
         return 0;
     }
+    case WM_DISPLAYCHANGE:
+        // A monitor added or removed, or a new resolution: covered again at once. Hidden, it
+        // is no lock yet or no more; the driver's loop shows it when it must.
+        LayOut();
+        if (IsWindowVisible(Handle()))
+            CoverScreen();
+        break;
     case WM_ERASEBKGND: {
         RECT r{};
         GetClientRect(Handle(), &r);
@@ -223,6 +268,11 @@ void LockScreen::SetPrompt(const std::string& text, TextColour colour)
 void LockScreen::SetShutDownColour(TextColour colour) { shutDownButton->SetFontColor(ToColorRef(colour)); }
 
 void LockScreen::ClearPassword() { passwordEdit->SetText(""); }
+
+void LockScreen::SetPasswordEntry(bool open)
+{
+    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, open ? FALSE : TRUE, 0);
+}
 
 void LockScreen::ShowWarning(const std::vector<std::string>& lines)
 {

@@ -44,12 +44,18 @@ public:
 
     // Brings the window to the top and the foreground, and keeps the driver's loop going.
     void KeepInFront();
-    // Visible, not minimized, maximized and topmost over the whole screen, with no window of
-    // another program shown above it: what the lock must stay.
+    // Visible, not minimized, maximized and topmost over every monitor as they were when it
+    // was last laid out, with no window of another program shown above it: what the lock
+    // must stay.
     bool CoversScreen() const;
     // Makes it so again after another program hid, minimized, restored, moved, resized,
-    // lowered or covered it.
+    // lowered or covered it, laying it out anew first when the displays changed.
     void CoverScreen();
+    // Places the controls on the primary monitor of the monitors as they are now (through
+    // CurrentSystemCalls().listMonitors) and takes their whole rectangle for the window's.
+    void LayOut();
+    // What the window covers, in screen coordinates, and where its layout lies in it.
+    const Cover& CurrentCover() const { return cover_; }
     // The once-per-tick work.
     void LockStep() { logic_.LockStep(); }
     void SetMonitorPower(std::int32_t mode) { logic_.SetMonitorPower(mode); }
@@ -67,13 +73,24 @@ private:
     void SetPrompt(const std::string& text, TextColour colour) override;
     void SetShutDownColour(TextColour colour) override;
     void ClearPassword() override;
+    void SetPasswordEntry(bool open) override;
     void ShowWarning(const std::vector<std::string>& lines) override;
     void PlayAlarm(const std::string& file, AlarmPlay how) override;
     void PostMonitorPower(std::int32_t mode) override;
     void RequestShutdown() override;
     void Unlock() override;
 
+    // What the system says of its displays; a change means they need a new layout.
+    struct Displays {
+        int left, top, width, height, monitors, primaryWidth, primaryHeight;
+        bool operator==(const Displays& o) const;
+    };
+    static Displays DisplaysNow();
+    void ReadDisplays();
+
     LockScreenLogic logic_{*this};
+    Cover cover_;
+    Displays displays_{};
 };
 
 }  // namespace lock

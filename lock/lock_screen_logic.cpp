@@ -1,5 +1,7 @@
 #include "lock/lock_screen_logic.h"
 
+#include <algorithm>
+
 #include "lock/lock_state.h"
 #include "store/password_store.h"
 
@@ -23,6 +25,13 @@ const std::vector<std::string>& WarningLines()
         "before turning off the system.",
     };
     return lines;
+}
+
+std::string WaitText(std::uint64_t seconds)
+{
+    const std::uint64_t s = seconds % 60;
+    return "Incorrect password. Next try in " + std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") +
+           std::to_string(s);
 }
 
 std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds) { return timeOutSeconds / 3; }
@@ -49,13 +58,13 @@ void LockScreenLogic::NoteActivity() { SetMonitorPower(kMonitorOn); }
 
 void LockScreenLogic::ActiveControlChanged() { SetMonitorPower(kMonitorOn); }
 
-bool LockScreenLogic::Accepts(const std::string& typed) const
+std::optional<AcceptedPassword> LockScreenLogic::AcceptedBy(const std::string& typed) const
 {
-    if (!store::HasPassword(password))
-        return true;
     if (store::VerifyPassword(password, typed))
-        return true;
-    return store::HasPassword(AdminPassword) && store::VerifyPassword(AdminPassword, typed);
+        return AcceptedPassword::Profile;
+    if (store::HasPassword(AdminPassword) && store::VerifyPassword(AdminPassword, typed))
+        return AcceptedPassword::Administrator;
+    return std::nullopt;
 }
 
 void LockScreenLogic::Log(const char* line) const
@@ -67,17 +76,49 @@ void LockScreenLogic::Log(const char* line) const
 void LockScreenLogic::TryUnlock(const std::string& typed)
 {
     SetMonitorPower(kMonitorOn);
-    if (Accepts(typed)) {
+    // The field takes nothing meanwhile, but another program can still set its text.
+    if (throttle_.Waiting())
+        return;
+    if (!store::HasPassword(password)) {
+        throttle_.Succeeded();
         Log(kAccessPermitted);
         view_.Unlock();
         return;
     }
+    if (const std::optional<AcceptedPassword> whose = AcceptedBy(typed)) {
+        throttle_.Succeeded();
+        Log(kAccessPermitted);
+        view_.Unlock();
+        // A copy: the callee may replace AdminPassword itself.
+        const std::string stored = *whose == AcceptedPassword::Profile ? password : AdminPassword;
+        if (passwordAccepted)
+            passwordAccepted(*whose, stored, typed);
+        return;
+    }
     if (typed.empty())
         return;
+    throttle_.Failed();
     Log(kAccessDenied);
     view_.SetPrompt(kIncorrectPasswordText, TextColour::Red);
     alertTicks_ = 2;
     view_.PlayAlarm(ProgramDir + kAlarmFileName, AlarmPlay::Restart);
+    ShowWait();
+}
+
+void LockScreenLogic::ShowWait()
+{
+    const std::uint64_t seconds = (throttle_.RemainingMs() + 999) / 1000;
+    if (seconds == shownWaitSeconds_)
+        return;
+    if (seconds > 0) {
+        if (shownWaitSeconds_ == 0)
+            view_.SetPasswordEntry(false);
+        view_.SetPrompt(WaitText(seconds), TextColour::Red);
+    } else {
+        view_.SetPasswordEntry(true);
+        view_.SetPrompt(kEnterPasswordText, TextColour::Lime);
+    }
+    shownWaitSeconds_ = seconds;
 }
 
 void LockScreenLogic::PressShutDown()
@@ -97,6 +138,7 @@ void LockScreenLogic::PressShutDown()
 
 void LockScreenLogic::LockStep()
 {
+    ShowWait();
     if (LastTickTime == seenTickTime_)
         return;
     seenTickTime_ = LastTickTime;
@@ -105,7 +147,8 @@ void LockScreenLogic::LockStep()
         alertTicks_ = 0;
         shutDownArmed_ = false;
         view_.SetShutDownColour(TextColour::WindowText);
-        view_.SetPrompt(kEnterPasswordText, TextColour::Lime);
+        if (shownWaitSeconds_ == 0)
+            view_.SetPrompt(kEnterPasswordText, TextColour::Lime);
     } else if (alertTicks_ == 2) {
         alertTicks_ = 1;
     }
@@ -153,6 +196,42 @@ LockScreenLayout LockScreenLayoutFor(const dialogs::DialogBase& base, int width,
     l.picture = Rect{width - X(8) - kPictureWidth, l.profile.top, kPictureWidth,
                      l.unlock.top + l.unlock.height - l.profile.top};
     l.scroll = Rect{X(8), Y(86), width - X(16), height - Y(86) - Y(24)};
+    return l;
+}
+
+Cover CoverFor(const std::vector<Monitor>& monitors, const dialogs::Rect& fallback)
+{
+    if (monitors.empty())
+        return Cover{fallback, dialogs::Rect{0, 0, fallback.width, fallback.height}};
+    const Monitor* layoutOn = &monitors.front();
+    int left = layoutOn->area.left, top = layoutOn->area.top;
+    int right = left + layoutOn->area.width, bottom = top + layoutOn->area.height;
+    bool primarySeen = false;
+    for (const Monitor& m : monitors) {
+        left = std::min(left, m.area.left);
+        top = std::min(top, m.area.top);
+        right = std::max(right, m.area.left + m.area.width);
+        bottom = std::max(bottom, m.area.top + m.area.height);
+        if (m.primary && !primarySeen) {
+            layoutOn = &m;
+            primarySeen = true;
+        }
+    }
+    Cover cover;
+    cover.screen = dialogs::Rect{left, top, right - left, bottom - top};
+    cover.primary = dialogs::Rect{layoutOn->area.left - left, layoutOn->area.top - top, layoutOn->area.width,
+                                  layoutOn->area.height};
+    return cover;
+}
+
+LockScreenLayout LockScreenLayoutOn(const dialogs::DialogBase& base, const Cover& cover, int editHeight)
+{
+    LockScreenLayout l = LockScreenLayoutFor(base, cover.primary.width, cover.primary.height, editHeight);
+    for (dialogs::Rect* r : {&l.title, &l.profile, &l.prompt, &l.version, &l.password, &l.unlock, &l.shutDown,
+                             &l.picture, &l.scroll}) {
+        r->left += cover.primary.left;
+        r->top += cover.primary.top;
+    }
     return l;
 }
 

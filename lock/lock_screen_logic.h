@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialogs/dialog_units.h"
+#include "lock/guess_throttle.h"
 
 namespace lock {
 
@@ -17,6 +19,8 @@ using LogProc = std::function<void(const std::string& line)>;
 
 extern const char kEnterPasswordText[];      // "Enter lock password:"
 extern const char kIncorrectPasswordText[];  // "Incorrect password:"
+// The prompt while tries wait: "Incorrect password. Next try in M:SS".
+std::string WaitText(std::uint64_t seconds);
 extern const char kAccessPermitted[];        // "Access Permitted"
 extern const char kAccessDenied[];           // "Access Denied"
 extern const char kAlarmFileName[];          // "alarm.wav", beside the program
@@ -49,6 +53,8 @@ public:
     virtual void SetPrompt(const std::string& text, TextColour colour) = 0;
     virtual void SetShutDownColour(TextColour colour) = 0;
     virtual void ClearPassword() = 0;
+    // Whether the password field takes typing: not while a try has to wait.
+    virtual void SetPasswordEntry(bool open) = 0;
     // Stops the scroll text, puts these lines in red in its place and starts it again.
     virtual void ShowWarning(const std::vector<std::string>& lines) = 0;
     virtual void PlayAlarm(const std::string& file, AlarmPlay how) = 0;
@@ -62,11 +68,18 @@ public:
 // The monitor-power count for a time-out in seconds: one main-timer tick is 3 s.
 std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds);
 
+// Whose password a check accepted.
+enum class AcceptedPassword { Profile, Administrator };
+
 // One lock's decisions. Reads the shared lock state (LastTickTime, TimeExpired,
-// AdminPassword, ProgramDir) when it acts.
+// AdminPassword, ProgramDir) when it acts. Wrong passwords count in the throttle, which
+// outlives the lock.
 class LockScreenLogic {
 public:
-    explicit LockScreenLogic(LockScreenView& view) : view_(view) {}
+    explicit LockScreenLogic(LockScreenView& view, GuessThrottle& throttle = ProgramGuessThrottle())
+        : view_(view), throttle_(throttle)
+    {
+    }
     LockScreenLogic(const LockScreenLogic&) = delete;
     LockScreenLogic& operator=(const LockScreenLogic&) = delete;
 
@@ -77,6 +90,10 @@ public:
     std::uint32_t idleTicks = 0;  // stops at powerSaveTicks + 1: the power mode is applied
     std::int32_t powerMode = kMonitorOn;
     LogProc logProc;
+    // After an accepted password that was set (the stored form it matched and the typed
+    // text), once the lock's result is set: where a cheaper stored form is replaced.
+    std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>
+        passwordAccepted;
 
     // 0 normal, 2 just raised, 1 a tick later.
     std::int32_t AlertTicks() const { return alertTicks_; }
@@ -91,18 +108,24 @@ public:
     void KeyPressed(unsigned key);
     void NoteActivity();
     void ActiveControlChanged();
-    // typed: the password field's text. It never reaches the log.
+    // typed: the password field's text. It never reaches the log. Does nothing while a try
+    // has to wait.
     void TryUnlock(const std::string& typed);
     void PressShutDown();
 
-    // Once per loop pass; works only once per new LastTickTime.
+    // Once per loop pass: shows a wait's remaining seconds as they change; the rest works only
+    // once per new LastTickTime.
     void LockStep();
 
 private:
-    bool Accepts(const std::string& typed) const;
+    // Nothing when no password that was set accepts typed.
+    std::optional<AcceptedPassword> AcceptedBy(const std::string& typed) const;
     void Log(const char* line) const;
+    void ShowWait();
 
     LockScreenView& view_;
+    GuessThrottle& throttle_;
+    std::uint64_t shownWaitSeconds_ = 0;
     std::int32_t alertTicks_ = 0;
     bool shutDownArmed_ = false;
     double seenTickTime_ = 0;
@@ -119,5 +142,26 @@ struct LockScreenLayout {
 // base: the form font's average letter width and text height; width, height: the client
 // area of the maximized lock screen; editHeight: the password field's default height.
 LockScreenLayout LockScreenLayoutFor(const dialogs::DialogBase& base, int width, int height, int editHeight);
+
+// One monitor, in screen coordinates.
+struct Monitor {
+    dialogs::Rect area;
+    bool primary = false;
+};
+
+// What a lock covers: every monitor, by the rectangle that holds them all (the virtual
+// screen), in screen coordinates; and the monitor that shows the password and the rest of
+// the layout, in the covering window's client coordinates.
+struct Cover {
+    dialogs::Rect screen;
+    dialogs::Rect primary;
+};
+
+// The primary monitor carries the layout; without one marked, the first does. No monitor
+// at all (the list could not be had): fallback, taken as the one monitor.
+Cover CoverFor(const std::vector<Monitor>& monitors, const dialogs::Rect& fallback);
+
+// The layout of LockScreenLayoutFor made for the cover's layout monitor and placed on it.
+LockScreenLayout LockScreenLayoutOn(const dialogs::DialogBase& base, const Cover& cover, int editHeight);
 
 }  // namespace lock

@@ -1,10 +1,36 @@
 #include "lock/system_controls.h"
 
+#include <windows.h>
+
 #include <utility>
 
 #include "lock/system_clock.h"
 
 namespace lock {
+
+namespace {
+
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoA(monitor, &info)) {
+        const RECT& r = info.rcMonitor;
+        reinterpret_cast<std::vector<Monitor>*>(list)->push_back(
+            Monitor{dialogs::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top},
+                    (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<Monitor> SystemMonitors()
+{
+    std::vector<Monitor> monitors;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
+}
 
 SystemCalls& CurrentSystemCalls()
 {

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "lock/lock_screen_logic.h"
 #include "platform/win32/system_win32.h"
 
 namespace lock {
+
+// The monitors as EnumDisplayMonitors lists them, the primary one marked.
+std::vector<Monitor> SystemMonitors();
 
 // The calls that change the machine, choose how a window is activated or make a sound,
 // replaceable so that tests never shut the machine down, move its clock, depend on what
@@ -23,6 +28,8 @@ struct SystemCalls {
     std::function<void(platform::LibraryHandle)> freeLibrary = platform::FreeLibraryHandle;
     // The lock screen's alarm: sndPlaySoundA's file and flags.
     std::function<bool(const std::string& file, std::uint32_t flags)> playSound = platform::PlaySoundFile;
+    // The monitors the lock screen covers: tests lay out monitors this machine lacks.
+    std::function<std::vector<Monitor>()> listMonitors = SystemMonitors;
 };
 
 // The calls in use; the real ones unless a ScopedSystemCalls replaced them.

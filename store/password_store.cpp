@@ -135,6 +135,13 @@ bool NeedsUpgrade(const std::string& stored)
     return HasPassword(stored) && !IsHashForm(stored);
 }
 
+bool NeedsRehash(const std::string& stored, unsigned iterations)
+{
+    if (NeedsUpgrade(stored)) return true;
+    const std::optional<PasswordHash> value = ParsePasswordHash(stored);
+    return value && value->iterations < iterations;
+}
+
 std::string ForStorage(const std::string& stored, unsigned iterations)
 {
     return NeedsUpgrade(stored) ? HashPassword(stored, iterations) : stored;

@@ -18,8 +18,9 @@
 
 namespace store {
 
-// Default cost: 60-73 ms per hash under Wine 8 on the development machine (15-22 ms natively).
-constexpr unsigned kPasswordIterations = 60000;
+// Default cost, OWASP's figure of 2023 for PBKDF2-HMAC-SHA256. One check's time, natively and
+// under Wine, is measured by bench_password_check.
+constexpr unsigned kPasswordIterations = 600000;
 // The most a stored value may ask for, so that a damaged or hostile file cannot stall the
 // lock screen (1.3 s per attempt under Wine). HashPassword refuses more as well.
 constexpr unsigned kMaxPasswordIterations = 1000000;
@@ -62,6 +63,9 @@ bool VerifyPassword(const std::string& stored, const std::string& typed);
 bool HasPassword(const std::string& stored);
 // True for a plain-text password from an older file.
 bool NeedsUpgrade(const std::string& stored);
+// True when a verified password should be hashed anew: a plain-text value, or a hash with
+// fewer iterations than asked for. Empty and damaged values never are (nothing to rehash).
+bool NeedsRehash(const std::string& stored, unsigned iterations = kPasswordIterations);
 // The value to write back: plain text hashed, everything else (hash form, damaged hash
 // form, empty) as it is. Applying it twice changes nothing more.
 std::string ForStorage(const std::string& stored, unsigned iterations = kPasswordIterations);

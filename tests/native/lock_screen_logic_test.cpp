@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ public:
     }
     void SetShutDownColour(TextColour colour) override { calls.push_back(std::string("shut down ") + Name(colour)); }
     void ClearPassword() override { calls.push_back("clear"); }
+    void SetPasswordEntry(bool open) override { calls.push_back(open ? "entry open" : "entry closed"); }
     void ShowWarning(const std::vector<std::string>& lines) override
     {
         std::string text = "warning";
@@ -87,6 +89,7 @@ protected:
         lock::TimeExpired = false;
         lock::AdminPassword.clear();
         lock::ProgramDir.clear();
+        lock::ProgramGuessThrottle().Succeeded();
     }
 
     // One main-timer tick: a new LastTickTime, then the loop pass's step.
@@ -101,8 +104,10 @@ protected:
             Tick();
     }
 
+    std::uint64_t nowMs = 5000;
+    lock::GuessThrottle throttle{[this] { return nowMs; }};
     RecordingView view;
-    LockScreenLogic logic{view};
+    LockScreenLogic logic{view, throttle};
     std::vector<std::string> log;
 };
 
@@ -547,6 +552,262 @@ TEST(LockScreenLayout, PlacesTheControlsInDialogUnitsOfTheFormFont)
         ExpectRect(l.scroll, c.scroll, "scroll");
         // The two buttons share the field's width with 8 pixels between them.
         EXPECT_EQ(l.shutDown.left - (l.unlock.left + l.unlock.width), 8);
+    }
+}
+
+// ---- Every monitor ----------------------------------------------------------------------
+
+struct CoverCase {
+    const char* what;
+    std::vector<lock::Monitor> monitors;
+    dialogs::Rect screen;   // the virtual screen
+    dialogs::Rect primary;  // where the layout goes, in the cover's client coordinates
+};
+
+const dialogs::Rect kFallback{0, 0, 640, 480};
+
+const CoverCase kCoverCases[] = {
+    {"one monitor", {{{0, 0, 1024, 768}, true}}, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+    {"side by side", {{{0, 0, 1920, 1080}, true}, {{1920, 0, 1280, 1024}, false}}, {0, 0, 3200, 1080},
+     {0, 0, 1920, 1080}},
+    {"second on the left, higher", {{{0, 0, 1024, 768}, true}, {{-1280, -200, 1280, 1024}, false}},
+     {-1280, -200, 2304, 1024}, {1280, 200, 1024, 768}},
+    {"stacked below", {{{0, 0, 1024, 768}, true}, {{0, 768, 800, 600}, false}}, {0, 0, 1024, 1368},
+     {0, 0, 1024, 768}},
+    {"stacked above", {{{0, 0, 1024, 768}, true}, {{112, -600, 800, 600}, false}}, {0, -600, 1024, 1368},
+     {0, 600, 1024, 768}},
+    {"primary listed last", {{{1024, 0, 800, 600}, false}, {{-640, 0, 640, 480}, false}, {{0, 0, 1024, 768}, true}},
+     {-640, 0, 2464, 768}, {640, 0, 1024, 768}},
+    {"none marked primary", {{{-800, 0, 800, 600}, false}, {{0, 0, 1024, 768}, false}}, {-800, 0, 1824, 768},
+     {0, 0, 800, 600}},
+    {"no list", {}, kFallback, {0, 0, 640, 480}},
+};
+
+void ExpectSameRect(const dialogs::Rect& actual, const dialogs::Rect& expected)
+{
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.width, expected.width);
+    EXPECT_EQ(actual.height, expected.height);
+}
+
+TEST(Cover, SpansEveryMonitorAndFindsThePrimaryInIt)
+{
+    for (const CoverCase& c : kCoverCases) {
+        SCOPED_TRACE(c.what);
+        const lock::Cover cover = lock::CoverFor(c.monitors, kFallback);
+        ExpectSameRect(cover.screen, c.screen);
+        ExpectSameRect(cover.primary, c.primary);
+    }
+}
+
+TEST(Cover, LayoutLiesWithinThePrimaryMonitorAndFitsIt)
+{
+    const dialogs::DialogBase base{6, 13};
+    for (const CoverCase& c : kCoverCases) {
+        SCOPED_TRACE(c.what);
+        const lock::Cover cover = lock::CoverFor(c.monitors, kFallback);
+        const lock::LockScreenLayout l = lock::LockScreenLayoutOn(base, cover, 21);
+        const dialogs::Rect& p = cover.primary;
+        for (const dialogs::Rect* r : {&l.title, &l.profile, &l.prompt, &l.version, &l.password, &l.unlock,
+                                       &l.shutDown, &l.picture, &l.scroll}) {
+            EXPECT_GE(r->left, p.left);
+            EXPECT_GE(r->top, p.top);
+            EXPECT_LE(r->left + r->width, p.left + p.width);
+            EXPECT_LE(r->top + r->height, p.top + p.height);
+        }
+        // Sized by the primary monitor, not by the whole cover.
+        EXPECT_EQ(l.title.left + l.title.width + l.title.left - 2 * p.left, p.width);
+        EXPECT_EQ(l.picture.left + l.picture.width + dialogs::X(base, 8), p.left + p.width);
+        EXPECT_EQ(l.scroll.top + l.scroll.height + dialogs::Y(base, 24), p.top + p.height);
+        EXPECT_EQ(l.version.top + dialogs::Y(base, 16), p.top + p.height);
+    }
+}
+
+// ---- Guessing ---------------------------------------------------------------------------
+
+TEST(GuessWait, StartsAfterFiveAndDoublesUpToFifteenMinutes)
+{
+    const struct {
+        unsigned failures;
+        std::uint64_t seconds;
+    } cases[] = {{0, 0},   {1, 0},   {4, 0},    {5, 30},   {6, 60},          {7, 120},
+                 {8, 240}, {9, 480}, {10, 900}, {11, 900}, {1000000, 900}, {~0u, 900}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lock::WaitAfterFailures(c.failures), c.seconds * 1000) << c.failures << " failures";
+}
+
+TEST(GuessWait, ProgramThrottleRunsOnAClockThatMoves)
+{
+    lock::GuessThrottle& throttle = lock::ProgramGuessThrottle();
+    throttle.Succeeded();
+    for (unsigned i = 0; i < lock::kFreeTries; ++i)
+        throttle.Failed();
+    const std::uint64_t first = throttle.RemainingMs();
+    EXPECT_GT(first, lock::kFirstWaitMs - 5000);
+    EXPECT_LE(first, lock::kFirstWaitMs);
+    throttle.Succeeded();
+    EXPECT_FALSE(throttle.Waiting());
+}
+
+TEST_F(LockScreenLogicTest, EveryTryAfterTheFifthWrongOneWaitsLongerUpToTheCap)
+{
+    logic.password = "Secret";
+    const std::uint64_t waits[] = {0, 0, 0, 0, 30, 60, 120, 240, 480, 900, 900};
+    unsigned tries = 0;
+    for (const std::uint64_t wait : waits) {
+        SCOPED_TRACE("wrong password " + std::to_string(++tries));
+        logic.TryUnlock("wrong");
+        EXPECT_EQ(log.size(), tries) << "every checked try is logged";
+        EXPECT_EQ(throttle.RemainingMs(), wait * 1000);
+        Calls calls = view.Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "alarm " + kAlarm + " restart"), 1);
+        if (wait == 0)
+            continue;
+        // A millisecond short of the wait: the right password, typed or set by another
+        // program, is not even checked.
+        nowMs += wait * 1000 - 1;
+        logic.TryUnlock("Secret");
+        logic.TryUnlock("wrong");
+        EXPECT_EQ(log.size(), tries);
+        EXPECT_EQ(view.Take(), Calls{}) << "UnLock did something during the wait";
+        nowMs += 1;
+    }
+    logic.TryUnlock("Secret");
+    EXPECT_EQ(log.back(), "Access Permitted");
+    EXPECT_EQ(throttle.Failures(), 0u);
+}
+
+TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
+{
+    struct Lock {
+        RecordingView view;
+        LockScreenLogic logic;
+        std::vector<std::string> log;
+        explicit Lock(lock::GuessThrottle& throttle) : logic(view, throttle)
+        {
+            logic.password = "Secret";
+            logic.logProc = [this](const std::string& line) { log.push_back(line); };
+        }
+    };
+    lock::AdminPassword = "Boss";
+    {
+        Lock first(throttle);
+        for (int i = 0; i < 3; ++i)
+            first.logic.TryUnlock("guess");
+    }
+    {
+        Lock second(throttle);
+        second.logic.TryUnlock("guess");
+        EXPECT_FALSE(throttle.Waiting());
+        second.logic.TryUnlock("guess");
+        EXPECT_EQ(throttle.RemainingMs(), 30000u) << "the fifth wrong password in a row, two locks on";
+    }
+    Lock third(throttle);
+    third.logic.LockStep();
+    EXPECT_EQ(third.view.Take(), (Calls{"entry closed", "prompt Incorrect password. Next try in 0:30 red"}))
+        << "a new lock shows the wait at once";
+    third.logic.TryUnlock("Boss");
+    EXPECT_TRUE(third.log.empty());
+    nowMs += 30000;
+    third.logic.LockStep();
+    EXPECT_EQ(third.view.Take(), (Calls{"entry open", "prompt Enter lock password: lime"}));
+    // The administrator's password is a right one as well: it resets the count.
+    third.logic.TryUnlock("Boss");
+    EXPECT_EQ(third.log, std::vector<std::string>{"Access Permitted"});
+    EXPECT_EQ(throttle.Failures(), 0u);
+
+    Lock fourth(throttle);
+    for (unsigned i = 1; i < lock::kFreeTries; ++i)
+        fourth.logic.TryUnlock("guess");
+    EXPECT_FALSE(throttle.Waiting()) << "the count started again from nothing";
+    fourth.logic.TryUnlock("Bosss");
+    EXPECT_TRUE(throttle.Waiting()) << "a wrong administrator's password counts the same";
+}
+
+TEST_F(LockScreenLogicTest, ScreenCountsTheWaitDownAndOpensTheFieldAtItsEnd)
+{
+    logic.password = "Secret";
+    for (unsigned i = 1; i < lock::kFreeTries; ++i) {
+        logic.TryUnlock("wrong");
+        Ticks(2);
+    }
+    view.Take();
+    logic.TryUnlock("wrong");
+    EXPECT_EQ(view.Take(), (Calls{"prompt Incorrect password: red", "alarm " + kAlarm + " restart", "entry closed",
+                                  "prompt Incorrect password. Next try in 0:30 red"}));
+
+    // Passes within the same second change nothing; a new second shows at the next pass.
+    nowMs += 400;
+    logic.LockStep();
+    logic.LockStep();
+    EXPECT_EQ(view.Take(), Calls{});
+    nowMs += 600;
+    logic.LockStep();
+    EXPECT_EQ(view.Take(), Calls{"prompt Incorrect password. Next try in 0:29 red"});
+
+    // The alert's end turns "Shut Down" back but leaves the wait showing.
+    Ticks(2);
+    EXPECT_EQ(view.Take(), Calls{"shut down window text"});
+
+    nowMs += 29000 - 1;
+    logic.LockStep();
+    EXPECT_EQ(view.Take(), Calls{"prompt Incorrect password. Next try in 0:01 red"});
+    nowMs += 1;
+    logic.LockStep();
+    EXPECT_EQ(view.Take(), (Calls{"entry open", "prompt Enter lock password: lime"}));
+
+    logic.TryUnlock("wrong");
+    EXPECT_EQ(view.Take(), (Calls{"prompt Incorrect password: red", "alarm " + kAlarm + " restart", "entry closed",
+                                  "prompt Incorrect password. Next try in 1:00 red"}));
+}
+
+TEST(GuessWait, TextShowsMinutesAndSeconds)
+{
+    const struct {
+        std::uint64_t seconds;
+        const char* text;
+    } cases[] = {{30, "0:30"}, {1, "0:01"}, {60, "1:00"}, {69, "1:09"}, {899, "14:59"}, {900, "15:00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lock::WaitText(c.seconds), std::string("Incorrect password. Next try in ") + c.text);
+}
+
+// ---- The accepted password, for its upgrade ---------------------------------------------
+
+TEST_F(LockScreenLogicTest, AnAcceptedPasswordIsReportedWithItsStoredFormAfterTheUnlock)
+{
+    struct Case {
+        const char* what;
+        std::string stored, admin, typed;
+        const char* reported;  // "" none
+    };
+    const Case cases[] = {
+        {"own plain value", "Secret", "Boss", "Secret", "profile Secret Secret"},
+        {"own hash", kHashed, "", kHashedPlain, "profile"},
+        {"administrator's", "Secret", kAdminHashed, kAdminPlain, "administrator"},
+        {"no password set", "", "Boss", "x", ""},
+        {"wrong password", "Secret", "Boss", "x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView caseView;
+        lock::GuessThrottle caseThrottle([] { return std::uint64_t{0}; });
+        LockScreenLogic caseLogic(caseView, caseThrottle);
+        caseLogic.password = c.stored;
+        lock::AdminPassword = c.admin;
+        std::vector<std::string> reports;
+        caseLogic.passwordAccepted = [&](lock::AcceptedPassword whose, const std::string& stored,
+                                         const std::string& typed) {
+            EXPECT_EQ(caseView.calls.back(), "unlock") << "reported before the unlock";
+            EXPECT_EQ(stored, whose == lock::AcceptedPassword::Profile ? c.stored : c.admin);
+            EXPECT_EQ(typed, c.typed);
+            reports.push_back(whose == lock::AcceptedPassword::Profile ? "profile" : "administrator");
+            if (stored == "Secret")
+                reports.back() += " " + stored + " " + typed;
+        };
+        caseLogic.TryUnlock(c.typed);
+        EXPECT_EQ(reports, std::string(c.reported).empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{c.reported});
     }
 }
 

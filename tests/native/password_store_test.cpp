@@ -155,8 +155,10 @@ TEST(HashPassword, DefaultCostHashVerifies)
     const auto parsed = ParsePasswordHash(stored);
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->iterations, store::kPasswordIterations);
+    EXPECT_GE(parsed->iterations, 600000u) << "below OWASP's figure of 2023 for PBKDF2-HMAC-SHA256";
     EXPECT_TRUE(VerifyPassword(stored, "default cost"));
     EXPECT_FALSE(VerifyPassword(stored, "default cosT"));
+    EXPECT_FALSE(store::NeedsRehash(stored)) << "a new hash is already at today's cost";
 }
 
 TEST(HashPassword, RefusesCountsItCouldNotReadBack)
@@ -332,6 +334,29 @@ TEST(PasswordDialog, OkKeepsChangesOrRemovesThePassword)
     EXPECT_TRUE(IsHashForm(typed));
     EXPECT_TRUE(VerifyPassword(typed, placeholder));
     EXPECT_EQ(store::PasswordFromDialog("", "", kFast), "");
+}
+
+TEST(NeedsRehash, CheaperOrPlainValuesAreRehashedAfterTheirCheck)
+{
+    const std::string damaged = kScheme + "7$" + kSalt16 + "$zz";
+    const struct {
+        std::string stored;
+        unsigned asked;
+        bool rehash;
+    } cases[] = {
+        {"plain", 1000, true},
+        {"", 1000, false},
+        {damaged, 1000, false},
+        {kScheme + "999$" + kSalt16 + "$" + kHash32, 1000, true},
+        {kScheme + "1000$" + kSalt16 + "$" + kHash32, 1000, false},
+        {kScheme + "1001$" + kSalt16 + "$" + kHash32, 1000, false},
+        {kScheme + "1$" + kSalt16 + "$" + kHash32, store::kPasswordIterations, true},
+        {kScheme + std::to_string(store::kPasswordIterations) + "$" + kSalt16 + "$" + kHash32,
+         store::kPasswordIterations, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store::NeedsRehash(c.stored, c.asked), c.rehash) << c.stored << " for " << c.asked;
+    EXPECT_TRUE(store::NeedsRehash(password_cases::kStoredCases[0].stored)) << "1,000 rounds are below the default";
 }
 
 }  // namespace

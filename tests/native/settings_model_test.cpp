@@ -1450,4 +1450,84 @@ TEST_F(SettingsModelTest, HiddenAdminTabSaveUpgradesOnlyTheOwnPassword)
     EXPECT_EQ(lock::AdminPassword, "bob-plain");
 }
 
+// ---- Upgrading a password once it is verified ----
+
+TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
+{
+    using config::PasswordOwner;
+    const std::string cheap = store::HashPassword("alice-pw", kFast - 1);
+    const std::string current = store::HashPassword("alice-pw", kFast);
+    const std::string dearer = store::HashPassword("alice-pw", kFast + 2);
+    const std::string bobCheap = store::HashPassword("bob-pw", 1);
+    struct Case {
+        const char* what;
+        std::string admin;
+        std::string alice, bob;  // "LockPwd" of each in the file
+        PasswordOwner owner;
+        std::string stored, typed;  // what the check compared
+        const char* rewritten;      // section whose "LockPwd" must change; "" none
+    };
+    const Case cases[] = {
+        {"own plain value", "", "alice-pw", bobCheap, PasswordOwner::Profile, "alice-pw", "alice-pw", "alice"},
+        {"own cheaper hash", "", cheap, bobCheap, PasswordOwner::Profile, cheap, "alice-pw", "alice"},
+        {"own hash at the cost asked for", "", current, bobCheap, PasswordOwner::Profile, current, "alice-pw", ""},
+        {"own dearer hash", "", dearer, bobCheap, PasswordOwner::Profile, dearer, "alice-pw", ""},
+        {"administrator's cheaper hash", "bob", cheap, bobCheap, PasswordOwner::Administrator, bobCheap, "bob-pw",
+         "bob"},
+        {"administrator's plain value", "bob", cheap, "bob-pw", PasswordOwner::Administrator, "bob-pw", "bob-pw",
+         "bob"},
+        {"administrator's, none named any more", "", cheap, "bob-pw", PasswordOwner::Administrator, "bob-pw",
+         "bob-pw", ""},
+        {"file saved with another value since", "", current, bobCheap, PasswordOwner::Profile, cheap, "alice-pw", ""},
+        {"own plain value, administrator herself", "alice", "alice-pw", bobCheap, PasswordOwner::Profile,
+         "alice-pw", "alice-pw", "alice"},
+    };
+    GivenProfiles({"alice", "bob"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = [&](const std::string& alice, const std::string& bob) {
+            return Ini{{"", {"Admin=" + c.admin, "HotKey=0"}},
+                       {"alice", Join({"ProfileName=alice", "LockPwd=" + alice}, kOwnOptions)},
+                       {"bob", {"LockPwd=" + bob, "LeftTimeBound=0.25", "TimeLimit=1"}}};
+        };
+        Given(file(c.alice, c.bob));
+        Fresh().ReloadSettings();
+        R().selectedProfile = "bob";
+        Model().SelectProfile();
+        const std::string adminBefore = lock::AdminPassword;
+        const std::string before = files.Content(kFile);
+
+        Model().PasswordVerified(c.owner, c.stored, c.typed);
+
+        const std::string alice = *Stored("alice", "LockPwd");
+        const std::string bob = *Stored("bob", "LockPwd");
+        const std::string rewritten = c.rewritten;
+        if (rewritten.empty()) {
+            EXPECT_EQ(files.Content(kFile), before);
+            EXPECT_EQ(lock::AdminPassword, adminBefore);
+            continue;
+        }
+        const std::string& value = rewritten == "alice" ? alice : bob;
+        const auto parsed = store::ParsePasswordHash(value);
+        ASSERT_TRUE(parsed.has_value()) << value;
+        EXPECT_EQ(parsed->iterations, kFast);
+        EXPECT_TRUE(store::VerifyPassword(value, c.typed));
+        EXPECT_EQ(rewritten == "alice" ? bob : alice, rewritten == "alice" ? c.bob : c.alice);
+        // Byte for byte the file it was, but for that one value.
+        const std::string after = files.Content(kFile);
+        Given(file(alice, bob));
+        EXPECT_EQ(after, files.Content(kFile));
+        // What holds the old value in memory now holds the new one.
+        if (rewritten == "alice") {
+            EXPECT_EQ(R().lockPassword, value);
+        } else {
+            EXPECT_EQ(R().selectedPassword, value);
+        }
+        if (c.admin == rewritten) {
+            EXPECT_EQ(lock::AdminPassword, value);
+        }
+        EXPECT_FALSE(R().modified) << "a rehash is no edit of the user's";
+    }
+}
+
 }  // namespace

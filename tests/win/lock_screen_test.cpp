@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dialogs/product.h"
+#include "lock/guess_throttle.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
@@ -260,11 +263,13 @@ protected:
         lock::TimeExpired = false;
         lock::AdminPassword.clear();
         lock::ProgramDir.clear();
+        lock::ProgramGuessThrottle().Succeeded();
     }
 
     lock::SystemCalls Guarded()
     {
         lock::SystemCalls calls = lock::CurrentSystemCalls();
+        calls.listMonitors = [this] { return monitors.empty() ? lock::SystemMonitors() : monitors; };
         calls.exitWindows = [](std::uint32_t) {
             ADD_FAILURE() << "the real ExitWindowsEx was about to be called";
             return false;
@@ -353,6 +358,8 @@ protected:
     }
 
     HWND desktop_ = nullptr;
+    // The monitors the lock screen is told of; none: the real ones.
+    std::vector<lock::Monitor> monitors;
     std::vector<std::string> log;
     std::vector<std::string> reports;
     std::vector<Sound> sounds;
@@ -748,6 +755,185 @@ TEST_F(LockScreenTest, AnErrorThatCannotBeReportedEndsTheLockAndReachesTheCaller
     EXPECT_FALSE(LockMutexExists());
     EXPECT_EQ(FindLockScreen(), nullptr);
     EXPECT_FALSE(IsWindowVisible(Taskbar())) << "only an unlock gives the desktop back";
+}
+
+// ---- Every monitor ----------------------------------------------------------------------
+
+RECT RectOf(const dialogs::Rect& r) { return RECT{r.left, r.top, r.left + r.width, r.top + r.height}; }
+
+std::string Text(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The lock screen spans exactly these monitors and its controls lie on the primary one
+// (all of them give their screen rectangles; the layout rule fixes the title's and the
+// picture's right edges and the version's bottom by the primary monitor's).
+void ExpectCovers(const std::vector<lock::Monitor>& layout)
+{
+    const lock::LockScreen& form = *FindLockScreen();
+    RECT all = RectOf(layout.front().area);
+    RECT primary{};
+    for (const lock::Monitor& m : layout) {
+        const RECT r = RectOf(m.area);
+        UnionRect(&all, &all, &r);
+        if (m.primary)
+            primary = r;
+    }
+    EXPECT_EQ(Text(WindowRect(form.Handle())), Text(all));
+    const int x8 = MulDiv(8, form.baseX, 4);
+    for (const ui::Control* control :
+         std::initializer_list<const ui::Control*>{form.titleLabel, form.profileLabel, form.promptLabel,
+                                                   form.versionLabel, form.passwordEdit, form.unlockButton,
+                                                   form.shutDownButton, form.pictureImage, form.scrollPanel}) {
+        const RECT r = WindowRect(control->Handle());
+        EXPECT_TRUE(Inside(r, primary)) << ClassOf(control->Handle()) << " at " << Text(r) << " is off the primary "
+                                        << Text(primary);
+    }
+    EXPECT_EQ(WindowRect(form.titleLabel->Handle()).right, primary.right - x8);
+    EXPECT_EQ(WindowRect(form.pictureImage->Handle()).right, primary.right - x8);
+    EXPECT_EQ(WindowRect(form.versionLabel->Handle()).top, primary.bottom - MulDiv(16, form.baseY, 8));
+}
+
+struct MonitorLayout {
+    const char* what;
+    std::vector<lock::Monitor> monitors;
+};
+
+// The primary monitor is where Wine's desktop is, so that the test sees the lock in front.
+const lock::Monitor kPrimary{{0, 0, 1024, 768}, true};
+
+const MonitorLayout kLayouts[] = {
+    {"side by side", {kPrimary, {{1024, 0, 1280, 1024}, false}}},
+    {"stacked", {{{0, -600, 800, 600}, false}, kPrimary}},
+    {"negative origins", {kPrimary, {{-1280, -256, 1280, 1024}, false}, {{1024, 512, 640, 480}, false}}},
+};
+
+TEST_F(LockScreenTest, CoversEveryMonitorWithThePasswordOnThePrimaryOne)
+{
+    for (const MonitorLayout& layout : kLayouts) {
+        SCOPED_TRACE(layout.what);
+        monitors = layout.monitors;
+        log.clear();
+        Lock({Locked(), Do([&] { ExpectCovers(layout.monitors); }), Click(&LockScreen::unlockButton)});
+        EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+    }
+}
+
+TEST_F(LockScreenTest, ADisplayChangeDuringALockLaysItOutAgainAtOnce)
+{
+    const std::vector<lock::Monitor> steps[] = {
+        {kPrimary, {{-800, -100, 800, 600}, false}},      // two monitors
+        {kPrimary},                                       // one removed
+        {kPrimary, {{1024, 0, 1280, 1024}, false}},       // another added
+        {{{0, 0, 800, 600}, true}, {{800, 0, 1280, 1024}, false}},  // the primary at a new resolution
+    };
+    monitors = steps[0];
+    std::vector<Step> script{Locked(), Do([&] { ExpectCovers(steps[0]); })};
+    for (std::size_t i = 1; i < std::size(steps); ++i) {
+        script.push_back(Do([&, i] {
+            SCOPED_TRACE("change " + std::to_string(i));
+            monitors = steps[i];
+            // As the system sends it to every top-level window; checked as soon as it returns.
+            SendMessageA(Form().Handle(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+            ExpectCovers(steps[i]);
+        }));
+        script.push_back(Locked());
+    }
+    script.push_back(Click(&LockScreen::unlockButton));
+    Lock(script);
+    EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+}
+
+TEST_F(LockScreenTest, EverySecondaryTaskbarIsHiddenWhileLockedAndShownAfterTheUnlock)
+{
+    HWND taskbars[] = {MakeWindow("Shell_SecondaryTrayWnd", "", 1024, 0, 800, 40),
+                       MakeWindow("Shell_SecondaryTrayWnd", "", -800, 0, 800, 40)};
+    const auto noneVisible = [&] { return !IsWindowVisible(taskbars[0]) && !IsWindowVisible(taskbars[1]); };
+    Lock({Locked(), Until(noneVisible), Do([&] { ShowWindow(taskbars[1], SW_SHOWNOACTIVATE); }), Until(noneVisible),
+          Click(&LockScreen::unlockButton)});
+    EXPECT_TRUE(IsWindowVisible(taskbars[0]));
+    EXPECT_TRUE(IsWindowVisible(taskbars[1]));
+    for (HWND w : taskbars)
+        DestroyWindow(w);
+}
+
+// ---- Guessing ---------------------------------------------------------------------------
+
+// lock_intruder with these arguments against the lock screen; its process handle.
+HANDLE StartIntruder(HWND lockWindow, const std::string& arguments)
+{
+    std::string command =
+        "lock_intruder.exe " + std::to_string(reinterpret_cast<std::uintptr_t>(lockWindow)) + " " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const std::string program = ProgramBesideThisOne("lock_intruder.exe");
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        ADD_FAILURE() << program << ": error " << GetLastError();
+        return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+bool ReadOnly(HWND edit) { return (GetWindowLongPtrA(edit, GWL_STYLE) & ES_READONLY) != 0; }
+
+TEST_F(LockScreenTest, AGuessingProgramGetsFiveTriesAndThenNotEvenTheRightPasswordIsChecked)
+{
+    LockParams p;
+    p.password = "right one";
+    HANDLE guesser = nullptr;
+    DWORD exitCode = 1;
+    const auto finished = [&] {
+        if (WaitForSingleObject(guesser, 0) != WAIT_OBJECT_0)
+            return false;
+        GetExitCodeProcess(guesser, &exitCode);
+        CloseHandle(guesser);
+        return true;
+    };
+    const std::vector<std::string> fiveDenied(5, "Access Denied");
+    // Five wrong ones, then the right one, over and over.
+    const std::string guesses = "guess 40 aaa bbb ccc ddd eee \"right one\"";
+    Lock({Locked(), Do([&] { guesser = StartIntruder(Form().Handle(), guesses); }),
+          Until(finished), Do([&] {
+              EXPECT_EQ(exitCode, 0u) << "the guessing program did not run";
+              EXPECT_EQ(log, fiveDenied) << "tries after the fifth were checked";
+              EXPECT_EQ(sounds.size(), 5u);
+              EXPECT_EQ(Form().promptLabel->Text().rfind("Incorrect password. Next try in 0:", 0), 0u)
+                  << Form().promptLabel->Text();
+              EXPECT_GT(InkOf(Form().promptLabel->Handle(), Red), 0);
+              EXPECT_TRUE(ReadOnly(Form().passwordEdit->Handle()));
+          }),
+          // A user's typing goes nowhere meanwhile.
+          Press(VK_ESCAPE), FieldReads(""), Type("right one"), Press(VK_RETURN), Do([&] {
+              EXPECT_EQ(Form().passwordEdit->Text(), "");
+              EXPECT_EQ(log, fiveDenied);
+              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+          }),
+          // The wait over (as if 30 s had passed): the field takes typing again.
+          Do([] { lock::ProgramGuessThrottle().Succeeded(); }),
+          Until([] { return Form().promptLabel->Text() == "Enter lock password:"; }),
+          Do([] { EXPECT_FALSE(ReadOnly(Form().passwordEdit->Handle())); }), Type("right one"), Press(VK_RETURN)},
+         p);
+    std::vector<std::string> expected = fiveDenied;
+    expected.push_back("Access Permitted");
+    EXPECT_EQ(log, expected);
 }
 
 }  // namespace
