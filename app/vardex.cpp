@@ -1,5 +1,4 @@
-// vardex.exe: the command words, one running copy, the hidden main window and its loop, and
-// the forced shutdown when the run was asked to end that way.
+// vardex.exe: the command words, one running copy, the hidden main window and its loop.
 #include <windows.h>
 
 #include <exception>
@@ -8,7 +7,6 @@
 #include "app/install_commands.h"
 #include "config/config_window.h"
 #include "lock/padlock_picture.h"
-#include "lock/system_controls.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"
 
@@ -18,7 +16,40 @@ const char kLockMessageName[] = "Vdxms01";
 const char kInstanceMutexName[] = "Vdxmu01";
 // Another program's window that must be gone before ours appear.
 const char kForeignWindowClass[] = "Qorvinshade";
-constexpr UINT kForcedShutdown = EWX_SHUTDOWN | EWX_FORCE;
+// What a running copy shows, whatever else holds the mutex's name: its configuration window
+// (hidden or not) and, from its first moments on, the application's window, both titled "Vardex".
+const char* const kOwnWindowClasses[] = {"VardexForm", "VardexApplication"};
+const char kOwnTitle[] = "Vardex";
+// How long a copy that has just taken the mutex may take to show its first window.
+constexpr DWORD kOtherCopyStartMs = 3000;
+
+bool AnotherCopysWindowExists()
+{
+    for (const char* className : kOwnWindowClasses) {
+        for (HWND w = FindWindowExA(nullptr, nullptr, className, kOwnTitle); w;
+             w = FindWindowExA(nullptr, w, className, kOwnTitle)) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(w, &process);
+            if (process != GetCurrentProcessId())
+                return true;
+        }
+    }
+    return false;
+}
+
+// The mutex alone is no proof: any program may hold that name. Another copy runs only when
+// one of its windows turns up, soon.
+bool AnotherCopyRuns()
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (AnotherCopysWindowExists())
+            return true;
+        if (GetTickCount() - start > kOtherCopyStartMs)
+            return false;
+        Sleep(50);
+    }
+}
 
 // Before the loop there is no window to own the report: it is task-modal.
 int ReportAndFail(const std::exception& e)
@@ -45,7 +76,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return ReportAndFail(e);
     }
 
-    if (platform::CreateMutexFindsAnother(kInstanceMutexName)) {
+    if (platform::CreateMutexFindsAnother(kInstanceMutexName) && AnotherCopyRuns()) {
         if (word == app::CommandWord::Show)
             platform::BroadcastSend(config::LockMessage, config::kShowRequest, 0);
         return 0;
@@ -67,8 +98,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         application.Run();
     }
 
-    if (application.Tag() == 1)
-        lock::ShutdownWindows(kForcedShutdown);
     platform::HideFromTaskList(false);
     DestroyIcon(icon);
     return 0;

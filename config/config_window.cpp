@@ -35,6 +35,24 @@ const char kTimeLimitExit[] =
     "While Time Restriction is enabled for your User Profile\ryou can not come out of this program.";
 constexpr UINT kHelpContext = 1000;
 
+bool IgnoredWhileLocked(UINT message, WPARAM wParam)
+{
+    // Whatever would open a window, a menu or a box under the lock screen, or close the window:
+    // commands and notifications (a button clicked from outside, a menu command posted), system
+    // commands, the tray icon's clicks, and the "Show" and "About" requests.
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_SYSCOMMAND:
+    case WM_CLOSE:
+    case WM_CONTEXTMENU:
+        return true;
+    }
+    if (message == ui::TrayIcon::CallbackMessage())
+        return true;
+    return LockMessage != 0 && message == LockMessage && (wParam == kShowRequest || wParam == kAboutRequest);
+}
+
 }  // namespace
 
 ConfigWindow::ConfigWindow(ui::Application& application)
@@ -216,17 +234,24 @@ void ConfigWindow::Modified() { RunModel(&SettingsModel::MarkModified); }
 // application's window, or each request would run twice.
 LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_QUERYENDSESSION || message == WM_ENDSESSION) {
-        const LRESULT result = ui::Form::HandleMessage(message, wParam, lParam);
-        Close();
-        return result;
+    // Asked whether the session may end: yes, and nothing ends until it does.
+    if (message == WM_QUERYENDSESSION)
+        return TRUE;
+    if (message == WM_ENDSESSION) {
+        if (wParam)
+            EndRun();
+        return 0;
     }
     if (message == WM_HOTKEY && wParam == HotKeyId) {
         RequestLock();
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
-    if (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE)) {
-        ToggleWindow(true);
+    if (lock::LockRunning() && IgnoredWhileLocked(message, wParam))
+        return 0;
+    // Another program's close request, or the close box: the window hides, the program runs on.
+    if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE))) {
+        if (IsWindowVisible(Handle()))
+            ToggleWindow(true);
         return 0;
     }
     if (LockMessage != 0 && message == LockMessage) {
@@ -251,6 +276,14 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (trayIcon_.HandleMessage(message, wParam, lParam))
         return 0;
     return ui::Form::HandleMessage(message, wParam, lParam);
+}
+
+void ConfigWindow::EndRun()
+{
+    // The session ends: a running lock ends with the desktop left hidden, and the run ends.
+    lock::EndRunningLock();
+    Hide();
+    application_.Terminate();
 }
 
 void ConfigWindow::RunLock()
@@ -278,6 +311,9 @@ void ConfigWindow::RunLock()
 
 void ConfigWindow::RequestLock()
 {
+    // A lock runs: nothing to ask for, and no screen saver or box to start under it.
+    if (lock::LockRunning())
+        return;
     if (model_->Record().lockStyle == 0) {
         // Posted, so that the menu, the hot key or the tray icon returns before the lock starts.
         PostMessageA(Handle(), LockMessage, kLockRequest, 0);
@@ -419,8 +455,10 @@ void ConfigWindow::ConfirmExit()
         return;
     }
     if (application_.MessageBox("Exit " + application_.Title() + "?", "Confirmation", MB_OKCANCEL | MB_ICONQUESTION) ==
-        IDOK)
-        Close();
+        IDOK) {
+        Hide();
+        application_.Terminate();
+    }
 }
 
 void ConfigWindow::RequestAbout() { PostMessageA(Handle(), LockMessage, kAboutRequest, 0); }

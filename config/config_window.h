@@ -68,6 +68,9 @@ private:
     AccessLogEnvironment LogEnvironment();
     TimeRestrictionCalls MonitorCalls();
 
+    // The session ends.
+    void EndRun();
+
     // The settings record shown in the controls, and each control's edit into the record.
     void ShowRecord();
     void Modified();

@@ -3,6 +3,7 @@
 #include "config/config_window.h"
 #include "config/menu_images.h"
 #include "dialogs/product.h"
+#include "lock/lock_driver.h"
 #include "lock/padlock_picture.h"
 #include "platform/win32/system_win32.h"
 #include "store/convert.h"
@@ -51,9 +52,14 @@ int ConfigWindow::Scaled(int pixelsAt120Dpi) const { return MulDiv(pixelsAt120Dp
 void ConfigWindow::CreateActions()
 {
     AddMenuImages(menuImages_);
+    // No action runs while a lock runs: a command or shortcut key posted from outside must not
+    // open a box or a window under the lock screen.
     auto add = [this](const char* caption, const char* hint, std::uint16_t shortCut, int image,
                       std::function<void()> handler) {
-        return &actions_.Add(caption, hint, shortCut, image, std::move(handler));
+        return &actions_.Add(caption, hint, shortCut, image, [handler = std::move(handler)] {
+            if (!lock::LockRunning())
+                handler();
+        });
     };
     auto open = [](const std::string& target) { return [target] { platform::OpenWithShell(target); }; };
 

@@ -5,11 +5,13 @@
 #include <exception>
 #include <memory>
 
+#include "lock/key_guard.h"
 #include "lock/lock_screen.h"
 
 namespace lock {
 
 const char kLockMutexName[] = "Vdxmu02";
+const char kShutdownFailedText[] = "Shut Down failed: Windows did not shut down.";
 
 namespace {
 
@@ -51,6 +53,48 @@ void ShowAllFound(const char* className)
         ShowWindow(w, SW_SHOWNORMAL);
 }
 
+// The lock this program runs, if any; what ends it from outside its loop goes through here.
+struct RunningLock {
+    LockScreen* form = nullptr;
+    ui::Label* shutdownFailed = nullptr;
+};
+RunningLock* running = nullptr;
+
+// How often the lock's upkeep runs from a timer too: a window procedure that enters a modal
+// loop of its own (a menu, a box) stops the lock's loop until it returns, never the timer.
+constexpr UINT kUpkeepMs = 100;
+
+bool ForegroundIsOurs()
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &process);
+    return process == GetCurrentProcessId();
+}
+
+void KeepCovering(LockScreen& form, bool fromTimer)
+{
+    HideIfVisible(kTaskbarClass);
+    HideIfVisible(kDesktopClass);
+    HideAllIfVisible(kSecondaryTaskbarClass);
+    if (!form.CoversScreen())
+        form.CoverScreen();
+    // Inside a modal loop a window of ours may rightly have the foreground (a box the lock
+    // opened); another program's never.
+    if (GetForegroundWindow() != form.Handle() && !(fromTimer && ForegroundIsOurs()))
+        form.KeepInFront();
+}
+
+void CALLBACK Upkeep(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (running && running->form && running->form->ModalResult() == ui::mrNone) {
+        // Nothing may leave a timer procedure; the loop's own pass reports what fails.
+        try {
+            KeepCovering(*running->form, true);
+        } catch (...) {
+        }
+    }
+}
+
 // The end of a lock, whichever way the loop was left.
 class LockEnd {
 public:
@@ -73,6 +117,7 @@ public:
         form_.reset();
         if (mutex_)
             CloseHandle(mutex_);
+        running = nullptr;
     }
     LockEnd(const LockEnd&) = delete;
     LockEnd& operator=(const LockEnd&) = delete;
@@ -89,13 +134,12 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
                    bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
                    std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop)
 {
-    SetLastError(ERROR_SUCCESS);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, kLockMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (mutex)
-            CloseHandle(mutex);
+    if (running)
         return;
-    }
+    RunningLock thisLock;
+    running = &thisLock;
+    // Created for the screen-saver program to see; whoever else holds the name, we lock.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kLockMutexName);
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
     std::unique_ptr<LockScreen> form;
@@ -103,6 +147,7 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     LockEnd end(mutex, form, screenSaverWas);
 
     form = std::make_unique<LockScreen>(application);
+    thisLock.form = form.get();
     form->pictureImage->SetPicture(picture);
     form->profileLabel->SetText(form->profileLabel->Text() + profileName);
     LockScreenLogic& logic = form->Logic();
@@ -122,20 +167,20 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
     form->Show();
     form->SetModalResult(ui::mrNone);
+    // Declared after the lock's end, so both go before it: no key held, no upkeep, once it is over.
+    const KeyGuard keys;
+    struct UpkeepTimer {
+        UINT_PTR id = SetTimer(nullptr, 0, kUpkeepMs, Upkeep);
+        ~UpkeepTimer() { KillTimer(nullptr, id); }
+    } upkeep;
 
     while (form->ModalResult() == ui::mrNone) {
         // An error never unlocks: it is reported and the next pass comes.
         try {
-            HideIfVisible(kTaskbarClass);
-            HideIfVisible(kDesktopClass);
-            HideAllIfVisible(kSecondaryTaskbarClass);
             application.ProcessMessages();
-            if (application.Terminated())
-                form->SetModalResult(2);
-            if (!form->CoversScreen())
-                form->CoverScreen();
-            if (GetForegroundWindow() != form->Handle())
-                form->KeepInFront();
+            if (form->ModalResult() != ui::mrNone)
+                break;
+            KeepCovering(*form, false);
             form->LockStep();
         } catch (const std::exception& e) {
             application.HandleException(e);
@@ -143,6 +188,29 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
         if (loop.waitForInput && form->ModalResult() == ui::mrNone)
             MsgWaitForMultipleObjectsEx(0, nullptr, loop.maxWaitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+}
+
+bool LockRunning() { return running != nullptr; }
+
+void EndRunningLock()
+{
+    if (running && running->form)
+        running->form->SetModalResult(ui::mrCancel);
+}
+
+void ShowShutdownFailed()
+{
+    if (!running || !running->form || running->shutdownFailed)
+        return;
+    LockScreen& form = *running->form;
+    // Beside the buttons, in the prompt's font, red on the lock's black.
+    ui::Label& line = form.Add<ui::Label>(kShutdownFailedText);
+    line.SetFont(form.promptLabel->GetFont());
+    line.SetFontColor(RGB(255, 0, 0));
+    line.SetColor(RGB(0, 0, 0));
+    const RECT button = form.shutDownButton->BoundsRect();
+    line.SetPosition(button.right + form.baseX * 2, button.top + (button.bottom - button.top - line.Height()) / 2);
+    running->shutdownFailed = &line;
 }
 
 }  // namespace lock

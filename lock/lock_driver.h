@@ -14,11 +14,12 @@
 
 namespace lock {
 
-extern const char kLockMutexName[];  // "Vdxmu02": exists exactly while a lock runs
+extern const char kLockMutexName[];  // "Vdxmu02": created for every lock, for the screen-saver program
+extern const char kShutdownFailedText[];  // what the lock screen says when Windows refused to shut down
 
 // How the lock's loop runs. The defaults are the program's.
 struct LockLoopOptions {
-    // The application whose messages the loop handles and whose end ends the lock; null: ui::App().
+    // The application whose messages the loop handles; null: ui::App().
     ui::Application* application = nullptr;
     // Between passes, wait for input, at most maxWaitMs: an idle lock then costs next to no
     // CPU. Without waiting, passes follow each other at once.
@@ -30,8 +31,10 @@ struct LockLoopOptions {
         passwordAccepted;
 };
 
-// Returns when the lock has ended: unlocked (the desktop comes back) or the application
-// terminating (it stays hidden). Returns at once, doing nothing, while another lock runs.
+// Returns when the lock has ended: unlocked (the desktop comes back), or ended by
+// EndRunningLock (it stays hidden). Nothing else ends it: not a quit or close request, not
+// the application terminating. Returns at once, doing nothing, while this program runs a lock
+// already; a mutex of the same name held by another program does not count.
 // password is the stored form (hash or an older plain value); empty: any UnLock unlocks.
 // timeOut is in seconds; powerMode is SC_MONITORPOWER's lParam, -1 for none.
 // An exception from the lock screen's work is reported and the lock goes on; one that the
@@ -39,5 +42,17 @@ struct LockLoopOptions {
 void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, const std::string& password,
                    bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
                    std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop = {});
+
+// Whether this program runs a lock now: its own state, not the mutex.
+bool LockRunning();
+
+// Ends the running lock with the desktop left hidden, for the two ends that are not the
+// password: Windows shutting down after our request, and the session ending. Does nothing
+// while no lock runs.
+void EndRunningLock();
+
+// Says on the running lock screen, in a line of its own, that Windows refused to shut down;
+// the lock goes on. Does nothing while no lock runs.
+void ShowShutdownFailed();
 
 }  // namespace lock

@@ -1,15 +1,21 @@
 #include "lock/request_shutdown.h"
 
-#include "platform/win32/ui/form.h"
+#include <windows.h>
+
+#include "lock/lock_driver.h"
+#include "lock/system_controls.h"
 
 namespace lock {
 
-void RequestShutdown(ui::Application& application)
+bool RequestShutdown(ui::Application& application)
 {
-    application.SetTag(1);
-    application.ProcessMessages();
-    if (ui::Form* main = application.MainForm())
-        main->Close();
+    if (!ShutdownWindows(EWX_SHUTDOWN | EWX_FORCE)) {
+        ShowShutdownFailed();
+        return false;
+    }
+    EndRunningLock();
+    application.Terminate();
+    return true;
 }
 
 }  // namespace lock

@@ -1,13 +1,15 @@
-// Ends the run with a shutdown of Windows: the program entry shuts down once the main
-// message loop is over.
+// The shutdown the lock screen's "Shut Down" button and the end of the working hours ask for:
+// Windows is shut down with force while whatever lock runs still holds.
 #pragma once
 
 #include "platform/win32/ui/application.h"
 
 namespace lock {
 
-// Sets the end-of-run code to 1, handles what is pending, then closes the main form, which
-// terminates the application (a running lock ends with result 2 on its next pass).
-void RequestShutdown(ui::Application& application = ui::App());
+// Shuts Windows down now (ExitWindowsEx with EWX_SHUTDOWN | EWX_FORCE). When Windows
+// accepted, a running lock ends with the desktop left hidden and the application terminates;
+// when it refused, nothing ends: a running lock stays and says that the shutdown failed.
+// Returns whether Windows accepted.
+bool RequestShutdown(ui::Application& application = ui::App());
 
 }  // namespace lock

@@ -53,11 +53,12 @@ void SetPrivilege(const std::string& name, bool enable)
     CurrentSystemCalls().adjustPrivilege(name, enable);
 }
 
-void ShutdownWindows(std::uint32_t flags)
+bool ShutdownWindows(std::uint32_t flags)
 {
     SetPrivilege("SeShutdownPrivilege", true);
-    CurrentSystemCalls().exitWindows(flags);
+    const bool accepted = CurrentSystemCalls().exitWindows(flags);
     SetPrivilege("SeShutdownPrivilege", false);
+    return accepted;
 }
 
 void SetSystemClock(double localDateTime)

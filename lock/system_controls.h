@@ -51,8 +51,8 @@ private:
 void SetPrivilege(const std::string& name, bool enable);
 
 // Shuts Windows down with these ExitWindowsEx flags, holding the shutdown privilege for the
-// call only.
-void ShutdownWindows(std::uint32_t flags);
+// call only. Returns whether ExitWindowsEx succeeded.
+bool ShutdownWindows(std::uint32_t flags);
 
 // Sets the system clock so that it reads this local date-time, and tells every top-level
 // window when it did.

@@ -1,6 +1,8 @@
 // Linked into vardex_e2e only: the calls that would shut Windows down or move its clock write
 // a line into "system-calls.txt" beside the program instead. Under Wine a real ExitWindowsEx
-// ends every process of the prefix, the test driver with them.
+// ends every process of the prefix, the test driver with them. While a file
+// "shutdown-refused.txt" lies beside the program, the recorded ExitWindowsEx fails, as
+// Windows refuses a shutdown (ERROR_ACCESS_DENIED).
 //
 // The program's own readings of the clock (local and UTC) are faked too, so that a test can
 // move them without moving the machine's: a file "clock-move.txt" beside the program, holding seconds, moves
@@ -85,6 +87,10 @@ lock::SystemCalls Recording()
     lock::SystemCalls calls = lock::CurrentSystemCalls();
     calls.exitWindows = [](std::uint32_t flags) {
         Record("ExitWindowsEx " + std::to_string(flags));
+        if (GetFileAttributesA(FileBesideProgram("shutdown-refused.txt").c_str()) != INVALID_FILE_ATTRIBUTES) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
         return true;
     };
     calls.setSystemTime = [](const platform::SystemTime& t) {

@@ -630,20 +630,41 @@ TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLoc
     DestroyWindow(other);
 }
 
-// ---- The two ends -----------------------------------------------------------------------
+// ---- The ends ---------------------------------------------------------------------------
 
-struct TerminationCase {
+// What happens to a running lock, and whether that alone ends it.
+struct EndCase {
     const char* what;
-    bool shutDownButton;  // else the main form closes, as when Windows logs off
-    int runCode;
+    enum class Act { ShutDownTwice, CloseMainForm, PostQuit, EndRunningLock } act;
+    bool windowsAccepts;  // what the faked ExitWindowsEx answers
+    bool endsTheLock;     // else the password ends it afterwards
+    bool terminates;      // the application's run ends (now, or after the unlock)
+    std::vector<std::string> exitCalls;
 };
 
-TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeftHidden)
+// Only the password, a shutdown Windows accepted and EndRunningLock (the session ending) end
+// a lock; a refused shutdown says so on the lock screen; closing the main form or a quit
+// message leaves it running. The two ends that are not the password leave the desktop hidden.
+TEST_F(LockScreenTest, OnlyItsOwnEndsEndTheLock)
 {
-    for (const TerminationCase& c : {TerminationCase{"\"Shut Down\" pressed twice", true, 1},
-                                     TerminationCase{"the main window closes", false, 0}}) {
+    using Act = EndCase::Act;
+    const EndCase cases[] = {
+        {"\"Shut Down\" pressed twice, Windows accepts", Act::ShutDownTwice, true, true, true, {"ExitWindowsEx 5"}},
+        {"\"Shut Down\" pressed twice, Windows refuses", Act::ShutDownTwice, false, false, false, {"ExitWindowsEx 5"}},
+        {"the main form closes", Act::CloseMainForm, true, false, true, {}},
+        {"a quit message is posted to the thread", Act::PostQuit, true, false, false, {}},
+        {"the session ends", Act::EndRunningLock, true, true, false, {}},
+    };
+    for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
         log.clear();
+        std::vector<std::string> exitCalls;
+        lock::SystemCalls fakes = lock::CurrentSystemCalls();
+        fakes.exitWindows = [&](std::uint32_t flags) {
+            exitCalls.push_back("ExitWindowsEx " + std::to_string(flags));
+            return c.windowsAccepts;
+        };
+        lock::ScopedSystemCalls scope(fakes);
         ui::Application app;
         ui::Form main(app);
         app.SetMainForm(&main);
@@ -651,24 +672,61 @@ TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeft
         p.password = "pw";
         p.loop.application = &app;
         std::vector<Step> steps{Locked()};
-        if (c.shutDownButton) {
+        switch (c.act) {
+        case Act::ShutDownTwice:
             steps.push_back(Click(&LockScreen::shutDownButton));
             steps.push_back(Until([] { return Form().Logic().ShutDownArmed(); }));
             steps.push_back(Click(&LockScreen::shutDownButton));
-        } else {
+            break;
+        case Act::CloseMainForm:
             steps.push_back(Do([&] { main.Close(); }));
+            break;
+        case Act::PostQuit:
+            steps.push_back(Do([] { PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0); }));
+            break;
+        case Act::EndRunningLock:
+            steps.push_back(Do([] { lock::EndRunningLock(); }));
+            break;
+        }
+        bool failureShown = false;
+        if (!c.endsTheLock) {
+            // What was done has been handled: then the lock must still hold.
+            steps.push_back(Until([&] { return c.exitCalls.empty() || exitCalls == c.exitCalls; }));
+            steps.push_back(Locked());
+            steps.push_back(Do([&] {
+                EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                EXPECT_TRUE(LockMutexExists());
+                EXPECT_TRUE(lock::LockRunning());
+                HWND line = nullptr;
+                for (HWND child : Children(Form().Handle()))
+                    if (TextOf(child) == lock::kShutdownFailedText)
+                        line = child;
+                failureShown = line && IsWindowVisible(line) && InkOf(line, Red) > 0;
+            }));
+            steps.push_back(Type("pw"));
+            steps.push_back(Click(&LockScreen::unlockButton));
         }
         Lock(steps, p);
 
-        EXPECT_TRUE(app.Terminated());
-        EXPECT_EQ(app.Tag(), c.runCode);
-        EXPECT_FALSE(IsWindowVisible(Taskbar()));
-        EXPECT_FALSE(IsWindowVisible(desktop_));
+        EXPECT_FALSE(lock::LockRunning());
         EXPECT_FALSE(LockMutexExists());
         EXPECT_EQ(FindLockScreen(), nullptr);
-        EXPECT_TRUE(log.empty());
-        ShowWindow(Taskbar(), SW_SHOWNORMAL);
-        ShowWindow(desktop_, SW_SHOWNOACTIVATE);
+        EXPECT_EQ(exitCalls, c.exitCalls);
+        EXPECT_EQ(failureShown, !c.windowsAccepts && !c.endsTheLock);
+        // The run ends after the lock; a terminated run handles no messages any more.
+        app.ProcessMessages();
+        EXPECT_EQ(app.Terminated(), c.terminates);
+        if (c.endsTheLock) {
+            EXPECT_FALSE(IsWindowVisible(Taskbar()));
+            EXPECT_FALSE(IsWindowVisible(desktop_));
+            EXPECT_TRUE(log.empty());
+            ShowWindow(Taskbar(), SW_SHOWNORMAL);
+            ShowWindow(desktop_, SW_SHOWNOACTIVATE);
+        } else {
+            EXPECT_TRUE(IsWindowVisible(Taskbar()));
+            EXPECT_TRUE(IsWindowVisible(desktop_));
+            EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+        }
     }
 }
 

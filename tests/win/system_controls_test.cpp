@@ -188,7 +188,7 @@ TEST_F(SystemControls, ShutdownHoldsThePrivilegeForTheCallOnlyWhateverItReturns)
         };
         ScopedSystemCalls scope(fakes);
 
-        lock::ShutdownWindows(EWX_SHUTDOWN | EWX_FORCE);
+        EXPECT_EQ(lock::ShutdownWindows(EWX_SHUTDOWN | EWX_FORCE), shutdownSucceeds);
 
         EXPECT_EQ(calls, (std::vector<std::string>{"enable SeShutdownPrivilege", "ExitWindowsEx 5",
                                                    "disable SeShutdownPrivilege"}));

@@ -86,6 +86,15 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
     }
+    // It owns every form: closed, it would take them all with it. Only the system commands
+    // the program posts to it itself (screen saver, monitor power) are carried out.
+    if (message == WM_CLOSE)
+        return 0;
+    if (message == WM_SYSCOMMAND) {
+        const WPARAM command = wParam & 0xFFF0;
+        if (command != SC_SCREENSAVE && command != SC_MONITORPOWER)
+            return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -113,12 +122,17 @@ BOOL CALLBACK Application::ShowIconOnForm(HWND window, LPARAM application)
     return TRUE;
 }
 
-void Application::Terminate() { PostQuitMessage(0); }
+void Application::Terminate()
+{
+    quitRequested_ = true;
+    PostQuitMessage(0);
+}
 
 void Application::ProcessMessage(MSG& message)
 {
     if (message.message == WM_QUIT) {
-        terminated_ = true;
+        if (quitRequested_)
+            terminated_ = true;
         return;
     }
     if (message.hwnd) {

@@ -48,6 +48,8 @@ public:
     void SetMainForm(Form* form) { mainForm_ = form; }
 
     // Terminate posts WM_QUIT; Terminated turns true when a loop of this object takes it.
+    // A WM_QUIT that Terminate did not post (another program can post one to any thread) is
+    // dropped.
     void Terminate();
     bool Terminated() const { return terminated_; }
 
@@ -76,6 +78,7 @@ private:
     std::string title_;
     int tag_ = 0;
     bool terminated_ = false;
+    bool quitRequested_ = false;
     HWND handle_ = nullptr;
     HICON icon_;
     Form* mainForm_ = nullptr;
