@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialogs/dialog_units.h"
 #include "dialogs/password_dialogs.h"
@@ -54,67 +55,80 @@ AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
     baseY = base.height;
 
     SetCaption("About");
-    const int clientHeight = Y(base, 112);
 
     iconPanel = &Add<ui::Panel>();
     iconPanel->SetBevels(ui::Bevel::Raised, ui::Bevel::Lowered);
-    const int panelSize = X(base, 36);
-    const int panelLeft = X(base, 8);
-    const int panelTop = Y(base, 8);
-    iconPanel->SetBounds(panelLeft, panelTop, panelSize, panelSize);
-
     IconImage = &Add<ui::IconImage>(*iconPanel);
     IconImage->SetIcon(GetApplication().Icon());
-    const SIZE icon = IconImage->IconSize();
-    IconImage->SetPosition((panelSize - icon.cx) / 2, (panelSize - icon.cy) / 2);
 
-    titleLabel = &Add<ui::Label>(GetApplication().Title());
-    titleLabel->SetFont(titleFont);
+    // Labels are made in their fonts and measured as they will draw; the layout then gives
+    // each its place and a width with room to spare.
+    auto label = [&](const std::string& text, const ui::Font& font) -> ui::Label& {
+        ui::Label& made = Add<ui::Label>(text);
+        made.SetFont(font);
+        return made;
+    };
+    auto caption = [&](const char* text) -> ui::Label& {
+        ui::Label& made = label(text, formFont);
+        made.SetFontColor(kMaroon);
+        return made;
+    };
+    auto link = [&](const char* text) -> ui::LinkLabel& {
+        ui::LinkLabel& made = Add<ui::LinkLabel>(text);
+        made.SetFont(linkFont);
+        made.SetFontColor(kBlue);
+        return made;
+    };
+    titleLabel = &label(GetApplication().Title(), titleFont);
     titleLabel->SetFontColor(kPurple);
-    const int valueLeft = panelLeft + panelSize + X(base, 8);
-    titleLabel->SetPosition(valueLeft, panelTop);
-    int clientWidth = valueLeft + titleLabel->Width();
-
-    // Values start where the title does and widen the box; captions stand 20 pixels into
-    // the panel's column.
-    const int captionLeft = panelLeft + 20;
-    auto value = [&](ui::Label& label, int top, const ui::Font& font) -> ui::Label& {
-        label.SetFont(font);
-        label.SetPosition(valueLeft, Y(base, top));
-        clientWidth = std::max(clientWidth, valueLeft + label.Width());
-        return label;
-    };
-    auto caption = [&](const char* text, int top) {
-        ui::Label& label = Add<ui::Label>(text);
-        label.SetFontColor(kMaroon);
-        label.SetPosition(captionLeft, Y(base, top));
-        return &label;
-    };
-
-    versionLabel = &value(Add<ui::Label>(kVersionText), 24, boldFont);
-    dateLabel = &value(Add<ui::Label>(kReleaseDate), 32, boldFont);
-    authorCaption = caption("Author :", 46);
-    authorLabel = &value(Add<ui::Label>(kAuthor), 46, formFont);
-    homeCaption = caption("Home :", 56);
-    homeLink = &Add<ui::LinkLabel>(kHomePage);
-    value(*homeLink, 56, linkFont);
-    homeLink->SetFontColor(kBlue);
+    versionLabel = &label(kVersionText, boldFont);
+    dateLabel = &label(kReleaseDate, boldFont);
+    authorCaption = &caption("Author :");
+    authorLabel = &label(kAuthor, formFont);
+    homeCaption = &caption("Home :");
+    homeLink = &link(kHomePage);
     homeLink->OnClick = [this] { OpenHomePage(); };
-    mailCaption = caption("EMail :", 66);
-    mailLink = &Add<ui::LinkLabel>(kSupportMail);
-    value(*mailLink, 66, linkFont);
-    mailLink->SetFontColor(kBlue);
+    mailCaption = &caption("EMail :");
+    mailLink = &link(kSupportMail);
     mailLink->OnClick = [this] { WriteSupportMail(); };
 
-    clientWidth += X(base, 8);
+    auto measure = [](ui::Label& shown, const ui::Font& font) {
+        ui::Canvas canvas(shown.Handle());
+        canvas.SetFont(font);
+        const SIZE size = canvas.TextExtent(shown.Text());
+        return TextSize{size.cx, size.cy};
+    };
+    AboutBoxTexts texts;
+    texts.iconSize = IconImage->IconSize().cx;
+    texts.title = measure(*titleLabel, titleFont);
+    texts.version = measure(*versionLabel, boldFont);
+    texts.date = measure(*dateLabel, boldFont);
+    texts.authorCaption = measure(*authorCaption, formFont);
+    texts.author = measure(*authorLabel, formFont);
+    texts.homeCaption = measure(*homeCaption, formFont);
+    texts.home = measure(*homeLink, linkFont);
+    texts.mailCaption = measure(*mailCaption, formFont);
+    texts.mail = measure(*mailLink, linkFont);
+    const AboutBoxLayout layout = LayOutAboutBox(base, texts);
+
+    auto place = [](ui::Control& control, const Rect& r) { control.SetBounds(r.left, r.top, r.width, r.height); };
+    place(*iconPanel, layout.panel);
+    IconImage->SetPosition(layout.icon.left, layout.icon.top);
+    const std::pair<ui::Label*, const Rect*> labels[] = {
+        {titleLabel, &layout.title},           {versionLabel, &layout.version}, {dateLabel, &layout.date},
+        {authorCaption, &layout.authorCaption}, {authorLabel, &layout.author},   {homeCaption, &layout.homeCaption},
+        {homeLink, &layout.home},              {mailCaption, &layout.mailCaption}, {mailLink, &layout.mail},
+    };
+    for (const auto& [shown, r] : labels) {
+        shown->SetAutoSize(false);
+        place(*shown, *r);
+    }
 
     okButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
-    const int buttonHeight = Y(base, 14);
-    okButton->SetBounds(dialogs::MulDiv(clientWidth - panelSize, 1, 2), clientHeight - buttonHeight - Y(base, 8), panelSize,
-                        buttonHeight);
+    place(*okButton, layout.ok);
     SetActiveControl(*okButton);
 
-    SetClientSize(clientWidth, clientHeight);
+    SetClientSize(layout.clientWidth, layout.clientHeight);
     CenterOnScreen();
 }
 
