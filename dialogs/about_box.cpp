@@ -21,11 +21,11 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 // The About box on screen, while there is one.
 HWND openAboutBox = nullptr;
 
-LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline)
+LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline, int dpi)
 {
     LOGFONTA lf{};
     GetObjectA(ui::Font::FormDefault().Handle(), sizeof lf, &lf);
-    lf.lfHeight = ui::PointsToHeight(pointSize);
+    lf.lfHeight = dpi > 0 ? -MulDiv(pointSize, dpi, 72) : ui::PointsToHeight(pointSize);
     lf.lfWidth = 0;
     lf.lfWeight = weight;
     lf.lfUnderline = underline;
@@ -34,26 +34,17 @@ LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline)
 
 }  // namespace
 
-AboutBoxFonts::AboutBoxFonts()
-    : formFont(FormFontWith(9, FW_NORMAL, false)),
-      boldFont(FormFontWith(9, FW_BOLD, false)),
-      titleFont(FormFontWith(14, FW_BOLD, false)),
-      linkFont(FormFontWith(9, FW_NORMAL, true))
+AboutBoxFonts::AboutBoxFonts(int dpi)
+    : formFont(FormFontWith(9, FW_NORMAL, false, dpi)),
+      boldFont(FormFontWith(9, FW_BOLD, false, dpi)),
+      titleFont(FormFontWith(14, FW_BOLD, false, dpi)),
+      linkFont(FormFontWith(9, FW_NORMAL, true, dpi))
 {
 }
 
 AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
 {
     SetFont(formFont);
-    DialogBase base;
-    {
-        ui::Canvas canvas(Handle());
-        canvas.SetFont(GetFont());
-        base = AverageCharWidth(canvas);
-    }
-    baseX = base.width;
-    baseY = base.height;
-
     SetCaption("About");
 
     iconPanel = &Add<ui::Panel>();
@@ -61,38 +52,61 @@ AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
     IconImage = &Add<ui::IconImage>(*iconPanel);
     IconImage->SetIcon(GetApplication().Icon());
 
-    // Labels are made in their fonts and measured as they will draw; the layout then gives
-    // each its place and a width with room to spare.
-    auto label = [&](const std::string& text, const ui::Font& font) -> ui::Label& {
-        ui::Label& made = Add<ui::Label>(text);
-        made.SetFont(font);
-        return made;
-    };
     auto caption = [&](const char* text) -> ui::Label& {
-        ui::Label& made = label(text, formFont);
+        ui::Label& made = Add<ui::Label>(text);
         made.SetFontColor(kMaroon);
         return made;
     };
     auto link = [&](const char* text) -> ui::LinkLabel& {
         ui::LinkLabel& made = Add<ui::LinkLabel>(text);
-        made.SetFont(linkFont);
         made.SetFontColor(kBlue);
         return made;
     };
-    titleLabel = &label(GetApplication().Title(), titleFont);
+    titleLabel = &Add<ui::Label>(GetApplication().Title());
     titleLabel->SetFontColor(kPurple);
-    versionLabel = &label(kVersionText, boldFont);
-    dateLabel = &label(kReleaseDate, boldFont);
+    versionLabel = &Add<ui::Label>(kVersionText);
+    dateLabel = &Add<ui::Label>(kReleaseDate);
     authorCaption = &caption("Author :");
-    authorLabel = &label(kAuthor, formFont);
+    authorLabel = &Add<ui::Label>(kAuthor);
     homeCaption = &caption("Home :");
     homeLink = &link(kHomePage);
     homeLink->OnClick = [this] { OpenHomePage(); };
     mailCaption = &caption("EMail :");
     mailLink = &link(kSupportMail);
     mailLink->OnClick = [this] { WriteSupportMail(); };
+    okButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
+    SetActiveControl(*okButton);
 
+    LayOut(*this);
+    CenterOnScreen();
+
+    // On a monitor of another DPI the box lays itself out again in fonts made for it, where
+    // and as wide as its texts then need.
+    OnDpiChanged = [this](int, int newDpi) {
+        RECT placed{};
+        GetWindowRect(Handle(), &placed);
+        auto fonts = std::make_unique<AboutBoxFonts>(newDpi);
+        LayOut(*fonts);
+        dpiFonts_ = std::move(fonts);
+        SetWindowPos(Handle(), nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+}
+
+void AboutBox::LayOut(const AboutBoxFonts& fonts)
+{
+    DialogBase base;
+    {
+        ui::Canvas canvas(Handle());
+        canvas.SetFont(fonts.formFont);
+        base = AverageCharWidth(canvas);
+    }
+    baseX = base.width;
+    baseY = base.height;
+
+    // Each label in its font, measured as it will draw; the layout then gives each its place
+    // and a width with room to spare.
     auto measure = [](ui::Label& shown, const ui::Font& font) {
+        shown.SetFont(font);
         ui::Canvas canvas(shown.Handle());
         canvas.SetFont(font);
         const SIZE size = canvas.TextExtent(shown.Text());
@@ -100,15 +114,16 @@ AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
     };
     AboutBoxTexts texts;
     texts.iconSize = IconImage->IconSize().cx;
-    texts.title = measure(*titleLabel, titleFont);
-    texts.version = measure(*versionLabel, boldFont);
-    texts.date = measure(*dateLabel, boldFont);
-    texts.authorCaption = measure(*authorCaption, formFont);
-    texts.author = measure(*authorLabel, formFont);
-    texts.homeCaption = measure(*homeCaption, formFont);
-    texts.home = measure(*homeLink, linkFont);
-    texts.mailCaption = measure(*mailCaption, formFont);
-    texts.mail = measure(*mailLink, linkFont);
+    texts.title = measure(*titleLabel, fonts.titleFont);
+    texts.version = measure(*versionLabel, fonts.boldFont);
+    texts.date = measure(*dateLabel, fonts.boldFont);
+    texts.authorCaption = measure(*authorCaption, fonts.formFont);
+    texts.author = measure(*authorLabel, fonts.formFont);
+    texts.homeCaption = measure(*homeCaption, fonts.formFont);
+    texts.home = measure(*homeLink, fonts.linkFont);
+    texts.mailCaption = measure(*mailCaption, fonts.formFont);
+    texts.mail = measure(*mailLink, fonts.linkFont);
+    okButton->SetFont(fonts.formFont);
     const AboutBoxLayout layout = LayOutAboutBox(base, texts);
 
     auto place = [](ui::Control& control, const Rect& r) { control.SetBounds(r.left, r.top, r.width, r.height); };
@@ -123,13 +138,9 @@ AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
         shown->SetAutoSize(false);
         place(*shown, *r);
     }
-
-    okButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
     place(*okButton, layout.ok);
-    SetActiveControl(*okButton);
-
     SetClientSize(layout.clientWidth, layout.clientHeight);
-    CenterOnScreen();
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void AboutBox::OpenHomePage() { platform::OpenWithShell(kHomePage); }

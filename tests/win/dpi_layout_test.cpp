@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "config/config_window.h"
 #include "dialogs/about_box.h"
 #include "platform/win32/ui/application.h"
+#include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/form.h"
 #include "tests/win/user_script.h"
 
 namespace {
@@ -171,6 +174,108 @@ TEST(DpiLayout, EveryPageOfTheConfigurationWindow)
         EXPECT_GE(ExpectLaidOut(window.Handle(), "page " + std::to_string(page)).controls, 1);
     }
     ShowWindow(window.Handle(), SW_HIDE);
+}
+
+// What the system does when a window goes to a monitor of another DPI: it suggests a rectangle
+// scaled from the window's and sends WM_DPICHANGED (Wine's one screen never does).
+RECT MoveToDpi(HWND window, int fromDpi, int toDpi)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    RECT suggested{r.left, r.top, r.left + MulDiv(r.right - r.left, toDpi, fromDpi),
+                   r.top + MulDiv(r.bottom - r.top, toDpi, fromDpi)};
+    SendMessageA(window, WM_DPICHANGED, MAKEWPARAM(toDpi, toDpi), reinterpret_cast<LPARAM>(&suggested));
+    return suggested;
+}
+
+int FontHeight(HWND control)
+{
+    LOGFONTA lf{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+}
+
+const int kOtherDpis[] = {192, 120};
+
+TEST(DpiLayout, TheAboutBoxMovedToMonitorsOfOtherDpi)
+{
+    ui::App().SetTitle("Vardex");
+    const int dpi = ScreenDpi();
+    std::vector<int> checked;
+    UserScript user({[&] {
+                         HWND box = FindShownWindow("About");
+                         if (!box)
+                             return false;
+                         HWND title = Children(box).at(1);
+                         const int titleHeight = FontHeight(title);
+                         int from = dpi;
+                         for (int to : kOtherDpis) {
+                             SCOPED_TRACE(to);
+                             const RECT suggested = MoveToDpi(box, from, to);
+                             RECT now{};
+                             GetWindowRect(box, &now);
+                             // It stays where the system put it, as large as its texts now need.
+                             EXPECT_EQ(now.left, suggested.left);
+                             EXPECT_EQ(now.top, suggested.top);
+                             EXPECT_NEAR(FontHeight(title), MulDiv(titleHeight, to, dpi), 1);
+                             EXPECT_EQ(ExpectLaidOut(box, "About box at " + std::to_string(to)).texts, 10);
+                             // Every control stays inside the box.
+                             RECT client{};
+                             GetClientRect(box, &client);
+                             for (HWND c : Children(box)) {
+                                 RECT r = RectInParent(c);
+                                 EXPECT_LE(r.right, client.right + 1) << TextOf(c);
+                                 EXPECT_LE(r.bottom, client.bottom + 1) << TextOf(c);
+                             }
+                             checked.push_back(to);
+                             from = to;
+                         }
+                         return true;
+                     },
+                     [] {
+                         PressKey(FindShownWindow("About"), VK_RETURN);
+                         return true;
+                     }});
+    dialogs::ShowAboutBox();
+    EXPECT_EQ(checked, std::vector<int>(std::begin(kOtherDpis), std::end(kOtherDpis)));
+}
+
+// A form without a handler of its own scales its controls, their fonts and its own font.
+TEST(DpiLayout, AFormMovedToTwiceTheDpiScalesItsControlsAndFonts)
+{
+    ui::Form form;
+    ui::Button& button = form.Add<ui::Button>(ui::ButtonKind::Custom, "Apply");
+    button.SetBounds(10, 12, 80, 24);
+    ui::Edit& edit = form.Add<ui::Edit>("text");
+    edit.SetBounds(100, 12, 120, 22);
+    form.SetClientSize(240, 60);
+    const int dpi = form.Dpi();
+    EXPECT_EQ(dpi, ScreenDpi());
+    const int buttonFont = FontHeight(button.Handle());
+    const int formFont = [&] {
+        LOGFONTA lf{};
+        GetObjectA(form.GetFont().Handle(), sizeof lf, &lf);
+        return lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+    }();
+
+    const RECT suggested = MoveToDpi(form.Handle(), dpi, dpi * 2);
+    RECT now{};
+    GetWindowRect(form.Handle(), &now);
+    EXPECT_TRUE(EqualRect(&now, &suggested));
+    EXPECT_EQ(form.Dpi(), dpi * 2);
+    const RECT b = RectInParent(button.Handle());
+    EXPECT_EQ(b.left, 20);
+    EXPECT_EQ(b.top, 24);
+    EXPECT_EQ(b.right - b.left, 160);
+    EXPECT_EQ(b.bottom - b.top, 48);
+    const RECT e = RectInParent(edit.Handle());
+    EXPECT_EQ(e.left, 200);
+    EXPECT_EQ(e.right - e.left, 240);
+    EXPECT_EQ(FontHeight(button.Handle()), buttonFont * 2);
+    EXPECT_EQ(FontHeight(edit.Handle()), buttonFont * 2);
+    LOGFONTA lf{};
+    GetObjectA(form.GetFont().Handle(), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight, formFont * 2);
 }
 
 }  // namespace
