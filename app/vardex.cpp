@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "app/command_words.h"
+#include "assets/resource_ids.h"
 #include "app/install_commands.h"
 #include "config/config_window.h"
-#include "lock/padlock_picture.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"
 
@@ -88,7 +88,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::MakeToolWindow(application.Handle());
     application.SetTitle("Vardex");
     application.SetTag(0);
-    HICON icon = lock::PadlockIcon(GetSystemMetrics(SM_CXICON));
+    // The padlock from the program's resources, at the size the system draws window icons.
+    HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VARDEX_ICON), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     application.SetIcon(icon);
 
     platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });

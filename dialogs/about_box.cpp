@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "dialogs/dialog_units.h"
 #include "dialogs/password_dialogs.h"
@@ -20,11 +21,11 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 // The About box on screen, while there is one.
 HWND openAboutBox = nullptr;
 
-LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline)
+LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline, int dpi)
 {
     LOGFONTA lf{};
     GetObjectA(ui::Font::FormDefault().Handle(), sizeof lf, &lf);
-    lf.lfHeight = ui::PointsToHeight(pointSize);
+    lf.lfHeight = dpi > 0 ? -MulDiv(pointSize, dpi, 72) : ui::PointsToHeight(pointSize);
     lf.lfWidth = 0;
     lf.lfWeight = weight;
     lf.lfUnderline = underline;
@@ -33,89 +34,113 @@ LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline)
 
 }  // namespace
 
-AboutBoxFonts::AboutBoxFonts()
-    : formFont(FormFontWith(9, FW_NORMAL, false)),
-      boldFont(FormFontWith(9, FW_BOLD, false)),
-      titleFont(FormFontWith(14, FW_BOLD, false)),
-      linkFont(FormFontWith(9, FW_NORMAL, true))
+AboutBoxFonts::AboutBoxFonts(int dpi)
+    : formFont(FormFontWith(9, FW_NORMAL, false, dpi)),
+      boldFont(FormFontWith(9, FW_BOLD, false, dpi)),
+      titleFont(FormFontWith(14, FW_BOLD, false, dpi)),
+      linkFont(FormFontWith(9, FW_NORMAL, true, dpi))
 {
 }
 
 AboutBox::AboutBox(ui::Application& owner) : ui::Form(owner)
 {
     SetFont(formFont);
+    SetCaption("About");
+
+    iconPanel = &Add<ui::Panel>();
+    iconPanel->SetBevels(ui::Bevel::Raised, ui::Bevel::Lowered);
+    IconImage = &Add<ui::IconImage>(*iconPanel);
+    IconImage->SetIcon(GetApplication().Icon());
+
+    auto caption = [&](const char* text) -> ui::Label& {
+        ui::Label& made = Add<ui::Label>(text);
+        made.SetFontColor(kMaroon);
+        return made;
+    };
+    auto link = [&](const char* text) -> ui::LinkLabel& {
+        ui::LinkLabel& made = Add<ui::LinkLabel>(text);
+        made.SetFontColor(kBlue);
+        return made;
+    };
+    titleLabel = &Add<ui::Label>(GetApplication().Title());
+    titleLabel->SetFontColor(kPurple);
+    versionLabel = &Add<ui::Label>(kVersionText);
+    dateLabel = &Add<ui::Label>(kReleaseDate);
+    authorCaption = &caption("Author :");
+    authorLabel = &Add<ui::Label>(kAuthor);
+    homeCaption = &caption("Home :");
+    homeLink = &link(kHomePage);
+    homeLink->OnClick = [this] { OpenHomePage(); };
+    mailCaption = &caption("EMail :");
+    mailLink = &link(kSupportMail);
+    mailLink->OnClick = [this] { WriteSupportMail(); };
+    okButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
+    SetActiveControl(*okButton);
+
+    LayOut(*this);
+    CenterOnScreen();
+
+    // On a monitor of another DPI the box lays itself out again in fonts made for it, where
+    // and as wide as its texts then need.
+    OnDpiChanged = [this](int, int newDpi) {
+        RECT placed{};
+        GetWindowRect(Handle(), &placed);
+        auto fonts = std::make_unique<AboutBoxFonts>(newDpi);
+        LayOut(*fonts);
+        dpiFonts_ = std::move(fonts);
+        SetWindowPos(Handle(), nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+}
+
+void AboutBox::LayOut(const AboutBoxFonts& fonts)
+{
     DialogBase base;
     {
         ui::Canvas canvas(Handle());
-        canvas.SetFont(GetFont());
+        canvas.SetFont(fonts.formFont);
         base = AverageCharWidth(canvas);
     }
     baseX = base.width;
     baseY = base.height;
 
-    SetCaption("About");
-    const int clientHeight = Y(base, 112);
-
-    iconPanel = &Add<ui::Panel>();
-    iconPanel->SetBevels(ui::Bevel::Raised, ui::Bevel::Lowered);
-    const int panelSize = X(base, 36);
-    const int panelLeft = X(base, 8);
-    const int panelTop = Y(base, 8);
-    iconPanel->SetBounds(panelLeft, panelTop, panelSize, panelSize);
-
-    IconImage = &Add<ui::IconImage>(*iconPanel);
-    IconImage->SetIcon(GetApplication().Icon());
-    const SIZE icon = IconImage->IconSize();
-    IconImage->SetPosition((panelSize - icon.cx) / 2, (panelSize - icon.cy) / 2);
-
-    titleLabel = &Add<ui::Label>(GetApplication().Title());
-    titleLabel->SetFont(titleFont);
-    titleLabel->SetFontColor(kPurple);
-    const int valueLeft = panelLeft + panelSize + X(base, 8);
-    titleLabel->SetPosition(valueLeft, panelTop);
-    int clientWidth = valueLeft + titleLabel->Width();
-
-    // Values start where the title does and widen the box; captions stand 20 pixels into
-    // the panel's column.
-    const int captionLeft = panelLeft + 20;
-    auto value = [&](ui::Label& label, int top, const ui::Font& font) -> ui::Label& {
-        label.SetFont(font);
-        label.SetPosition(valueLeft, Y(base, top));
-        clientWidth = std::max(clientWidth, valueLeft + label.Width());
-        return label;
+    // Each label in its font, measured as it will draw; the layout then gives each its place
+    // and a width with room to spare.
+    auto measure = [](ui::Label& shown, const ui::Font& font) {
+        shown.SetFont(font);
+        ui::Canvas canvas(shown.Handle());
+        canvas.SetFont(font);
+        const SIZE size = canvas.TextExtent(shown.Text());
+        return TextSize{size.cx, size.cy};
     };
-    auto caption = [&](const char* text, int top) {
-        ui::Label& label = Add<ui::Label>(text);
-        label.SetFontColor(kMaroon);
-        label.SetPosition(captionLeft, Y(base, top));
-        return &label;
+    AboutBoxTexts texts;
+    texts.iconSize = IconImage->IconSize().cx;
+    texts.title = measure(*titleLabel, fonts.titleFont);
+    texts.version = measure(*versionLabel, fonts.boldFont);
+    texts.date = measure(*dateLabel, fonts.boldFont);
+    texts.authorCaption = measure(*authorCaption, fonts.formFont);
+    texts.author = measure(*authorLabel, fonts.formFont);
+    texts.homeCaption = measure(*homeCaption, fonts.formFont);
+    texts.home = measure(*homeLink, fonts.linkFont);
+    texts.mailCaption = measure(*mailCaption, fonts.formFont);
+    texts.mail = measure(*mailLink, fonts.linkFont);
+    okButton->SetFont(fonts.formFont);
+    const AboutBoxLayout layout = LayOutAboutBox(base, texts);
+
+    auto place = [](ui::Control& control, const Rect& r) { control.SetBounds(r.left, r.top, r.width, r.height); };
+    place(*iconPanel, layout.panel);
+    IconImage->SetPosition(layout.icon.left, layout.icon.top);
+    const std::pair<ui::Label*, const Rect*> labels[] = {
+        {titleLabel, &layout.title},           {versionLabel, &layout.version}, {dateLabel, &layout.date},
+        {authorCaption, &layout.authorCaption}, {authorLabel, &layout.author},   {homeCaption, &layout.homeCaption},
+        {homeLink, &layout.home},              {mailCaption, &layout.mailCaption}, {mailLink, &layout.mail},
     };
-
-    versionLabel = &value(Add<ui::Label>(kVersionText), 24, boldFont);
-    dateLabel = &value(Add<ui::Label>(kReleaseDate), 32, boldFont);
-    authorCaption = caption("Author :", 46);
-    authorLabel = &value(Add<ui::Label>(kAuthor), 46, formFont);
-    homeCaption = caption("Home :", 56);
-    homeLink = &Add<ui::LinkLabel>(kHomePage);
-    value(*homeLink, 56, linkFont);
-    homeLink->SetFontColor(kBlue);
-    homeLink->OnClick = [this] { OpenHomePage(); };
-    mailCaption = caption("EMail :", 66);
-    mailLink = &Add<ui::LinkLabel>(kSupportMail);
-    value(*mailLink, 66, linkFont);
-    mailLink->SetFontColor(kBlue);
-    mailLink->OnClick = [this] { WriteSupportMail(); };
-
-    clientWidth += X(base, 8);
-
-    okButton = &Add<ui::Button>(ui::ButtonKind::OK, "OK");
-    const int buttonHeight = Y(base, 14);
-    okButton->SetBounds(dialogs::MulDiv(clientWidth - panelSize, 1, 2), clientHeight - buttonHeight - Y(base, 8), panelSize,
-                        buttonHeight);
-    SetActiveControl(*okButton);
-
-    SetClientSize(clientWidth, clientHeight);
-    CenterOnScreen();
+    for (const auto& [shown, r] : labels) {
+        shown->SetAutoSize(false);
+        place(*shown, *r);
+    }
+    place(*okButton, layout.ok);
+    SetClientSize(layout.clientWidth, layout.clientHeight);
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void AboutBox::OpenHomePage() { platform::OpenWithShell(kHomePage); }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/form.h"
@@ -18,7 +20,8 @@ void ShowAboutBox();
 
 // The box's fonts, made before the form and gone after it: its controls use them to the end.
 struct AboutBoxFonts {
-    AboutBoxFonts();
+    // At the screen's DPI, or at the one given.
+    explicit AboutBoxFonts(int dpi = 0);
     ui::Font formFont;   // 9 points in the face of the default form font
     ui::Font boldFont;   // the same, bold
     ui::Font titleFont;  // 14 points, bold
@@ -46,6 +49,12 @@ public:
 
     void OpenHomePage();
     void WriteSupportMail();
+
+private:
+    // Measures the texts in these fonts and places every control for them.
+    void LayOut(const AboutBoxFonts& fonts);
+    // The fonts for the DPI of a monitor the box was moved to.
+    std::unique_ptr<AboutBoxFonts> dpiFonts_;
 };
 
 }  // namespace dialogs

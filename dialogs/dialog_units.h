@@ -54,4 +54,30 @@ struct PasswordDialogLayout {
 PasswordDialogLayout OneFieldLayout(const DialogBase& base);
 PasswordDialogLayout TwoFieldLayout(const DialogBase& base);
 
+// A text as measured in its font, in pixels.
+struct TextSize {
+    int width = 0;
+    int height = 0;
+};
+
+// What the About box shows, measured in the fonts it shows them in.
+struct AboutBoxTexts {
+    int iconSize = 0;
+    TextSize title, version, date;
+    TextSize authorCaption, author, homeCaption, home, mailCaption, mail;
+};
+
+// The About box: its rows in dialog units, each label as wide as its measured text and a
+// little more, so that nothing clips whatever the DPI or the font. The icon is placed inside
+// the panel; every other rectangle is in the client area.
+struct AboutBoxLayout {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    Rect panel, icon, title, version, date;
+    Rect authorCaption, author, homeCaption, home, mailCaption, mail;
+    Rect ok;
+};
+
+AboutBoxLayout LayOutAboutBox(const DialogBase& base, const AboutBoxTexts& texts);
+
 }  // namespace dialogs

@@ -2,9 +2,11 @@
 // the main window read these. The addresses are reserved example names, never a real one.
 #pragma once
 
+#include "vardex_version.h"
+
 namespace dialogs {
 
-inline constexpr char kVersionText[] = "Version 1.0.0";
+inline constexpr char kVersionText[] = "Version " VARDEX_VERSION_TEXT;
 inline constexpr char kReleaseDate[] = "December 16, 2026";
 inline constexpr char kAuthor[] = "The Vardex Team";
 inline constexpr char kHomePage[] = "https://vardex.example.com/";

@@ -5,7 +5,9 @@
 ;   OUTFILE          the setup program to write
 ; It puts the program, its default settings, the sound, the user guide and its own uninstaller
 ; "unins000.exe" into one directory, registers the uninstall entry "Vardex_is1", puts the
-; screen saver where Windows looks for screen savers, and then hands over to
+; screen saver where Windows looks for screen savers, makes the Start menu folder "Vardex" for
+; every user (the program, which shows the running copy's configuration window, and the user
+; guide), and then hands over to
 ; "vardex.exe Install", which points the entry at "vardex.exe Uninstall" and starts the program.
 Unicode true
 !if "${VARDEX_ARCH}" == "x64"
@@ -17,6 +19,7 @@ Unicode true
 !endif
 
 !define ENTRY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Vardex_is1"
+!define MENU "$SMPROGRAMS\Vardex"
 ; How long the setup waits for "vardex.exe Install" to rewrite the entry, in tenths of a second.
 !define INSTALL_WAIT 300
 
@@ -54,14 +57,26 @@ Section "Vardex"
   SetOutPath "$SYSDIR"
   File "/oname=SSVardex.scr" "${SSVARDEX_SCR}"
 
+  ; The Start menu of all users, as the entry is the machine's.
+  SetShellVarContext all
+  ; A shortcut starts in the output directory.
+  SetOutPath "$INSTDIR"
+  CreateDirectory "${MENU}"
+  ; "Show" brings up the configuration window of the copy that runs, or starts one.
+  CreateShortcut "${MENU}\Vardex.lnk" "$INSTDIR\vardex.exe" "Show" "$INSTDIR\vardex.exe" 0 SW_SHOWNORMAL "" \
+                 "Shows the Vardex configuration window"
+  CreateShortcut "${MENU}\Vardex User Guide.lnk" "$INSTDIR\Vardex.html" "" "" 0 SW_SHOWNORMAL "" \
+                 "The Vardex user guide"
+
   WriteUninstaller "$INSTDIR\unins000.exe"
   WriteRegStr HKLM "${ENTRY}" "DisplayName" "Vardex"
   WriteRegStr HKLM "${ENTRY}" "DisplayVersion" "${VARDEX_VERSION}"
   WriteRegStr HKLM "${ENTRY}" "Publisher" "The Vardex Team"
-  WriteRegStr HKLM "${ENTRY}" "DisplayIcon" "$INSTDIR\vardex.exe"
+  WriteRegStr HKLM "${ENTRY}" "DisplayIcon" "$INSTDIR\vardex.exe,0"
   WriteRegStr HKLM "${ENTRY}" "InstallLocation" "$INSTDIR\"
   WriteRegStr HKLM "${ENTRY}" "UninstallString" '"$INSTDIR\unins000.exe"'
-  WriteRegStr HKLM "${ENTRY}" "QuietUninstallString" '"$INSTDIR\unins000.exe" /S'
+  ; No "QuietUninstallString": removal goes through "vardex.exe Uninstall" and its administrator
+  ; check, never straight to the uninstaller.
   WriteRegDWORD HKLM "${ENTRY}" "NoModify" 1
   WriteRegDWORD HKLM "${ENTRY}" "NoRepair" 1
 
@@ -88,6 +103,10 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  SetShellVarContext all
+  Delete "${MENU}\Vardex.lnk"
+  Delete "${MENU}\Vardex User Guide.lnk"
+  RMDir "${MENU}"
   Delete "$SYSDIR\SSVardex.scr"
   Delete "$INSTDIR\vardex.exe"
   Delete "$INSTDIR\Vardex.dat"

@@ -190,10 +190,15 @@ LockScreenLayout LockScreenLayoutFor(const dialogs::DialogBase& base, int width,
     const int editWidth = X(106);
     l.password = Rect{X(8), Y(56), editWidth, editHeight};
     const int buttonWidth = MulDiv(editWidth - kButtonGap, 1, 2);
-    const int buttonHeight = MulDiv(editHeight / 2, base.height, 8);
+    // Half the field's height in units grows with the square of the DPI: at high DPI the
+    // buttons stop two units above the scrolling text.
+    const int buttonHeight = std::min(MulDiv(editHeight / 2, base.height, 8), Y(86) - Y(71) - Y(2));
     l.unlock = Rect{l.password.left, Y(71), buttonWidth, buttonHeight};
     l.shutDown = Rect{l.password.left + MulDiv(editWidth + kButtonGap, 1, 2), Y(71), buttonWidth, buttonHeight};
-    l.picture = Rect{width - X(8) - kPictureWidth, l.profile.top, kPictureWidth,
+    // 150 pixels for fonts up to 16 pixels high (96 dpi); wider as the font grows with the
+    // screen's DPI, so that the picture keeps its size to the eye.
+    const int pictureWidth = std::max(kPictureWidth, MulDiv(kPictureWidth, base.height, 16));
+    l.picture = Rect{width - X(8) - pictureWidth, l.profile.top, pictureWidth,
                      l.unlock.top + l.unlock.height - l.profile.top};
     l.scroll = Rect{X(8), Y(86), width - X(16), height - Y(86) - Y(24)};
     return l;

@@ -3,6 +3,8 @@
 // Everything the setup and the tests put into the prefix is removed before and after each test.
 #include <windows.h>
 
+#include <objbase.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <string>
@@ -37,6 +39,49 @@ std::string ScreenSaverFile()
     char dir[MAX_PATH] = {};
     GetSystemDirectoryA(dir, sizeof dir);
     return std::string(dir) + "\\SSVardex.scr";
+}
+
+// The Start menu folder of all users that the setup makes.
+std::string MenuDir()
+{
+    char dir[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, dir);
+    return std::string(dir) + "\\Vardex";
+}
+const char* const kMenuLinks[] = {"Vardex.lnk", "Vardex User Guide.lnk"};
+
+// What a shortcut starts, read through the shell as Explorer reads it.
+struct Link {
+    bool read = false;
+    std::string target;
+    std::string arguments;
+    std::string directory;
+};
+Link ReadLink(const std::string& path)
+{
+    Link link;
+    IShellLinkA* shellLink = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&shellLink))))
+        return link;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        const std::wstring wide(path.begin(), path.end());
+        if (SUCCEEDED(file->Load(wide.c_str(), STGM_READ))) {
+            char text[MAX_PATH] = {};
+            link.read = SUCCEEDED(shellLink->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH));
+            link.target = text;
+            text[0] = 0;
+            shellLink->GetArguments(text, sizeof text);
+            link.arguments = text;
+            text[0] = 0;
+            shellLink->GetWorkingDirectory(text, sizeof text);
+            link.directory = text;
+        }
+        file->Release();
+    }
+    shellLink->Release();
+    return link;
 }
 
 // ---- The registry of the prefix
@@ -259,6 +304,9 @@ Snapshot Take()
 
 class SetupTest : public testing::Test {
 protected:
+    static void SetUpTestSuite() { CoInitialize(nullptr); }
+    static void TearDownTestSuite() { CoUninitialize(); }
+
     void SetUp() override
     {
         Clean();
@@ -284,6 +332,9 @@ protected:
             RemoveFile(Installed(f));
         RemoveDirectoryA(ProgramDir().c_str());
         RemoveFile(ScreenSaverFile());
+        for (const char* link : kMenuLinks)
+            RemoveFile(MenuDir() + "\\" + link);
+        RemoveDirectoryA(MenuDir().c_str());
         RemoveFile(kBootFile);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
         for (const std::string& copy : UninstallerCopies()) {
@@ -318,6 +369,23 @@ TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
     EXPECT_EQ(EntryValue("UninstallString"), quoted + "vardex.exe\" Uninstall");
     EXPECT_EQ(EntryValue("OldUninstallString"), quoted + "unins000.exe\"");
     EXPECT_EQ(EntryValue("DisplayName"), "Vardex");
+    // The installed-programs list shows the version, the maker and the program's icon; it
+    // offers no quiet removal that would go around the administrator check of "Uninstall".
+    EXPECT_EQ(EntryValue("DisplayVersion"), PROJECT_VERSION_TEXT);
+    EXPECT_EQ(EntryValue("Publisher"), "The Vardex Team");
+    EXPECT_EQ(EntryValue("DisplayIcon"), Installed("vardex.exe") + ",0");
+    EXPECT_EQ(EntryValue("QuietUninstallString"), "<absent>");
+
+    // The Start menu: the program, asked to show its window, and the user guide.
+    const Link program = ReadLink(MenuDir() + "\\Vardex.lnk");
+    ASSERT_TRUE(program.read) << MenuDir();
+    EXPECT_EQ(lstrcmpiA(program.target.c_str(), Installed("vardex.exe").c_str()), 0) << program.target;
+    EXPECT_EQ(program.arguments, "Show");
+    EXPECT_EQ(lstrcmpiA(program.directory.c_str(), ProgramDir().c_str()), 0) << program.directory;
+    const Link guide = ReadLink(MenuDir() + "\\Vardex User Guide.lnk");
+    ASSERT_TRUE(guide.read);
+    EXPECT_EQ(lstrcmpiA(guide.target.c_str(), Installed("Vardex.html").c_str()), 0) << guide.target;
+    EXPECT_EQ(guide.arguments, "");
 
     // Then it started as usual and runs, hidden, until the test ends it.
     EXPECT_TRUE(WaitFor([] { return MutexExists("Vdxmu01"); }));
@@ -435,6 +503,7 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
         << "the program's directory is still there";
     EXPECT_TRUE(WaitFor([] { return !KeyExists(kEntryKey); }));
     EXPECT_FALSE(FileExists(ScreenSaverFile()));
+    EXPECT_EQ(GetFileAttributesA(MenuDir().c_str()), INVALID_FILE_ATTRIBUTES) << "the Start menu folder stays";
     EXPECT_TRUE(WaitFor([] { return ProcessesWhere(IsUninstaller).empty(); }, kUninstallWaitMs));
     EXPECT_FALSE(UninstallerCopies().empty()) << "the uninstaller did not run from its copy";
 

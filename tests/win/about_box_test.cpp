@@ -171,28 +171,40 @@ TEST(AboutBox, ControlsStandWhereTheUnitsOfItsFontPutThem)
     ASSERT_EQ(r.size(), 12u);
 
     const int panel = x(36);
-    const int valueLeft = x(8) + panel + x(8);
     const int captionLeft = x(8) + 20;
+    // A quarter letter to spare for every label; the values right of the panel and clear of
+    // the widest caption.
+    const int slack = std::max(1, x(1));
+    int widestCaption = 0;
+    for (const char* text : {"Author :", "Home :", "EMail :"})
+        widestCaption = std::max<int>(widestCaption, Extent(font, text).cx + slack);
+    const int valueLeft = std::max(x(8) + panel + x(8), captionLeft + widestCaption + x(2));
     const int iconSize = GetSystemMetrics(SM_CXICON);
     const int lineHeight = Extent(font, "A").cy;
     ExpectRect(r[0], x(8), y(8), panel, panel, "panel");
     ExpectRect(r[1], (panel - iconSize) / 2, (panel - iconSize) / 2, iconSize, iconSize, "icon");
-    ExpectRect(r[2], valueLeft, y(8), Extent(title, "Vardex").cx, Extent(title, "Vardex").cy, "title");
-    ExpectRect(r[3], valueLeft, y(24), Extent(bold, dialogs::kVersionText).cx, lineHeight, "version");
-    ExpectRect(r[4], valueLeft, y(32), Extent(bold, dialogs::kReleaseDate).cx, lineHeight, "date");
-    ExpectRect(r[5], captionLeft, y(46), Extent(font, "Author :").cx, lineHeight, "author caption");
-    ExpectRect(r[6], valueLeft, y(46), Extent(font, dialogs::kAuthor).cx, lineHeight, "author");
-    ExpectRect(r[7], captionLeft, y(56), Extent(font, "Home :").cx, lineHeight, "home caption");
-    ExpectRect(r[8], valueLeft, y(56), Extent(font, dialogs::kHomePage).cx, lineHeight, "home");
-    ExpectRect(r[9], captionLeft, y(66), Extent(font, "EMail :").cx, lineHeight, "mail caption");
-    ExpectRect(r[10], valueLeft, y(66), Extent(font, dialogs::kSupportMail).cx, lineHeight, "mail");
+    // A label stands at its units and holds its whole text with a quarter letter to spare.
+    auto expectLabel = [&](const RECT& got, int left, int top, SIZE text, const char* what) {
+        ExpectRect(got, left, top, text.cx + slack, lineHeight, what);
+    };
+    ExpectRect(r[2], valueLeft, y(8), Extent(title, "Vardex").cx + slack, Extent(title, "Vardex").cy, "title");
+    expectLabel(r[3], valueLeft, y(24), Extent(bold, dialogs::kVersionText), "version");
+    expectLabel(r[4], valueLeft, y(32), Extent(bold, dialogs::kReleaseDate), "date");
+    expectLabel(r[5], captionLeft, y(46), Extent(font, "Author :"), "author caption");
+    expectLabel(r[6], valueLeft, y(46), Extent(font, dialogs::kAuthor), "author");
+    expectLabel(r[7], captionLeft, y(56), Extent(font, "Home :"), "home caption");
+    expectLabel(r[8], valueLeft, y(56), Extent(font, dialogs::kHomePage), "home");
+    expectLabel(r[9], captionLeft, y(66), Extent(font, "EMail :"), "mail caption");
+    expectLabel(r[10], valueLeft, y(66), Extent(font, dialogs::kSupportMail), "mail");
+    for (int caption : {5, 7, 9})
+        EXPECT_LT(r[caption].right, valueLeft) << "a caption touches its value";
 
     int widest = valueLeft + Extent(title, "Vardex").cx;
     for (const char* text : {dialogs::kVersionText, dialogs::kReleaseDate})
         widest = std::max<int>(widest, valueLeft + Extent(bold, text).cx);
     for (const char* text : {dialogs::kAuthor, dialogs::kHomePage, dialogs::kSupportMail})
         widest = std::max<int>(widest, valueLeft + Extent(font, text).cx);
-    const int clientWidth = widest + x(8);
+    const int clientWidth = widest + slack + x(8);
     EXPECT_EQ(client.right, clientWidth);
     EXPECT_EQ(client.bottom, y(112));
     ExpectRect(r[11], MulDiv(clientWidth - panel, 1, 2), y(112) - y(14) - y(8), panel, y(14), "OK");

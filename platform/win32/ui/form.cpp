@@ -5,6 +5,7 @@
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/dpi.h"
 #include "platform/shortcut.h"
 
 namespace ui {
@@ -31,6 +32,53 @@ Form::Form(Application& application, const char* className, DWORD exStyle, DWORD
     Create(className, exStyle, style, "", application_.Handle());
     SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
     ShowApplicationIcon();
+    dpi_ = WindowDpi(Handle());
+}
+
+void Form::DpiChanged(int newDpi, const RECT& suggested)
+{
+    const int oldDpi = dpi_;
+    dpi_ = newDpi;
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (oldDpi <= 0 || oldDpi == newDpi)
+        return;
+    if (OnDpiChanged)
+        OnDpiChanged(oldDpi, newDpi);
+    else
+        ScaleControls(oldDpi, newDpi);
+}
+
+void Form::ScaleControls(int oldDpi, int newDpi)
+{
+    std::vector<std::pair<HFONT, const Font*>> made;
+    auto scaledFont = [&](const Font& font) -> const Font& {
+        for (const auto& [from, to] : made)
+            if (from == font.Handle())
+                return *to;
+        LOGFONTA logFont{};
+        GetObjectA(font.Handle(), sizeof logFont, &logFont);
+        logFont.lfHeight = ScaleToDpi(logFont.lfHeight, oldDpi, newDpi);
+        logFont.lfWidth = ScaleToDpi(logFont.lfWidth, oldDpi, newDpi);
+        dpiFonts_.push_back(std::make_unique<Font>(logFont));
+        made.emplace_back(font.Handle(), dpiFonts_.back().get());
+        return *dpiFonts_.back();
+    };
+    font_ = &scaledFont(*font_);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+    for (const auto& control : controls_) {
+        // In the coordinates of the window it lies in: a panel's client for what it holds.
+        const HWND window = control->Handle();
+        RECT r{};
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(window, nullptr, ScaleToDpi(r.left, oldDpi, newDpi), ScaleToDpi(r.top, oldDpi, newDpi),
+                     ScaleToDpi(r.right - r.left, oldDpi, newDpi), ScaleToDpi(r.bottom - r.top, oldDpi, newDpi),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        // Labels fit their text again in the new font.
+        control->SetFont(scaledFont(control->GetFont()));
+    }
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void Form::ShowApplicationIcon()
@@ -345,6 +393,9 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SETFOCUS:
         FocusActiveControl();
+        return 0;
+    case WM_DPICHANGED:
+        DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_CLOSE:
         if (modal_) {

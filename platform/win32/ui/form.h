@@ -97,6 +97,12 @@ public:
     std::function<void()> OnMouseMove;
     // The form became the active window.
     std::function<void()> OnActivate;
+    // The DPI the form is shown at: its monitor's.
+    int Dpi() const { return dpi_; }
+    // The form went to a monitor of another DPI (WM_DPICHANGED) and has taken the size the
+    // system suggests. Without a handler every control is moved, sized and given its font in
+    // proportion.
+    std::function<void(int oldDpi, int newDpi)> OnDpiChanged;
     // Another of the form's controls got the keyboard focus.
     std::function<void()> OnActiveControlChange;
 
@@ -122,6 +128,8 @@ private:
     void FocusActiveControl();
     void RepaintButtons();
     void ActiveControlChanged();
+    void DpiChanged(int newDpi, const RECT& suggested);
+    void ScaleControls(int oldDpi, int newDpi);
 
     Application& application_;
     const Font* font_;
@@ -133,6 +141,9 @@ private:
     bool modal_ = false;
     WindowState windowState_ = WindowState::Normal;
     int nextControlId_ = 100;
+    int dpi_ = 0;
+    // The fonts made for another DPI, each from the font a control had.
+    std::vector<std::unique_ptr<Font>> dpiFonts_;
 };
 
 }  // namespace ui
