@@ -555,6 +555,38 @@ TEST(LockScreenLayout, PlacesTheControlsInDialogUnitsOfTheFormFont)
     }
 }
 
+// The lock screen on screens of 96 to 192 dpi: the font, and with it the base, grows with the
+// DPI, and so does the picture; nothing overlaps and the picture stays on the screen.
+TEST(LockScreenLayout, ThePictureGrowsWithTheDpiAndNothingOverlaps)
+{
+    struct DpiCase {
+        int dpi;
+        int pictureWidth;
+    };
+    // 150 pixels wide for fonts up to 16 pixels high, then in proportion to the font.
+    const DpiCase cases[] = {{96, 150}, {120, 188}, {144, 225}, {192, 300}};
+    for (const DpiCase& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const dialogs::DialogBase base{dialogs::MulDiv(7, c.dpi, 96), dialogs::MulDiv(16, c.dpi, 96)};
+        const int editHeight = dialogs::MulDiv(21, c.dpi, 96);
+        const int width = dialogs::MulDiv(1024, c.dpi, 96), height = dialogs::MulDiv(768, c.dpi, 96);
+        const lock::LockScreenLayout l = lock::LockScreenLayoutFor(base, width, height, editHeight);
+        EXPECT_EQ(l.picture.width, c.pictureWidth);
+        // As high as from the profile line to the buttons' foot, which grow with the font too.
+        EXPECT_EQ(l.picture.height, l.unlock.top + l.unlock.height - l.profile.top);
+        EXPECT_LE(l.picture.left + l.picture.width, width);
+        // The buttons end above the scrolling text.
+        EXPECT_LE(l.unlock.top + l.unlock.height, l.scroll.top);
+        EXPECT_GE(l.unlock.height, editHeight * 3 / 4);
+        const dialogs::Rect* others[] = {&l.password, &l.unlock, &l.shutDown, &l.scroll};
+        for (const dialogs::Rect* r : others) {
+            const bool apart = r->left + r->width <= l.picture.left || l.picture.left + l.picture.width <= r->left ||
+                               r->top + r->height <= l.picture.top || l.picture.top + l.picture.height <= r->top;
+            EXPECT_TRUE(apart) << r->left << "," << r->top;
+        }
+    }
+}
+
 // ---- Every monitor ----------------------------------------------------------------------
 
 struct CoverCase {
@@ -808,36 +840,6 @@ TEST_F(LockScreenLogicTest, AnAcceptedPasswordIsReportedWithItsStoredFormAfterTh
         caseLogic.TryUnlock(c.typed);
         EXPECT_EQ(reports, std::string(c.reported).empty() ? std::vector<std::string>{}
                                                            : std::vector<std::string>{c.reported});
-
-// The lock screen on screens of 96 to 192 dpi: the font, and with it the base, grows with the
-// DPI, and so does the picture; nothing overlaps and the picture stays on the screen.
-TEST(LockScreenLayout, ThePictureGrowsWithTheDpiAndNothingOverlaps)
-{
-    struct DpiCase {
-        int dpi;
-        int pictureWidth;
-    };
-    // 150 pixels wide for fonts up to 16 pixels high, then in proportion to the font.
-    const DpiCase cases[] = {{96, 150}, {120, 188}, {144, 225}, {192, 300}};
-    for (const DpiCase& c : cases) {
-        SCOPED_TRACE(c.dpi);
-        const dialogs::DialogBase base{dialogs::MulDiv(7, c.dpi, 96), dialogs::MulDiv(16, c.dpi, 96)};
-        const int editHeight = dialogs::MulDiv(21, c.dpi, 96);
-        const int width = dialogs::MulDiv(1024, c.dpi, 96), height = dialogs::MulDiv(768, c.dpi, 96);
-        const lock::LockScreenLayout l = lock::LockScreenLayoutFor(base, width, height, editHeight);
-        EXPECT_EQ(l.picture.width, c.pictureWidth);
-        // As high as from the profile line to the buttons' foot, which grow with the font too.
-        EXPECT_EQ(l.picture.height, l.unlock.top + l.unlock.height - l.profile.top);
-        EXPECT_LE(l.picture.left + l.picture.width, width);
-        // The buttons end above the scrolling text.
-        EXPECT_LE(l.unlock.top + l.unlock.height, l.scroll.top);
-        EXPECT_GE(l.unlock.height, editHeight * 3 / 4);
-        const dialogs::Rect* others[] = {&l.password, &l.unlock, &l.shutDown, &l.scroll};
-        for (const dialogs::Rect* r : others) {
-            const bool apart = r->left + r->width <= l.picture.left || l.picture.left + l.picture.width <= r->left ||
-                               r->top + r->height <= l.picture.top || l.picture.top + l.picture.height <= r->top;
-            EXPECT_TRUE(apart) << r->left << "," << r->top;
-        }
     }
 }
 
