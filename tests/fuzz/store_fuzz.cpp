@@ -111,8 +111,17 @@ void RunOnAnyFile(const std::string& bytes, Input& in)
     Lines items;
     store.ReadString(section, key, read);
     store.ReadStrings(section, key, items);
-    store.WriteString(section, key, value);
-    store.WriteStrings(section, key, {value, key});
+    // Text the format cannot keep is refused before the file is touched.
+    const auto write = [&](const auto& doWrite) {
+        const std::string before = files.Content(kFile);
+        try {
+            doWrite();
+        } catch (const store::UnstorableText&) {
+            FUZZ_CHECK(files.Content(kFile) == before);
+        }
+    };
+    write([&] { store.WriteString(section, key, value); });
+    write([&] { store.WriteStrings(section, key, {value, key}); });
     store.ReadString(section, key, read);
     store.ReadStrings(section, key, items);
     FUZZ_CHECK(files.Paths() == Lines{kFile});

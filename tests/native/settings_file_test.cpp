@@ -341,7 +341,7 @@ TEST_F(StoreTest, ListItemsAndValuesThatWouldBreakABlockAreRefusedAndTheFileKept
     const Case cases[] = {
         {"item of code 4 alone", {"first", kEnd, "TimeLimit=0"}, "", true},
         {"item of code 4 alone as the only one", {kEnd}, "", true},
-        {"item holding code 3", {"a\x03b"}, "", true},
+        {"item holding code 3", {"a\x03" "b"}, "", true},
         {"item of code 3 alone", {"\x03"}, "", true},
         {"code 4 with more text is an ordinary item", {"\x04x", "x\x04", "\x04\x04"}, "", false},
         {"value holding code 3", {}, "x\x03", true},
