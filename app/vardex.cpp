@@ -56,7 +56,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     ui::Application& application = ui::App();
     platform::MakeToolWindow(application.Handle());
     application.SetTitle("Vardex");
-    application.SetTag(0);
     HICON icon = lock::PadlockIcon(GetSystemMetrics(SM_CXICON));
     application.SetIcon(icon);
 
@@ -67,7 +66,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         application.Run();
     }
 
-    if (application.Tag() == 1)
+    if (application.ShutdownRequested())
         lock::ShutdownWindows(kForcedShutdown);
     platform::HideFromTaskList(false);
     DestroyIcon(icon);

@@ -6,7 +6,7 @@ namespace lock {
 
 void RequestShutdown(ui::Application& application)
 {
-    application.SetTag(1);
+    application.RequestShutdownAtEnd();
     application.ProcessMessages();
     if (ui::Form* main = application.MainForm())
         main->Close();

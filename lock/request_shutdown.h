@@ -6,8 +6,9 @@
 
 namespace lock {
 
-// Sets the end-of-run code to 1, handles what is pending, then closes the main form, which
-// terminates the application (a running lock ends with result 2 on its next pass).
+// Asks for the shutdown at the end of the run, handles what is pending, then closes the main
+// form, which terminates the application (a running lock ends, the desktop left hidden, on its
+// next pass).
 void RequestShutdown(ui::Application& application = ui::App());
 
 }  // namespace lock

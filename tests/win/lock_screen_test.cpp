@@ -628,13 +628,13 @@ TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLoc
 struct TerminationCase {
     const char* what;
     bool shutDownButton;  // else the main form closes, as when Windows logs off
-    int runCode;
+    bool shutdownRequested;
 };
 
 TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeftHidden)
 {
-    for (const TerminationCase& c : {TerminationCase{"\"Shut Down\" pressed twice", true, 1},
-                                     TerminationCase{"the main window closes", false, 0}}) {
+    for (const TerminationCase& c : {TerminationCase{"\"Shut Down\" pressed twice", true, true},
+                                     TerminationCase{"the main window closes", false, false}}) {
         SCOPED_TRACE(c.what);
         log.clear();
         ui::Application app;
@@ -654,7 +654,7 @@ TEST_F(LockScreenTest, WhenTheApplicationTerminatesTheLockEndsWithTheDesktopLeft
         Lock(steps, p);
 
         EXPECT_TRUE(app.Terminated());
-        EXPECT_EQ(app.Tag(), c.runCode);
+        EXPECT_EQ(app.ShutdownRequested(), c.shutdownRequested);
         EXPECT_FALSE(IsWindowVisible(Taskbar()));
         EXPECT_FALSE(IsWindowVisible(desktop_));
         EXPECT_FALSE(LockMutexExists());

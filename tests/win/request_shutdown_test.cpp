@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST(RequestShutdown, SetsCodeOneHandlesPendingMessagesThenClosesTheMainFormAndTheRunEnds)
+TEST(RequestShutdown, AsksForTheShutdownHandlesPendingMessagesThenClosesTheMainFormAndTheRunEnds)
 {
     ui::Application app;
     RecordingForm main(app);
@@ -50,14 +50,14 @@ TEST(RequestShutdown, SetsCodeOneHandlesPendingMessagesThenClosesTheMainFormAndT
     PostMessageA(other.Handle(), kPending, 0, 0);
     app.Run();  // returns only once the application has terminated
 
-    EXPECT_EQ(app.Tag(), 1);
+    EXPECT_TRUE(app.ShutdownRequested());
     EXPECT_TRUE(app.Terminated());
     EXPECT_FALSE(IsWindowVisible(main.Handle()));
     EXPECT_EQ(other.seen, std::vector<UINT>{kPending}) << "a message pending at the request was not handled";
     EXPECT_EQ(main.seen, (std::vector<UINT>{kRequest, WM_CLOSE}));
 }
 
-TEST(RequestShutdown, WithoutAMainFormOnlyMarksTheRun)
+TEST(RequestShutdown, WithoutAMainFormOnlyAsksForTheShutdown)
 {
     ui::Application app;
     RecordingForm form(app);
@@ -65,7 +65,7 @@ TEST(RequestShutdown, WithoutAMainFormOnlyMarksTheRun)
 
     lock::RequestShutdown(app);
 
-    EXPECT_EQ(app.Tag(), 1);
+    EXPECT_TRUE(app.ShutdownRequested());
     EXPECT_FALSE(app.Terminated());
     EXPECT_EQ(form.seen, std::vector<UINT>{kPending});
 }
