@@ -39,7 +39,7 @@ public:
     ~LockEnd()
     {
         if (form_) {
-            if (form_->ModalResult() == ui::mrOk) {
+            if (form_->Result() == LockResult::Unlocked) {
                 ShowIfFound(kDesktopClass);
                 ShowIfFound(kTaskbarClass);
             }
@@ -97,16 +97,16 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
     form->Show();
-    form->SetModalResult(ui::mrNone);
+    form->SetResult(LockResult::None);
 
-    while (form->ModalResult() == ui::mrNone) {
+    while (form->Result() == LockResult::None) {
         // An error never unlocks: it is reported and the next pass comes.
         try {
             HideIfVisible(kTaskbarClass);
             HideIfVisible(kDesktopClass);
             application.ProcessMessages();
             if (application.Terminated())
-                form->SetModalResult(2);
+                form->SetResult(LockResult::ApplicationEnding);
             if (!form->CoversScreen())
                 form->CoverScreen();
             if (GetForegroundWindow() != form->Handle())
@@ -115,7 +115,7 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
         } catch (const std::exception& e) {
             application.HandleException(e);
         }
-        if (loop.waitForInput && form->ModalResult() == ui::mrNone)
+        if (loop.waitForInput && form->Result() == LockResult::None)
             MsgWaitForMultipleObjectsEx(0, nullptr, loop.maxWaitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }

@@ -103,11 +103,11 @@ LockScreen::LockScreen(ui::Application& application)
 
     // Neither button ends the lock by itself; "Shut Down" is not what Esc presses.
     unlockButton = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
-    unlockButton->SetModalResult(ui::mrNone);
+    unlockButton->SetModalResult(ui::DialogResult::None);
     unlockButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     unlockButton->OnClick = [this] { TryUnlock(); };
     shutDownButton = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
-    shutDownButton->SetModalResult(ui::mrNone);
+    shutDownButton->SetModalResult(ui::DialogResult::None);
     shutDownButton->SetCancel(false);
     shutDownButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     shutDownButton->OnClick = [this] { PressShutDown(); };
@@ -249,6 +249,6 @@ void LockScreen::PostMonitorPower(std::int32_t mode)
 
 void LockScreen::RequestShutdown() { lock::RequestShutdown(GetApplication()); }
 
-void LockScreen::Unlock() { SetModalResult(ui::mrOk); }
+void LockScreen::Unlock() { SetResult(LockResult::Unlocked); }
 
 }  // namespace lock

@@ -18,6 +18,10 @@ namespace lock {
 
 extern const char kLockScreenClass[];  // "TVardexForm"
 
+// How a lock ended: the right password, or the application ending (the desktop then stays
+// hidden). None while it runs.
+enum class LockResult { None, Unlocked, ApplicationEnding };
+
 class LockScreen : public ui::Form, private LockScreenView {
 public:
     // Built hidden; Show shows it maximized.
@@ -50,6 +54,10 @@ public:
     // Makes it so again after another program hid, minimized, restored, moved, resized,
     // lowered or covered it.
     void CoverScreen();
+    // The driver's loop runs while this is None.
+    LockResult Result() const { return result_; }
+    void SetResult(LockResult result) { result_ = result; }
+
     // The once-per-tick work.
     void LockStep() { logic_.LockStep(); }
     void SetMonitorPower(std::int32_t mode) { logic_.SetMonitorPower(mode); }
@@ -74,6 +82,7 @@ private:
     void Unlock() override;
 
     LockScreenLogic logic_{*this};
+    LockResult result_ = LockResult::None;
 };
 
 }  // namespace lock

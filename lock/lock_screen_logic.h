@@ -55,7 +55,7 @@ public:
     // Posts SC_MONITORPOWER with this lParam to the application's window.
     virtual void PostMonitorPower(std::int32_t mode) = 0;
     virtual void RequestShutdown() = 0;
-    // The password was accepted: the lock's result becomes 1.
+    // The password was accepted: the lock ends unlocked.
     virtual void Unlock() = 0;
 };
 

@@ -260,7 +260,7 @@ TEST_F(LogFault, ALogThatCannotBeWrittenIsReportedAndTheLockGoesOn)
     const bool finished = Lock({Locked, Type("wrong"), FieldReads("wrong"), Press(VK_RETURN),
                                 [this] { return reports.size() == 1; }, Locked,
                                 [&] {
-                                    stillLocked = LockForm().ModalResult() == ui::mrNone;
+                                    stillLocked = LockForm().Result() == lock::LockResult::None;
                                     return true;
                                 },
                                 Press(VK_ESCAPE), FieldReads(""), Type("pw"), FieldReads("pw"), ClickUnLock()},

@@ -221,7 +221,7 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
     if (LockScreen* form = FindLockScreen()) {
         ADD_FAILURE() << "the lock did not end: the watchdog ends it";
-        form->SetModalResult(ui::mrOk);
+        form->SetResult(lock::LockResult::Unlocked);
     }
 }
 
@@ -475,7 +475,7 @@ TEST_F(LockScreenTest, EscapeAndDeleteEmptyThePasswordFieldAndEscapePressesNoBut
         p.password = "pw";
         Lock({Locked(), Type("secret"), FieldReads("secret"), Press(key), FieldReads(""), Do([] {
                   EXPECT_FALSE(Form().Logic().ShutDownArmed()) << "a key pressed \"Shut Down\"";
-                  EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                  EXPECT_EQ(Form().Result(), lock::LockResult::None);
               }),
               Type("pw"), FieldReads("pw"), Press(VK_RETURN)},
              p);
@@ -536,7 +536,7 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
           Do([&] { PostMessageA(lockWindow, WM_CLOSE, 0, 0); }), Until(received(WM_CLOSE, 0)), Locked(),
           Do([&] { PostMessageA(lockWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
           Until(received(WM_SYSCOMMAND, SC_MINIMIZE)), Locked(), Do([&] {
-              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_EQ(Form().Result(), lock::LockResult::None);
               EXPECT_TRUE(LockMutexExists());
               HWND menu = FindWindowA("#32768", nullptr);
               EXPECT_FALSE(menu && IsWindowVisible(menu)) << "the window menu opened";
@@ -604,7 +604,7 @@ TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLoc
                   return trace.Has([&](const Seen& s) { return s.window == lockWindow && intrusion.received(s); });
               }),
               Locked(), Do([&] {
-                  EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                  EXPECT_EQ(Form().Result(), lock::LockResult::None);
                   EXPECT_TRUE(LockMutexExists());
                   if (intrusion.discarded) {
                       EXPECT_FALSE(
@@ -727,7 +727,7 @@ TEST_F(LockScreenTest, AnErrorInTheLocksWorkIsReportedAndTheLockGoesOn)
           Until([&] { return reports.size() == 1; }), Type("wrong"), FieldReads("wrong"),
           Press(VK_RETURN),  // the alarm of a wrong password fails in a message handler
           Until([&] { return reports.size() == 2; }), Locked(), Do([&] {
-              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_EQ(Form().Result(), lock::LockResult::None);
               EXPECT_EQ(log, std::vector<std::string>{"Access Denied"});
           }),
           Press(VK_ESCAPE), FieldReads(""), Type("pw"), FieldReads("pw"), Press(VK_RETURN)},

@@ -17,7 +17,7 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
     if (lock::LockScreen* form = FindLockScreen()) {
         ADD_FAILURE() << "the lock did not end: the watchdog ends it";
-        form->SetModalResult(ui::mrOk);
+        form->SetResult(lock::LockResult::Unlocked);
     }
 }
 
