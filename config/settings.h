@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/shortcut.h"
+
 struct Settings {
     // General tab. Passwords are stored forms (store/password_store.h), never plain input.
     std::string lockPassword;          // passwordButton_'s hint: CurrentProfile's password
@@ -35,7 +37,7 @@ struct Settings {
     bool bootMenu = false;              // bootMenuCheck_, "Enable Boot Menu"
     bool bootOptionsEnabled = true;            // both boot check boxes; off without a boot file
     bool userValidation = false;        // userValidationCheck_
-    std::uint16_t hotKey = 16576;              // hotKeyField_: Ctrl plus key code 0xC0
+    std::uint16_t hotKey = platform::kShortCutCtrlBackquote;  // hotKeyField_
 
     // saveAction_ and reloadAction_ enabled: there are unsaved edits.
     bool modified = false;

@@ -53,7 +53,7 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         EXPECT_FALSE(s.shutDown);
         EXPECT_FALSE(s.startUp);
         EXPECT_FALSE(s.logFile);
-        EXPECT_EQ(s.hotKey, 16576);  // Ctrl+`
+        EXPECT_EQ(s.hotKey, platform::kShortCutCtrlBackquote);
         EXPECT_FALSE(s.scrollText.empty());
         EXPECT_NE(s.scrollText, Settings{}.scrollText);
         // No administrator: every user sees the Admin tab, and no second password unlocks.
