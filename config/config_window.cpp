@@ -243,7 +243,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
     if (message == WM_TIMER && wParam == kMainTimerId) {
-        monitor_->MainTimerTimer();
+        monitor_->Tick();
         return 0;
     }
     if (trayIcon_.HandleMessage(message, wParam, lParam))
@@ -300,9 +300,9 @@ void ConfigWindow::ExplainScreenSaver()
 
 // ---- Hiding and showing
 
-void ConfigWindow::ToggleWindow(bool hasSender)
+void ConfigWindow::ToggleWindow(bool toggle)
 {
-    const bool show = hasSender != (IsWindowVisible(Handle()) != FALSE);
+    const bool show = toggle != (IsWindowVisible(Handle()) != FALSE);
     if (!show) {
         ShowWindow(Handle(), SW_HIDE);
         if (windowState_ != WindowState::Minimized) {
@@ -346,7 +346,7 @@ void ConfigWindow::ShowTrayMenu(POINT at)
 
 // ---- Hot key and status bar
 
-void ConfigWindow::RegisterLockHotKey(bool hasSender)
+void ConfigWindow::RegisterLockHotKey(bool edited)
 {
     UnregisterHotKey(Handle(), HotKeyId);
     const std::uint16_t value = hotKeyField_->Value();
@@ -356,7 +356,7 @@ void ConfigWindow::RegisterLockHotKey(bool hasSender)
         return;
     lastHotKey_ = value;
     lockAction_->caption = "Vardex  " + platform::ShortCutToText(value);
-    if (hasSender)
+    if (edited)
         Modified();
 }
 

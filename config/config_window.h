@@ -1,4 +1,4 @@
-// Unit Main: the configuration window, which is also the program's receiver of requests. It
+// The configuration window, which is also the program's receiver of requests. It
 // owns the tray icon, the lock hot key and the main timer, turns every lock request into one
 // LockMessage code 1 to itself, and runs the lock from the handler of that message.
 #pragma once
@@ -37,13 +37,13 @@ constexpr UINT_PTR kMainTimerId = 1;
 
 class ConfigWindow : public ui::Form {
 public:
-    // FormCreate: hidden, settings loaded, hot key registered, timer running; may post a lock.
+    // Made hidden, with the settings loaded, the hot key registered and the timer running; may
+    // post a lock.
     explicit ConfigWindow(ui::Application& application);
-    // FormDestroy.
+    // Stops the timer and gives the hot key back.
     ~ConfigWindow() override;
 
 protected:
-    // WndProc.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -76,8 +76,10 @@ private:
     // Handlers.
     void RequestLock();
     void RequestMonitorStandBy();
-    void ToggleWindow(bool hasSender);
-    void RegisterLockHotKey(bool hasSender);
+    // toggle: a shown window hides, a hidden one shows; else the window keeps its state.
+    void ToggleWindow(bool toggle);
+    // edited: the user changed the field, so the settings are marked modified.
+    void RegisterLockHotKey(bool edited);
     void UpdateStatusBar();
     void ConfirmExit();
     void RequestAbout();

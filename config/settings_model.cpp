@@ -281,10 +281,10 @@ void SettingsModel::TimeRestrictionChanged()
     MarkModified();
 }
 
-void SettingsModel::ChangePassword(PasswordButton sender, const std::string& caption)
+void SettingsModel::ChangePassword(PasswordButton button, const std::string& caption)
 {
     Settings& s = settings_;
-    std::string& hint = sender == PasswordButton::Own ? s.lockPassword : s.selectedPassword;
+    std::string& hint = button == PasswordButton::Own ? s.lockPassword : s.selectedPassword;
     const std::string old = hint;
 
     // The dialog never sees the stored value: a placeholder stands for any password.

@@ -29,7 +29,7 @@ struct SettingsEnvironment {
     char decimalSeparator = '.';
     unsigned passwordIterations = store::kPasswordIterations;
 
-    // RegisterLockHotKey without a sender: registers the record's hotKey, marks nothing.
+    // Registers the record's hotKey as the lock hot key, marks nothing.
     std::function<void()> registerHotKey;
     // UpdateStatusBar.
     std::function<void()> updateStatusBar;
@@ -61,7 +61,7 @@ public:
     void MarkModified();
     void SelectProfile();
     void TimeRestrictionChanged();
-    void ChangePassword(PasswordButton sender, const std::string& caption);
+    void ChangePassword(PasswordButton button, const std::string& caption);
 
 private:
     class Reader;

@@ -78,7 +78,7 @@ void TimeRestrictionMonitor::StartUpCheck()
     }
 }
 
-void TimeRestrictionMonitor::MainTimerTimer()
+void TimeRestrictionMonitor::Tick()
 {
     // Off while it runs: a message box or the shutdown request pumps messages.
     Call(calls_.setTimerEnabled, false);

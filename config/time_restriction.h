@@ -12,7 +12,7 @@
 
 namespace config {
 
-constexpr std::uint32_t kTimerInterval = 3000;       // ms between two ticks of MainTimer
+constexpr std::uint32_t kTimerInterval = 3000;       // ms between two ticks of the main timer
 constexpr std::uint32_t kShutdownGrace = 300000;     // ms counted after the hours ran out
 constexpr std::uint32_t kStartedOutside = 0x7FFFFFFF;  // the grace counter when started too late
 constexpr double kClockJumpMs = 60000;               // a larger move of the clock is undone
@@ -45,21 +45,21 @@ struct TimeRestrictionCalls {
     // A window of class "Shell_TrayWnd" exists (FindWindowA with no title).
     std::function<bool()> trayWindowExists;
     std::function<void()> activateTrayIcon;
-    // MainTimer's Enabled.
+    // Starts or stops the main timer.
     std::function<void(bool enabled)> setTimerEnabled;
 };
 
-// The main window's time-restriction fields and its timer handler. Reads TimeLimit,
-// LeftTimeBound and RightTimeBound from the record at each call, so an edit counts at once;
-// writes lock::LastTickTime and lock::TimeExpired.
+// The main window's time-restriction fields and its timer handler. Reads currentTimeLimit,
+// currentHoursStart and currentHoursStop from the record at each call, so an edit counts at
+// once; writes lock::LastTickTime and lock::TimeExpired.
 class TimeRestrictionMonitor {
 public:
     TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls);
 
     // After the settings are loaded: started outside the hours, the first tick shuts down.
     void StartUpCheck();
-    // One tick of MainTimer.
-    void MainTimerTimer();
+    // One tick of the main timer.
+    void Tick();
 
     double PrevTickTime() const { return prevTickTime_; }
     std::uint32_t GraceCounter() const { return graceCounter_; }

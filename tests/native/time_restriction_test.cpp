@@ -204,7 +204,7 @@ protected:
     {
         ++ticks;
         events.clear();
-        monitor.MainTimerTimer();
+        monitor.Tick();
     }
     // Ticks every 3 s from this date-time (the first one at it) up to but not including the end.
     void TickEvery3s(double from, double to)
@@ -253,12 +253,12 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
         r.currentHoursStop = Hms(17);
         clock = c.from ? c.from : c.to;
         config::TimeRestrictionMonitor m(r, Calls());
-        if (c.from) m.MainTimerTimer();
+        if (c.from) m.Tick();
         if (c.expiredBefore) m.StartUpCheck();
         trayActive = c.trayActiveBefore;
         clock = c.to;
         events.clear();
-        m.MainTimerTimer();
+        m.Tick();
         EXPECT_EQ(events, c.expected);
         EXPECT_EQ(lock::LastTickTime, c.to) << "LastTickTime is the clock's reading, moved or not";
     }
@@ -336,7 +336,7 @@ TEST_F(MonitorTest, StartUpCheck)
         EXPECT_EQ(lock::TimeExpired, c.shutsDown);
         ticks = 1;
         clock += 3 * kSecond;
-        m.MainTimerTimer();
+        m.Tick();
 
         EXPECT_EQ(shutdownTicks, c.shutsDown ? std::vector<int>{1} : std::vector<int>{}) << "no five-minute grace";
         EXPECT_TRUE(lockTicks.empty()) << "an expiry found at start-up posts no lock";
@@ -372,9 +372,9 @@ TEST_F(MonitorTest, ClockGuard)
         const double before = kDay + Hms(10);
         const double after = before + c.jumpSeconds * kSecond;
         clock = before;
-        m.MainTimerTimer();
+        m.Tick();
         clock = after;
-        m.MainTimerTimer();
+        m.Tick();
 
         EXPECT_EQ(clockSets, c.setBack ? std::vector<double>{before} : std::vector<double>{});
         EXPECT_EQ(m.PrevTickTime(), c.setBack ? before : after);

@@ -72,11 +72,11 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
     config::TimeRestrictionMonitor monitor(record, calls);
 
     clock = previous;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock = previous + 120 * kSecond;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock += 3 * kSecond;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     ASSERT_EQ(given.size(), 2u) << "a refused setting is tried again";
 
     for (const platform::SystemTime& universal : given) {
@@ -87,11 +87,11 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
     }
 
     accepted = true;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock = previous + 3 * kSecond;  // the clock reads the set time again
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock += 50 * kSecond;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     EXPECT_EQ(given.size(), 3u) << "50 seconds are accepted";
 }
 
@@ -100,9 +100,9 @@ TEST_F(TimeRestrictionOnWindows, NoRestrictionNeverSetsTheClock)
     record.currentTimeLimit = false;
     config::TimeRestrictionMonitor monitor(record, calls);
     clock = 46000.5;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock += 1;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     EXPECT_TRUE(given.empty());
 }
 
