@@ -31,7 +31,7 @@ int ReportAndFail(const std::exception& e)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    config::LockMessage = RegisterWindowMessageA(kLockMessageName);
+    const UINT lockMessage = RegisterWindowMessageA(kLockMessageName);
 
     const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
     try {
@@ -47,7 +47,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     if (platform::CreateMutexFindsAnother(kInstanceMutexName)) {
         if (word == app::CommandWord::Show)
-            platform::BroadcastSend(config::LockMessage, config::kShowRequest, 0);
+            platform::BroadcastSend(lockMessage, config::kShowRequest, 0);
         return 0;
     }
 
@@ -62,7 +62,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });
 
     {
-        config::ConfigWindow mainForm(application);
+        config::ConfigWindow mainForm(application, lockMessage);
         application.Run();
     }
 

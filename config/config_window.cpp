@@ -9,7 +9,6 @@
 #include "dialogs/about_box.h"
 #include "dialogs/password_dialogs.h"
 #include "lock/lock_driver.h"
-#include "lock/lock_state.h"
 #include "lock/request_shutdown.h"
 #include "lock/system_controls.h"
 #include "platform/shortcut.h"
@@ -21,12 +20,6 @@
 
 namespace config {
 
-UINT LockMessage = 0;
-std::string CurrentUserName;
-std::string CurrentProfile;
-std::string SettingsFileName;
-std::string LogFileName;
-
 namespace {
 
 const char kScreenSaverHint[] = "You should configure the Screen Saver before using.";
@@ -37,9 +30,10 @@ constexpr UINT kHelpContext = 1000;
 
 }  // namespace
 
-ConfigWindow::ConfigWindow(ui::Application& application)
+ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
     : ui::Form(application),
       application_(application),
+      lockMessage_(lockMessage),
       trayIcon_(Handle()),
       font_(FontAt("MS Sans Serif", -13)),
       memoFont_(FontAt("MS Sans Serif", -17)),
@@ -53,17 +47,17 @@ ConfigWindow::ConfigWindow(ui::Application& application)
     trayIcon_.OnDblClick = [this] { RequestLock(); };
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
 
-    lock::ProgramDir = platform::ProgramDirectory();
+    lockState_.programDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
-    CurrentUserName = store::GetCurrentUserName(registry);
-    CurrentProfile = store::ProfileNameOf(registry, CurrentUserName);
+    currentUserName_ = store::GetCurrentUserName(registry);
+    currentProfile_ = store::ProfileNameOf(registry, currentUserName_);
 
-    helpFile_ = lock::ProgramDir + "Vardex.hlp";
-    SettingsFileName = lock::ProgramDir + "Vardex.dat";
-    LogFileName = lock::ProgramDir + CurrentProfile + ".log";
+    helpFile_ = lockState_.programDir + "Vardex.hlp";
+    settingsFileName_ = lockState_.programDir + "Vardex.dat";
+    logFileName_ = lockState_.programDir + currentProfile_ + ".log";
 
-    model_ = std::make_unique<SettingsModel>(ModelEnvironment());
-    monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), MonitorCalls());
+    model_ = std::make_unique<SettingsModel>(ModelEnvironment(), lockState_);
+    monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), lockState_, MonitorCalls());
     log_ = std::make_unique<AccessLog>(model_->Record(), LogEnvironment());
     CreateActions();
     CreateMenus();
@@ -100,9 +94,9 @@ ConfigWindow::~ConfigWindow()
 SettingsEnvironment ConfigWindow::ModelEnvironment()
 {
     SettingsEnvironment env;
-    env.settingsFileName = SettingsFileName;
-    env.currentProfile = CurrentProfile;
-    env.currentUserName = CurrentUserName;
+    env.settingsFileName = settingsFileName_;
+    env.currentProfile = currentProfile_;
+    env.currentUserName = currentUserName_;
     env.newRegistry = platform::NewSystemRegistry;
     env.decimalSeparator = platform::LocaleDecimalSeparator();
     env.registerHotKey = [this] {
@@ -123,7 +117,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
 AccessLogEnvironment ConfigWindow::LogEnvironment()
 {
     AccessLogEnvironment env;
-    env.logFileName = LogFileName;
+    env.logFileName = logFileName_;
     env.applicationTitle = application_.Title();
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         return application_.MessageBox(text, caption, flags);
@@ -136,7 +130,7 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
 {
     TimeRestrictionCalls calls;
     calls.setSystemClock = lock::SetSystemClock;
-    calls.postLock = [this] { PostMessageA(Handle(), LockMessage, kLockRequest, 0); };
+    calls.postLock = [this] { PostMessageA(Handle(), lockMessage_, kLockRequest, 0); };
     calls.requestShutdown = [this] { lock::RequestShutdown(application_); };
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
     calls.trayWindowExists = [] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; };
@@ -209,7 +203,7 @@ void ConfigWindow::Modified() { RunModel(&SettingsModel::MarkModified); }
 
 // ---- Messages
 
-// A broadcast of LockMessage reaches this window itself: HWND_BROADCAST goes to every
+// A broadcast of the lock message reaches this window itself: HWND_BROADCAST goes to every
 // top-level window, owned ones included, so it must not also be handed on from the
 // application's window, or each request would run twice.
 LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -227,7 +221,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         ToggleWindow(true);
         return 0;
     }
-    if (LockMessage != 0 && message == LockMessage) {
+    if (lockMessage_ != 0 && message == lockMessage_) {
         switch (wParam) {
         case kShowRequest:
             if (!IsWindowVisible(Handle()))
@@ -261,8 +255,16 @@ void ConfigWindow::RunLock()
         timeOut = static_cast<std::uint32_t>(StrToInt("0" + s.timeOutText));
     } catch (const EConvertError&) {
     }
-    lock::RunLockScreen(picture_->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
-                        s.powerMode - 1, [this](const std::string& line) { log_->WriteLogLine(line); });
+    lock::LockRequest request;
+    request.picture = &picture_->Picture();
+    request.profileName = currentProfile_;
+    request.password = s.lockPassword;
+    request.shutdownAllowed = s.shutDown;
+    request.scrollLines = s.scrollText;
+    request.timeOut = timeOut;
+    request.powerMode = s.powerMode - 1;
+    request.logProc = [this](const std::string& line) { log_->WriteLogLine(line); };
+    lock::RunLockScreen(request, lockState_);
 }
 
 // ---- Lock requests
@@ -271,7 +273,7 @@ void ConfigWindow::RequestLock()
 {
     if (model_->Record().lockStyle == 0) {
         // Posted, so that the menu, the hot key or the tray icon returns before the lock starts.
-        PostMessageA(Handle(), LockMessage, kLockRequest, 0);
+        PostMessageA(Handle(), lockMessage_, kLockRequest, 0);
         return;
     }
     if (platform::ScreenSaverActive()) {
@@ -384,7 +386,7 @@ void ConfigWindow::UpdateStatusBar()
     const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (int panel = 0; panel <= 6; ++panel)
         statusBar_->SetPanelWidth(panel, barCanvas.TextExtent(statusBar_->PanelText(panel)).cx + 2 * average + frame);
-    statusBar_->SetPanelText(7, CurrentUserName);
+    statusBar_->SetPanelText(7, currentUserName_);
 }
 
 // ---- Exit, About, web and help
@@ -400,7 +402,7 @@ void ConfigWindow::ConfirmExit()
         Close();
 }
 
-void ConfigWindow::RequestAbout() { PostMessageA(Handle(), LockMessage, kAboutRequest, 0); }
+void ConfigWindow::RequestAbout() { PostMessageA(Handle(), lockMessage_, kAboutRequest, 0); }
 
 void ConfigWindow::ShowHelpContents() { platform::ShowHelp(Handle(), helpFile_, HELP_FINDER, 0); }
 

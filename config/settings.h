@@ -11,7 +11,7 @@
 
 struct Settings {
     // General tab. Passwords are stored forms (store/password_store.h), never plain input.
-    std::string lockPassword;          // passwordButton_'s hint: CurrentProfile's password
+    std::string lockPassword;          // passwordButton_'s hint: the current profile's password
     std::string timeOutText = "15";    // timeOutEdit_'s text: seconds of the monitor time-out
     int powerMode = 0;                 // powerModeGroup_: 0 None, 1 Blank Screen, 2 Suspend, 3 StandBy
     int lockStyle = 0;                 // lockStyleGroup_: 0 Vardex Screen, 1 Screen Saver
@@ -44,7 +44,7 @@ struct Settings {
 
     // Fields of the main window.
     bool loaded = false;  // false while a load or a selection fills the controls
-    double currentHoursStart = 0;     // CurrentProfile's working hours, fractions of a day
+    double currentHoursStart = 0;     // the current profile's working hours, fractions of a day
     double currentHoursStop = 0;
-    bool currentTimeLimit = false;       // CurrentProfile's time restriction is on
+    bool currentTimeLimit = false;       // the current profile's time restriction is on
 };

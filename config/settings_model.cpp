@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "lock/lock_state.h"
 #include "store/convert.h"
 #include "store/settings_file.h"
 #include "store/identity.h"
@@ -87,7 +86,10 @@ private:
     char separator_;
 };
 
-SettingsModel::SettingsModel(SettingsEnvironment environment) : env_(std::move(environment)) {}
+SettingsModel::SettingsModel(SettingsEnvironment environment, lock::LockState& lockState)
+    : env_(std::move(environment)), lockState_(lockState)
+{
+}
 
 template <class T>
 void SettingsModel::SetClickable(T& field, const T& value)
@@ -160,7 +162,7 @@ void SettingsModel::ReloadSettings()
     const std::string admin = in.Text(kGlobal, "Admin");
     s.adminTabVisible = admin.empty() || admin == env_.currentUserName;
     SetClickable(s.adminOnly, !admin.empty());
-    if (!admin.empty()) lock::AdminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
+    if (!admin.empty()) lockState_.adminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
 
     if (s.adminTabVisible) {
         if (s.selectedProfile.empty()) {
@@ -210,7 +212,7 @@ void SettingsModel::SaveSettings()
     store.WriteStrings(profile, "Text", s.scrollText);
 
     if (s.adminTabVisible) {
-        lock::AdminPassword = s.lockPassword;
+        lockState_.adminPassword = s.lockPassword;
         store.WriteString(kGlobal, "HotKey", std::to_string(s.hotKey));
         store.WriteString(kGlobal, "Admin", s.adminOnly ? env_.currentUserName : "");
 
@@ -276,7 +278,7 @@ void SettingsModel::TimeRestrictionChanged()
         s.currentHoursStart = TimeOfDay(s.hoursStart);
         s.currentHoursStop = TimeOfDay(s.hoursStop);
         s.currentTimeLimit = s.timeLimit;
-        lock::TimeExpired = false;
+        lockState_.timeExpired = false;
     }
     MarkModified();
 }

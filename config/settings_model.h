@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "lock/lock_state.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "store/password_store.h"
@@ -49,7 +50,9 @@ std::string BoolToDigit(bool value);
 
 class SettingsModel {
 public:
-    explicit SettingsModel(SettingsEnvironment environment);
+    // Sets lockState's administrator's password and clears its timeExpired on an edit of the
+    // current profile's restriction; lockState must outlive the model.
+    SettingsModel(SettingsEnvironment environment, lock::LockState& lockState);
 
     Settings& Record() { return settings_; }
     const Settings& Record() const { return settings_; }
@@ -78,6 +81,7 @@ private:
     void UpdateStatusBar();
 
     SettingsEnvironment env_;
+    lock::LockState& lockState_;
     Settings settings_;
 };
 

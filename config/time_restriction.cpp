@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "lock/lock_state.h"
 #include "platform/local_time.h"
 
 namespace config {
@@ -64,8 +63,9 @@ double LocalNow()
     return DateTimeOf(platform::LocalTimeNow());
 }
 
-TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls)
-    : record_(record), calls_(std::move(calls))
+TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, lock::LockState& lockState,
+                                               TimeRestrictionCalls calls)
+    : record_(record), lockState_(lockState), calls_(std::move(calls))
 {
 }
 
@@ -74,7 +74,7 @@ void TimeRestrictionMonitor::StartUpCheck()
     const double now = calls_.now ? calls_.now() : 0;
     if (record_.currentTimeLimit && !InTimeWindow(TimeOfDay(now), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = kStartedOutside;
-        lock::TimeExpired = true;
+        lockState_.timeExpired = true;
     }
 }
 
@@ -83,16 +83,16 @@ void TimeRestrictionMonitor::Tick()
     // Off while it runs: a message box or the shutdown request pumps messages.
     Call(calls_.setTimerEnabled, false);
 
-    lock::LastTickTime = calls_.now ? calls_.now() : 0;
+    lockState_.lastTickTime = calls_.now ? calls_.now() : 0;
 
     // Set back to the last accepted tick, which stays the reference until the clock agrees.
     if (record_.currentTimeLimit && prevTickTime_ != 0 &&
-        Milliseconds(std::fabs(lock::LastTickTime - prevTickTime_)) > kClockJumpMs)
+        Milliseconds(std::fabs(lockState_.lastTickTime - prevTickTime_)) > kClockJumpMs)
         Call(calls_.setSystemClock, prevTickTime_);
     else
-        prevTickTime_ = lock::LastTickTime;
+        prevTickTime_ = lockState_.lastTickTime;
 
-    if (lock::TimeExpired) {
+    if (lockState_.timeExpired) {
         if (graceCounter_ > kShutdownGrace)
             Call(calls_.requestShutdown);
         else
@@ -100,7 +100,7 @@ void TimeRestrictionMonitor::Tick()
     } else if (record_.currentTimeLimit &&
                !InTimeWindow(TimeOfDay(prevTickTime_), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = 0;
-        lock::TimeExpired = true;
+        lockState_.timeExpired = true;
         Call(calls_.postLock);
     }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "config/settings.h"
+#include "lock/lock_state.h"
 #include "platform/system_time.h"
 
 namespace config {
@@ -37,7 +38,7 @@ struct TimeRestrictionCalls {
     std::function<double()> now = LocalNow;
     // lock::SetSystemClock: reports nothing; a failure shows in the next reading of now.
     std::function<void(double localDateTime)> setSystemClock;
-    // Posts LockMessage with code 1 and lParam 0 to the main window.
+    // Posts the lock message ("Vdxms01") with code 1 and lParam 0 to the main window.
     std::function<void()> postLock;
     // lock::RequestShutdown.
     std::function<void()> requestShutdown;
@@ -51,10 +52,11 @@ struct TimeRestrictionCalls {
 
 // The main window's time-restriction fields and its timer handler. Reads currentTimeLimit,
 // currentHoursStart and currentHoursStop from the record at each call, so an edit counts at
-// once; writes lock::LastTickTime and lock::TimeExpired.
+// once; writes the lock state's lastTickTime and timeExpired.
 class TimeRestrictionMonitor {
 public:
-    TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls);
+    // record and lockState must outlive the monitor.
+    TimeRestrictionMonitor(const Settings& record, lock::LockState& lockState, TimeRestrictionCalls calls);
 
     // After the settings are loaded: started outside the hours, the first tick shuts down.
     void StartUpCheck();
@@ -66,6 +68,7 @@ public:
 
 private:
     const Settings& record_;
+    lock::LockState& lockState_;
     TimeRestrictionCalls calls_;
     double prevTickTime_ = 0;
     std::uint32_t graceCounter_ = 0;

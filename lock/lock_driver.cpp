@@ -62,9 +62,7 @@ private:
 
 }  // namespace
 
-void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, const std::string& password,
-                   bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
-                   std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop)
+void RunLockScreen(const LockRequest& request, const LockState& state, const LockLoopOptions& loop)
 {
     SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kLockMutexName);
@@ -79,20 +77,21 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     BOOL screenSaverWas = FALSE;
     LockEnd end(mutex, form, screenSaverWas);
 
-    form = std::make_unique<LockScreen>(application);
-    form->pictureImage->SetPicture(picture);
-    form->profileLabel->SetText(form->profileLabel->Text() + profileName);
+    form = std::make_unique<LockScreen>(state, application);
+    if (request.picture)
+        form->pictureImage->SetPicture(*request.picture);
+    form->profileLabel->SetText(form->profileLabel->Text() + request.profileName);
     LockScreenLogic& logic = form->Logic();
-    logic.password = password;
-    if (!shutdownAllowed) {
+    logic.password = request.password;
+    if (!request.shutdownAllowed) {
         form->shutDownButton->SetEnabled(false);
         logic.shutdownAllowed = false;
     }
-    logic.powerSaveTicks = PowerSaveTicksFor(timeOut);
-    logic.powerMode = powerMode;
+    logic.powerSaveTicks = PowerSaveTicksFor(request.timeOut);
+    logic.powerMode = request.powerMode;
     logic.idleTicks = 0;
-    form->scrollPanel->SetLines(scrollLines);
-    logic.logProc = logProc;
+    form->scrollPanel->SetLines(request.scrollLines);
+    logic.logProc = request.logProc;
 
     form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);

@@ -62,10 +62,11 @@ ui::Label& AddLabel(ui::Form& form, const std::string& text, const ui::Font& fon
 
 }  // namespace
 
-LockScreen::LockScreen(ui::Application& application)
+LockScreen::LockScreen(const LockState& state, ui::Application& application)
     : ui::Form(application, kLockScreenClass,
                WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOPARENTNOTIFY,
-               WS_POPUP | WS_CLIPCHILDREN)
+               WS_POPUP | WS_CLIPCHILDREN),
+      logic_(*this, state)
 {
     const LockFonts& fonts = Fonts();
     SetFont(fonts.form);

@@ -24,8 +24,8 @@ enum class LockResult { None, Unlocked, ApplicationEnding };
 
 class LockScreen : public ui::Form, private LockScreenView {
 public:
-    // Built hidden; Show shows it maximized.
-    explicit LockScreen(ui::Application& application = ui::App());
+    // Built hidden; Show shows it maximized. The state must outlive the lock screen.
+    explicit LockScreen(const LockState& state, ui::Application& application = ui::App());
 
     // The decisions, and the fields the driver sets before showing the form.
     LockScreenLogic& Logic() { return logic_; }
@@ -81,7 +81,7 @@ private:
     void RequestShutdown() override;
     void Unlock() override;
 
-    LockScreenLogic logic_{*this};
+    LockScreenLogic logic_;
     LockResult result_ = LockResult::None;
 };
 

@@ -1,6 +1,5 @@
 #include "lock/lock_screen_logic.h"
 
-#include "lock/lock_state.h"
 #include "store/password_store.h"
 
 namespace lock {
@@ -55,7 +54,7 @@ bool LockScreenLogic::Accepts(const std::string& typed) const
         return true;
     if (store::VerifyPassword(password, typed))
         return true;
-    return store::HasPassword(AdminPassword) && store::VerifyPassword(AdminPassword, typed);
+    return store::HasPassword(state_.adminPassword) && store::VerifyPassword(state_.adminPassword, typed);
 }
 
 void LockScreenLogic::Log(const char* line) const
@@ -77,7 +76,7 @@ void LockScreenLogic::TryUnlock(const std::string& typed)
     Log(kAccessDenied);
     view_.SetPrompt(kIncorrectPasswordText, TextColour::Red);
     alertTicks_ = 2;
-    view_.PlayAlarm(ProgramDir + kAlarmFileName, AlarmPlay::Restart);
+    view_.PlayAlarm(state_.programDir + kAlarmFileName, AlarmPlay::Restart);
 }
 
 void LockScreenLogic::PressShutDown()
@@ -97,9 +96,9 @@ void LockScreenLogic::PressShutDown()
 
 void LockScreenLogic::LockStep()
 {
-    if (LastTickTime == seenTickTime_)
+    if (state_.lastTickTime == seenTickTime_)
         return;
-    seenTickTime_ = LastTickTime;
+    seenTickTime_ = state_.lastTickTime;
 
     if (alertTicks_ == 1) {
         alertTicks_ = 0;
@@ -110,13 +109,13 @@ void LockScreenLogic::LockStep()
         alertTicks_ = 1;
     }
 
-    if (TimeExpired) {
+    if (state_.timeExpired) {
         if (powerMode != kWarningPowerMode) {
             powerMode = kWarningPowerMode;
             SetMonitorPower(kMonitorOn);
             view_.ShowWarning(WarningLines());
         }
-        view_.PlayAlarm(ProgramDir + kAlarmFileName, AlarmPlay::Continue);
+        view_.PlayAlarm(state_.programDir + kAlarmFileName, AlarmPlay::Continue);
     }
 
     // Unsigned: -1 (none) and 3 (warning) never count.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/dialog_units.h"
+#include "lock/lock_state.h"
 
 namespace lock {
 
@@ -62,11 +63,11 @@ public:
 // The monitor-power count for a time-out in seconds: one main-timer tick is 3 s.
 std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds);
 
-// One lock's decisions. Reads the shared lock state (LastTickTime, TimeExpired,
-// AdminPassword, ProgramDir) when it acts.
+// One lock's decisions. Reads the lock state when it acts, so the configuration window's
+// changes during the lock count.
 class LockScreenLogic {
 public:
-    explicit LockScreenLogic(LockScreenView& view) : view_(view) {}
+    LockScreenLogic(LockScreenView& view, const LockState& state) : view_(view), state_(state) {}
     LockScreenLogic(const LockScreenLogic&) = delete;
     LockScreenLogic& operator=(const LockScreenLogic&) = delete;
 
@@ -95,7 +96,7 @@ public:
     void TryUnlock(const std::string& typed);
     void PressShutDown();
 
-    // Once per loop pass; works only once per new LastTickTime.
+    // Once per loop pass; works only once per new lastTickTime.
     void LockStep();
 
 private:
@@ -103,6 +104,7 @@ private:
     void Log(const char* line) const;
 
     LockScreenView& view_;
+    const LockState& state_;
     std::int32_t alertTicks_ = 0;
     bool shutDownArmed_ = false;
     double seenTickTime_ = 0;

@@ -140,17 +140,6 @@ TEST(DateTimeOf, RoundTripsThroughTheClockBreakdown)
 
 class MonitorTest : public ::testing::Test {
 protected:
-    MonitorTest()
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-    }
-    ~MonitorTest() override
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-    }
-
     void Restrict(double left, double right)
     {
         record.currentTimeLimit = true;
@@ -213,6 +202,7 @@ protected:
     }
 
     Settings record;
+    lock::LockState state;
     double clock = kDay + Hms(12);
     bool clockAccepts = true;
     bool trayActive = true;
@@ -222,7 +212,7 @@ protected:
     std::vector<double> clockSets;
     std::vector<int> lockTicks;
     std::vector<int> shutdownTicks;
-    config::TimeRestrictionMonitor monitor{record, Calls()};
+    config::TimeRestrictionMonitor monitor{record, state, Calls()};
 };
 
 TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
@@ -246,13 +236,13 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lock::TimeExpired = false;
+        state.timeExpired = false;
         Settings r;
         r.currentTimeLimit = true;
         r.currentHoursStart = Hms(9);
         r.currentHoursStop = Hms(17);
         clock = c.from ? c.from : c.to;
-        config::TimeRestrictionMonitor m(r, Calls());
+        config::TimeRestrictionMonitor m(r, state, Calls());
         if (c.from) m.Tick();
         if (c.expiredBefore) m.StartUpCheck();
         trayActive = c.trayActiveBefore;
@@ -260,7 +250,7 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
         events.clear();
         m.Tick();
         EXPECT_EQ(events, c.expected);
-        EXPECT_EQ(lock::LastTickTime, c.to) << "LastTickTime is the clock's reading, moved or not";
+        EXPECT_EQ(state.lastTickTime, c.to) << "lastTickTime is the clock's reading, moved or not";
     }
 }
 
@@ -271,7 +261,7 @@ TEST_F(MonitorTest, ExpiryPostsOneLockAtTheFirstTickOutsideTheHours)
 
     ASSERT_EQ(lockTicks.size(), 1u) << "one lock request per expiry, through grace and shutdown";
     EXPECT_EQ(lockTicks[0], 41) << "the tick at 17:00:00";
-    EXPECT_TRUE(lock::TimeExpired);
+    EXPECT_TRUE(state.timeExpired);
 }
 
 TEST_F(MonitorTest, ShutdownComesAtThe102ndTickAfterTheExpiry)
@@ -321,7 +311,7 @@ TEST_F(MonitorTest, StartUpCheck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lock::TimeExpired = false;
+        state.timeExpired = false;
         shutdownTicks.clear();
         lockTicks.clear();
         ticks = 0;
@@ -329,11 +319,11 @@ TEST_F(MonitorTest, StartUpCheck)
         r.currentTimeLimit = c.timeLimit;
         r.currentHoursStart = Stored(c.left);
         r.currentHoursStop = Stored(c.right);
-        config::TimeRestrictionMonitor m(r, Calls());
+        config::TimeRestrictionMonitor m(r, state, Calls());
         clock = kDay + c.start;
 
         m.StartUpCheck();
-        EXPECT_EQ(lock::TimeExpired, c.shutsDown);
+        EXPECT_EQ(state.timeExpired, c.shutsDown);
         ticks = 1;
         clock += 3 * kSecond;
         m.Tick();
@@ -368,7 +358,7 @@ TEST_F(MonitorTest, ClockGuard)
         clockAccepts = false;
         Settings r;
         r.currentTimeLimit = c.timeLimit;  // equal bounds: the hours never run out
-        config::TimeRestrictionMonitor m(r, Calls());
+        config::TimeRestrictionMonitor m(r, state, Calls());
         const double before = kDay + Hms(10);
         const double after = before + c.jumpSeconds * kSecond;
         clock = before;
@@ -378,7 +368,7 @@ TEST_F(MonitorTest, ClockGuard)
 
         EXPECT_EQ(clockSets, c.setBack ? std::vector<double>{before} : std::vector<double>{});
         EXPECT_EQ(m.PrevTickTime(), c.setBack ? before : after);
-        EXPECT_EQ(lock::LastTickTime, after);
+        EXPECT_EQ(state.lastTickTime, after);
     }
 }
 
@@ -418,7 +408,7 @@ TEST_F(MonitorTest, ClockMovedPastTheStopIsSetBackAndDoesNotLock)
     TickAt(kDay + Hms(17, 5));
     EXPECT_EQ(clockSets, std::vector<double>{kDay + Hms(16, 59)});
     EXPECT_TRUE(lockTicks.empty());
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(state.timeExpired);
 
     TickEvery3s(clock + 3 * kSecond, kDay + Hms(17, 0, 3));
     EXPECT_EQ(lockTicks.size(), 1u) << "the hours do run out when the clock gets there";
@@ -431,7 +421,7 @@ TEST_F(MonitorTest, EqualBoundsNeverLockNorShutDown)
     EXPECT_TRUE(lockTicks.empty());
     EXPECT_TRUE(shutdownTicks.empty());
     EXPECT_TRUE(clockSets.empty());
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(state.timeExpired);
 }
 
 TEST_F(MonitorTest, NoRestrictionNeverLocks)
@@ -441,7 +431,7 @@ TEST_F(MonitorTest, NoRestrictionNeverLocks)
     TickEvery3s(kDay + Hms(16, 59), kDay + Hms(17, 10));
     EXPECT_TRUE(lockTicks.empty());
     EXPECT_TRUE(shutdownTicks.empty());
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(state.timeExpired);
 }
 
 // The record is read at each tick: an edit counts before the next one.
@@ -454,14 +444,14 @@ TEST_F(MonitorTest, RestrictionEditedWhileRunning)
 
     // The settings model clears the flag when the restriction is edited: a new expiry, a new grace.
     for (int i = 0; i < 50; ++i) TickAt(clock + 3 * kSecond);
-    lock::TimeExpired = false;
+    state.timeExpired = false;
     TickAt(clock + 3 * kSecond);
     EXPECT_EQ(lockTicks, (std::vector<int>{2, 53}));
     for (int i = 0; i < 102; ++i) TickAt(clock + 3 * kSecond);
     EXPECT_EQ(shutdownTicks, std::vector<int>{53 + 102});
 
     record.currentTimeLimit = false;
-    lock::TimeExpired = false;
+    state.timeExpired = false;
     TickAt(clock + 3 * kSecond);
     EXPECT_EQ(lockTicks.size(), 2u);
 }

@@ -230,8 +230,7 @@ protected:
     void SetUp() override
     {
         ui::App().SetTitle("Vardex");
-        ResetSharedState();
-        lock::ProgramDir = "C:\\Vardex\\";
+        state.programDir = "C:\\Vardex\\";
         previousBox_ = ui::App().SetMessageBoxFunction(
             [this](HWND, const std::string& text, const std::string&, UINT) -> int {
                 if (boxThrows)
@@ -251,15 +250,6 @@ protected:
         if (HWND tray = Taskbar())
             ShowWindow(tray, SW_SHOWNORMAL);
         DestroyWindow(desktop_);
-        ResetSharedState();
-    }
-
-    static void ResetSharedState()
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-        lock::AdminPassword.clear();
-        lock::ProgramDir.clear();
     }
 
     lock::SystemCalls Guarded()
@@ -298,9 +288,16 @@ protected:
             UINT_PTR timer;
             ~KillWatchdog() { KillTimer(nullptr, timer); }
         } kill{watchdog};
-        lock::RunLockScreen(
-            picture, p.profile, p.password, p.shutdownAllowed, p.lines, p.timeOut, p.powerMode,
-            [this](const std::string& line) { log.push_back(line); }, p.loop);
+        lock::LockRequest request;
+        request.picture = &picture;
+        request.profileName = p.profile;
+        request.password = p.password;
+        request.shutdownAllowed = p.shutdownAllowed;
+        request.scrollLines = p.lines;
+        request.timeOut = p.timeOut;
+        request.powerMode = p.powerMode;
+        request.logProc = [this](const std::string& line) { log.push_back(line); };
+        lock::RunLockScreen(request, state, p.loop);
         EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
     }
 
@@ -347,11 +344,12 @@ protected:
         return Do([button] { ClickMouse((Form().*button)->Handle()); });
     }
     // One tick of the main timer.
-    static Step Tick()
+    Step Tick()
     {
-        return Do([] { lock::LastTickTime += 1; });
+        return Do([this] { state.lastTickTime += 1; });
     }
 
+    lock::LockState state;  // what the configuration window would feed the lock
     HWND desktop_ = nullptr;
     std::vector<std::string> log;
     std::vector<std::string> reports;
@@ -450,8 +448,12 @@ TEST_F(LockScreenTest, ASecondLockDuringALockReturnsAtOnceWithoutAWindowOrALogLi
     bool innerReturned = false;
     int lockScreens = 0;
     Lock({Locked(), Do([&] {
-              lock::RunLockScreen(lock::PadlockPicture(), "bob", "", true, {}, 0, -1,
-                                  [&](const std::string& line) { innerLog.push_back(line); });
+              const ui::Bitmap picture = lock::PadlockPicture();
+              lock::LockRequest inner;
+              inner.picture = &picture;
+              inner.profileName = "bob";
+              inner.logProc = [&](const std::string& line) { innerLog.push_back(line); };
+              lock::RunLockScreen(inner, state);
               innerReturned = true;
               lockScreens = LockScreenCount();
           }),
@@ -696,16 +698,16 @@ TEST_F(LockScreenTest, MonitorPowerIsPostedToTheApplicationsWindowAndAMouseMoveO
 
 TEST_F(LockScreenTest, TimeExpiredPutsTheRedWarningInTheScrollTextAndSoundsTheAlarmAtEachTick)
 {
-    Lock({Locked(), Do([] {
-              lock::TimeExpired = true;
-              lock::LastTickTime += 1;
+    Lock({Locked(), Do([this] {
+              state.timeExpired = true;
+              state.lastTickTime += 1;
           }),
           Until([] { return Form().scrollPanel->Lines() == lock::WarningLines(); }), Do([&] {
               EXPECT_TRUE(Form().scrollPanel->Active());
               EXPECT_EQ(Form().scrollPanel->FontColor(), RGB(255, 0, 0));
               EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x11}}));
           }),
-          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([] { lock::TimeExpired = false; }), Tick(),
+          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([this] { state.timeExpired = false; }), Tick(),
           Do([&] {
               EXPECT_EQ(sounds.size(), 2u) << "the alarm went on";
               EXPECT_EQ(Form().scrollPanel->Lines(), lock::WarningLines());
@@ -720,9 +722,9 @@ TEST_F(LockScreenTest, AnErrorInTheLocksWorkIsReportedAndTheLockGoesOn)
     soundThrows = true;
     LockParams p;
     p.password = "pw";
-    Lock({Locked(), Do([] {
-              lock::TimeExpired = true;  // the alarm at the tick fails in the loop's own step
-              lock::LastTickTime += 1;
+    Lock({Locked(), Do([this] {
+              state.timeExpired = true;  // the alarm at the tick fails in the loop's own step
+              state.lastTickTime += 1;
           }),
           Until([&] { return reports.size() == 1; }), Type("wrong"), FieldReads("wrong"),
           Press(VK_RETURN),  // the alarm of a wrong password fails in a message handler
@@ -740,9 +742,9 @@ TEST_F(LockScreenTest, AnErrorThatCannotBeReportedEndsTheLockAndReachesTheCaller
 {
     soundThrows = true;
     boxThrows = true;
-    EXPECT_THROW(Lock({Locked(), Do([] {
-                           lock::TimeExpired = true;
-                           lock::LastTickTime += 1;
+    EXPECT_THROW(Lock({Locked(), Do([this] {
+                           state.timeExpired = true;
+                           state.lastTickTime += 1;
                        })}),
                  std::runtime_error);
     EXPECT_FALSE(LockMutexExists());

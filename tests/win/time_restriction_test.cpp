@@ -29,18 +29,10 @@ class TimeRestrictionOnWindows : public ::testing::Test {
 protected:
     TimeRestrictionOnWindows()
     {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
         record.currentTimeLimit = true;  // equal bounds: the hours never run out, the clock guard is on
         calls.now = [this] { return clock; };
         calls.setSystemClock = lock::SetSystemClock;
     }
-    ~TimeRestrictionOnWindows() override
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-    }
-
     lock::SystemCalls Fakes()
     {
         lock::SystemCalls fakes = lock::CurrentSystemCalls();
@@ -56,6 +48,7 @@ protected:
     }
 
     Settings record;
+    lock::LockState state;
     config::TimeRestrictionCalls calls;
     double clock = 0;
     bool accepted = false;
@@ -69,7 +62,7 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
     SYSTEMTIME local;
     GetLocalTime(&local);  // today: the zone's state now is the one the conversion uses
     const double previous = config::DateTimeOf(platform::FromWindowsTime(local));
-    config::TimeRestrictionMonitor monitor(record, calls);
+    config::TimeRestrictionMonitor monitor(record, state, calls);
 
     clock = previous;
     monitor.Tick();
@@ -98,7 +91,7 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
 TEST_F(TimeRestrictionOnWindows, NoRestrictionNeverSetsTheClock)
 {
     record.currentTimeLimit = false;
-    config::TimeRestrictionMonitor monitor(record, calls);
+    config::TimeRestrictionMonitor monitor(record, state, calls);
     clock = 46000.5;
     monitor.Tick();
     clock += 1;
