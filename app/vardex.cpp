@@ -62,7 +62,7 @@ int ReportAndFail(const std::exception& e)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    config::LockMessage = RegisterWindowMessageA(kLockMessageName);
+    const UINT lockMessage = RegisterWindowMessageA(kLockMessageName);
 
     const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
     try {
@@ -78,7 +78,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
     if (platform::CreateMutexFindsAnother(kInstanceMutexName) && AnotherCopyRuns()) {
         if (word == app::CommandWord::Show)
-            platform::BroadcastSend(config::LockMessage, config::kShowRequest, 0);
+            platform::BroadcastSend(lockMessage, config::kShowRequest, 0);
         return 0;
     }
 
@@ -87,7 +87,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     ui::Application& application = ui::App();
     platform::MakeToolWindow(application.Handle());
     application.SetTitle("Vardex");
-    application.SetTag(0);
     // The padlock from the program's resources, at the size the system draws window icons.
     HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VARDEX_ICON), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
@@ -96,7 +95,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });
 
     {
-        config::ConfigWindow mainForm(application);
+        config::ConfigWindow mainForm(application, lockMessage);
         application.Run();
     }
 

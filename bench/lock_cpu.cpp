@@ -149,19 +149,25 @@ DWORD WINAPI Watch(void* param)
     return 0;
 }
 
-// The main timer's tick, as the configuration window keeps it during a lock.
-void CALLBACK MainTimerTick(HWND, UINT, UINT_PTR, DWORD) { lock::LastTickTime += 3.0 / 86400; }
+// What the configuration window feeds the lock, and its main timer's tick during a lock.
+lock::LockState lockState;
+void CALLBACK MainTimerTick(HWND, UINT, UINT_PTR, DWORD) { lockState.lastTickTime += 3.0 / 86400; }
 
 void RunOne(LockRun& run)
 {
     lock::LockLoopOptions loop;
     loop.waitForInput = run.waitForInput;
     const ui::Bitmap picture = lock::PadlockPicture();
-    const std::vector<std::string> lines{"This computer is locked.", "", "Only the right password unlocks it.",
-                                         "Every attempt is written to the access log.", "", "Vardex"};
+    lock::LockRequest request;
+    request.picture = &picture;
+    request.profileName = "bench";
+    request.scrollLines = {"This computer is locked.", "", "Only the right password unlocks it.",
+                           "Every attempt is written to the access log.", "", "Vardex"};
+    request.timeOut = 15;
+    request.logProc = [](const std::string&) {};
     run.started = Now();
     HANDLE watcher = CreateThread(nullptr, 0, Watch, &run, 0, nullptr);
-    lock::RunLockScreen(picture, "bench", "", true, lines, 15, -1, [](const std::string&) {}, loop);
+    lock::RunLockScreen(request, lockState, loop);
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     // The desktop is back before the next lock.

@@ -131,7 +131,8 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     env.newRegistry = platform::NewSystemRegistry;
 #endif
-    config::SettingsModel model(env);
+    lock::LockState lockState;
+    config::SettingsModel model(env, lockState);
     model.Record().selectedProfile = "dave";  // the Admin page shows a profile: its data is read too
 
     std::vector<double> times;

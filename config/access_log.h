@@ -31,7 +31,7 @@ std::string LogLine(const platform::SystemTime& local, char dateSeparator, char 
 std::vector<std::string> SplitLines(const std::string& text);
 
 struct AccessLogEnvironment {
-    std::string logFileName;  // ProgramDir + CurrentProfile + ".log"
+    std::string logFileName;  // the program's directory + the current profile + ".log"
     std::string applicationTitle = "Vardex";
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     // Read at each line, so a change of the regional settings counts at once.

@@ -9,7 +9,6 @@
 #include "dialogs/about_box.h"
 #include "dialogs/password_dialogs.h"
 #include "lock/lock_driver.h"
-#include "lock/lock_state.h"
 #include "lock/request_shutdown.h"
 #include "lock/system_controls.h"
 #include "platform/shortcut.h"
@@ -21,12 +20,6 @@
 
 namespace config {
 
-UINT LockMessage = 0;
-std::string CurrentUserName;
-std::string CurrentProfile;
-std::string SettingsFileName;
-std::string LogFileName;
-
 namespace {
 
 const char kScreenSaverHint[] = "You should configure the Screen Saver before using.";
@@ -35,7 +28,7 @@ const char kTimeLimitExit[] =
     "While Time Restriction is enabled for your User Profile\ryou can not come out of this program.";
 constexpr UINT kHelpContext = 1000;
 
-bool IgnoredWhileLocked(UINT message, WPARAM wParam)
+bool IgnoredWhileLocked(UINT message, WPARAM wParam, UINT lockMessage)
 {
     // Whatever would open a window, a menu or a box under the lock screen, or close the window:
     // commands and notifications (a button clicked from outside, a menu command posted), system
@@ -50,14 +43,15 @@ bool IgnoredWhileLocked(UINT message, WPARAM wParam)
     }
     if (message == ui::TrayIcon::CallbackMessage())
         return true;
-    return LockMessage != 0 && message == LockMessage && (wParam == kShowRequest || wParam == kAboutRequest);
+    return lockMessage != 0 && message == lockMessage && (wParam == kShowRequest || wParam == kAboutRequest);
 }
 
 }  // namespace
 
-ConfigWindow::ConfigWindow(ui::Application& application)
+ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
     : ui::Form(application),
       application_(application),
+      lockMessage_(lockMessage),
       trayIcon_(Handle()),
       font_(FontAt("MS Sans Serif", -13)),
       memoFont_(FontAt("MS Sans Serif", -17)),
@@ -71,17 +65,17 @@ ConfigWindow::ConfigWindow(ui::Application& application)
     trayIcon_.OnDblClick = [this] { RequestLock(); };
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
 
-    lock::ProgramDir = platform::ProgramDirectory();
+    lockState_.programDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
-    CurrentUserName = store::GetCurrentUserName(registry);
-    CurrentProfile = store::ProfileNameOf(registry, CurrentUserName);
+    currentUserName_ = store::GetCurrentUserName(registry);
+    currentProfile_ = store::ProfileNameOf(registry, currentUserName_);
 
-    helpFile_ = lock::ProgramDir + "Vardex.hlp";
-    SettingsFileName = lock::ProgramDir + "Vardex.dat";
-    LogFileName = lock::ProgramDir + CurrentProfile + ".log";
+    helpFile_ = lockState_.programDir + "Vardex.hlp";
+    settingsFileName_ = lockState_.programDir + "Vardex.dat";
+    logFileName_ = lockState_.programDir + currentProfile_ + ".log";
 
-    model_ = std::make_unique<SettingsModel>(ModelEnvironment());
-    monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), MonitorCalls());
+    model_ = std::make_unique<SettingsModel>(ModelEnvironment(), lockState_);
+    monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), lockState_, MonitorCalls());
     log_ = std::make_unique<AccessLog>(model_->Record(), LogEnvironment());
     CreateActions();
     CreateMenus();
@@ -118,9 +112,9 @@ ConfigWindow::~ConfigWindow()
 SettingsEnvironment ConfigWindow::ModelEnvironment()
 {
     SettingsEnvironment env;
-    env.settingsFileName = SettingsFileName;
-    env.currentProfile = CurrentProfile;
-    env.currentUserName = CurrentUserName;
+    env.settingsFileName = settingsFileName_;
+    env.currentProfile = currentProfile_;
+    env.currentUserName = currentUserName_;
     env.newRegistry = platform::NewSystemRegistry;
     env.decimalSeparator = platform::LocaleDecimalSeparator();
     env.readDecimalSeparator = platform::LocaleDecimalSeparator;
@@ -142,7 +136,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
 AccessLogEnvironment ConfigWindow::LogEnvironment()
 {
     AccessLogEnvironment env;
-    env.logFileName = LogFileName;
+    env.logFileName = logFileName_;
     env.applicationTitle = application_.Title();
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         return application_.MessageBox(text, caption, flags);
@@ -155,7 +149,7 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
 {
     TimeRestrictionCalls calls;
     calls.setSystemClock = lock::SetSystemClock;
-    calls.postLock = [this] { PostMessageA(Handle(), LockMessage, kLockRequest, 0); };
+    calls.postLock = [this] { PostMessageA(Handle(), lockMessage_, kLockRequest, 0); };
     calls.requestShutdown = [this] { lock::RequestShutdown(application_); };
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
     calls.trayWindowExists = [] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; };
@@ -229,7 +223,7 @@ void ConfigWindow::Modified() { RunModel(&SettingsModel::MarkModified); }
 
 // ---- Messages
 
-// A broadcast of LockMessage reaches this window itself: HWND_BROADCAST goes to every
+// A broadcast of the lock message reaches this window itself: HWND_BROADCAST goes to every
 // top-level window, owned ones included, so it must not also be handed on from the
 // application's window, or each request would run twice.
 LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -246,7 +240,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         RequestLock();
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
-    if (lock::LockRunning() && IgnoredWhileLocked(message, wParam))
+    if (lock::LockRunning() && IgnoredWhileLocked(message, wParam, lockMessage_))
         return 0;
     // Another program's close request, or the close box: the window hides, the program runs on.
     if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE))) {
@@ -254,7 +248,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ToggleWindow(true);
         return 0;
     }
-    if (LockMessage != 0 && message == LockMessage) {
+    if (lockMessage_ != 0 && message == lockMessage_) {
         switch (wParam) {
         case kShowRequest:
             if (!IsWindowVisible(Handle()))
@@ -270,7 +264,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
     if (message == WM_TIMER && wParam == kMainTimerId) {
-        monitor_->MainTimerTimer();
+        monitor_->Tick();
         return 0;
     }
     if (trayIcon_.HandleMessage(message, wParam, lParam))
@@ -303,8 +297,16 @@ void ConfigWindow::RunLock()
             whose == lock::AcceptedPassword::Profile ? PasswordOwner::Profile : PasswordOwner::Administrator, stored,
             typed);
     };
-    lock::RunLockScreen(picture_->Picture(), CurrentProfile, s.lockPassword, s.shutDown, s.scrollText, timeOut,
-                        s.powerMode - 1, [this](const std::string& line) { log_->WriteLogLine(line); }, loop);
+    lock::LockRequest request;
+    request.picture = &picture_->Picture();
+    request.profileName = currentProfile_;
+    request.password = s.lockPassword;
+    request.shutdownAllowed = s.shutDown;
+    request.scrollLines = s.scrollText;
+    request.timeOut = timeOut;
+    request.powerMode = s.powerMode - 1;
+    request.logProc = [this](const std::string& line) { log_->WriteLogLine(line); };
+    lock::RunLockScreen(request, lockState_, loop);
 }
 
 // ---- Lock requests
@@ -316,7 +318,7 @@ void ConfigWindow::RequestLock()
         return;
     if (model_->Record().lockStyle == 0) {
         // Posted, so that the menu, the hot key or the tray icon returns before the lock starts.
-        PostMessageA(Handle(), LockMessage, kLockRequest, 0);
+        PostMessageA(Handle(), lockMessage_, kLockRequest, 0);
         return;
     }
     if (platform::ScreenSaverActive()) {
@@ -345,9 +347,9 @@ void ConfigWindow::ExplainScreenSaver()
 
 // ---- Hiding and showing
 
-void ConfigWindow::ToggleWindow(bool hasSender)
+void ConfigWindow::ToggleWindow(bool toggle)
 {
-    const bool show = hasSender != (IsWindowVisible(Handle()) != FALSE);
+    const bool show = toggle != (IsWindowVisible(Handle()) != FALSE);
     if (!show) {
         ShowWindow(Handle(), SW_HIDE);
         if (windowState_ != WindowState::Minimized) {
@@ -405,7 +407,7 @@ void ConfigWindow::SaveSettings()
     RunModel(&SettingsModel::SaveSettings);
 }
 
-void ConfigWindow::RegisterLockHotKey(bool hasSender)
+void ConfigWindow::RegisterLockHotKey(bool edited)
 {
     UnregisterHotKey(Handle(), HotKeyId);
     const std::uint16_t value = hotKeyField_->Value();
@@ -415,7 +417,7 @@ void ConfigWindow::RegisterLockHotKey(bool hasSender)
         return;
     lastHotKey_ = value;
     lockAction_->caption = "Vardex  " + platform::ShortCutToText(value);
-    if (hasSender)
+    if (edited)
         Modified();
 }
 
@@ -443,7 +445,7 @@ void ConfigWindow::UpdateStatusBar()
     const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (int panel = 0; panel <= 6; ++panel)
         statusBar_->SetPanelWidth(panel, barCanvas.TextExtent(statusBar_->PanelText(panel)).cx + 2 * average + frame);
-    statusBar_->SetPanelText(7, CurrentUserName);
+    statusBar_->SetPanelText(7, currentUserName_);
 }
 
 // ---- Exit, About, web and help
@@ -461,7 +463,7 @@ void ConfigWindow::ConfirmExit()
     }
 }
 
-void ConfigWindow::RequestAbout() { PostMessageA(Handle(), LockMessage, kAboutRequest, 0); }
+void ConfigWindow::RequestAbout() { PostMessageA(Handle(), lockMessage_, kAboutRequest, 0); }
 
 void ConfigWindow::ShowHelpContents() { platform::ShowHelp(Handle(), helpFile_, HELP_FINDER, 0); }
 

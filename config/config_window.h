@@ -1,6 +1,6 @@
-// Unit Main: the configuration window, which is also the program's receiver of requests. It
+// The configuration window, which is also the program's receiver of requests. It
 // owns the tray icon, the lock hot key and the main timer, turns every lock request into one
-// LockMessage code 1 to itself, and runs the lock from the handler of that message.
+// lock message code 1 to itself, and runs the lock from the handler of that message.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include "config/access_log.h"
 #include "config/settings_model.h"
 #include "config/time_restriction.h"
+#include "lock/lock_state.h"
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/choice_controls.h"
@@ -23,27 +24,21 @@
 
 namespace config {
 
-// "Vdxms01", registered at start; its code travels in wParam.
-extern UINT LockMessage;
+// The codes of "Vdxms01", the program's lock message, in wParam.
 enum LockMessageCode : WPARAM { kShowRequest = 0, kLockRequest = 1, kAboutRequest = 2 };
-
-extern std::string CurrentUserName;
-extern std::string CurrentProfile;
-extern std::string SettingsFileName;
-extern std::string LogFileName;
 
 constexpr int HotKeyId = 4097;
 constexpr UINT_PTR kMainTimerId = 1;
 
 class ConfigWindow : public ui::Form {
 public:
-    // FormCreate: hidden, settings loaded, hot key registered, timer running; may post a lock.
-    explicit ConfigWindow(ui::Application& application);
-    // FormDestroy.
+    // Made hidden, with the settings loaded, the hot key registered and the timer running; may
+    // post a lock. lockMessage: "Vdxms01" as registered.
+    ConfigWindow(ui::Application& application, UINT lockMessage);
+    // Stops the timer and gives the hot key back.
     ~ConfigWindow() override;
 
 protected:
-    // WndProc.
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -79,8 +74,10 @@ private:
     // Handlers.
     void RequestLock();
     void RequestMonitorStandBy();
-    void ToggleWindow(bool hasSender);
-    void RegisterLockHotKey(bool hasSender);
+    // toggle: a shown window hides, a hidden one shows; else the window keeps its state.
+    void ToggleWindow(bool toggle);
+    // edited: the user changed the field, so the settings are marked modified.
+    void RegisterLockHotKey(bool edited);
     void SaveSettings();
     void UpdateStatusBar();
     void ConfirmExit();
@@ -92,6 +89,14 @@ private:
     void ShowTrayMenu(POINT at);
 
     ui::Application& application_;
+    const UINT lockMessage_;
+    // Fed by the model and the monitor, read by each lock.
+    lock::LockState lockState_;
+    // Who runs the program and where its files lie: fixed when the window is made.
+    std::string currentUserName_;
+    std::string currentProfile_;
+    std::string settingsFileName_;
+    std::string logFileName_;
     std::unique_ptr<SettingsModel> model_;
     std::unique_ptr<TimeRestrictionMonitor> monitor_;
     std::unique_ptr<AccessLog> log_;

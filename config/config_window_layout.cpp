@@ -5,6 +5,7 @@
 #include "dialogs/product.h"
 #include "lock/lock_driver.h"
 #include "lock/padlock_picture.h"
+#include "platform/shortcut.h"
 #include "platform/win32/system_win32.h"
 #include "store/convert.h"
 
@@ -66,17 +67,18 @@ void ConfigWindow::CreateActions()
     hideShowAction_ = add("", "Configure", 0, kImageConfigure, [this] { ToggleWindow(true); });
     lockAction_ = add("Vardex", "Vardex", 0, kImageLock, [this] { RequestLock(); });
     standByAction_ = add("Vardex+StandBy", "Vardex+StandBy", 0, kImageLockStandBy, [this] { RequestMonitorStandBy(); });
-    reloadAction_ = add("&Cancel Settings", "Cancel Settings", 114, kImageCancelSettings,
+    reloadAction_ = add("&Cancel Settings", "Cancel Settings", platform::kShortCutF3, kImageCancelSettings,
                                [this] { RunModel(&SettingsModel::ReloadSettings); });
-    saveAction_ = add("&Apply Settings", "Save Settings", 113, kImageSaveSettings, [this] { SaveSettings(); });
+    saveAction_ = add("&Apply Settings", "Save Settings", platform::kShortCutF2, kImageSaveSettings,
+                             [this] { SaveSettings(); });
     exitAction_ = add("Exit", "Exit", 0, kImageExit, [this] { ConfirmExit(); });
     homePageAction_ = add("&Home Page", "Home Page", 0, kImageHomePage, open(dialogs::kHomePage));
     productsAction_ = add("&Other Products", "Other Products", 0, kImageOtherProducts, open(dialogs::kProductsPage));
     mailAction_ = add("&EMail to Author", "EMail to Author", 0, kImageEMail,
                          open(std::string("mailto:") + dialogs::kSupportMail + "?subject=Support: " +
                               application_.Title()));
-    helpContentsAction_ = add("&Contents", "Contents", 16496, kImageHelpContents, [this] { ShowHelpContents(); });
-    helpOnHelpAction_ = add("&Help", "Help", 112, kImageHelp, [this] { ShowHelpOnHelp(); });
+    helpContentsAction_ = add("&Contents", "Contents", platform::kShortCutCtrlF1, kImageHelpContents, [this] { ShowHelpContents(); });
+    helpOnHelpAction_ = add("&Help", "Help", platform::kShortCutF1, kImageHelp, [this] { ShowHelpOnHelp(); });
     aboutAction_ = add("&About", "About", 0, kImageAbout, [this] { RequestAbout(); });
 
     // The form runs an enabled action whose shortcut is pressed (F2, F3, F1, Ctrl+F1).

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/shortcut.h"
+
 struct Settings {
     // General tab. Passwords are stored forms (store/password_store.h), never plain input.
-    std::string lockPassword;          // passwordButton_'s hint: CurrentProfile's password
+    std::string lockPassword;          // passwordButton_'s hint: the current profile's password
     std::string timeOutText = "15";    // timeOutEdit_'s text: seconds of the monitor time-out
     int powerMode = 0;                 // powerModeGroup_: 0 None, 1 Blank Screen, 2 Suspend, 3 StandBy
     int lockStyle = 0;                 // lockStyleGroup_: 0 Vardex Screen, 1 Screen Saver
@@ -35,14 +37,14 @@ struct Settings {
     bool bootMenu = false;              // bootMenuCheck_, "Enable Boot Menu"
     bool bootOptionsEnabled = true;            // both boot check boxes; off without a boot file
     bool userValidation = false;        // userValidationCheck_
-    std::uint16_t hotKey = 16576;              // hotKeyField_: Ctrl plus key code 0xC0
+    std::uint16_t hotKey = platform::kShortCutCtrlBackquote;  // hotKeyField_
 
     // saveAction_ and reloadAction_ enabled: there are unsaved edits.
     bool modified = false;
 
     // Fields of the main window.
     bool loaded = false;  // false while a load or a selection fills the controls
-    double currentHoursStart = 0;     // CurrentProfile's working hours, fractions of a day
+    double currentHoursStart = 0;     // the current profile's working hours, fractions of a day
     double currentHoursStop = 0;
-    bool currentTimeLimit = false;       // CurrentProfile's time restriction is on
+    bool currentTimeLimit = false;       // the current profile's time restriction is on
 };

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "config/time_of_day.h"
-#include "lock/lock_state.h"
 #include "store/convert.h"
 #include "store/settings_file.h"
 #include "store/identity.h"
@@ -123,7 +122,10 @@ private:
     char separator_;
 };
 
-SettingsModel::SettingsModel(SettingsEnvironment environment) : env_(std::move(environment)) {}
+SettingsModel::SettingsModel(SettingsEnvironment environment, lock::LockState& lockState)
+    : env_(std::move(environment)), lockState_(lockState)
+{
+}
 
 template <class T>
 void SettingsModel::SetClickable(T& field, const T& value)
@@ -196,7 +198,7 @@ void SettingsModel::ReloadSettings()
     const std::string admin = in.Text(kGlobal, "Admin");
     s.adminTabVisible = admin.empty() || admin == env_.currentUserName;
     SetClickable(s.adminOnly, !admin.empty());
-    if (!admin.empty()) lock::AdminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
+    if (!admin.empty()) lockState_.adminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
 
     if (s.adminTabVisible) {
         if (s.selectedProfile.empty()) {
@@ -252,7 +254,7 @@ void SettingsModel::SaveSettings()
     store.WriteStrings(profile, "Text", s.scrollText);
 
     if (s.adminTabVisible) {
-        lock::AdminPassword = s.lockPassword;
+        lockState_.adminPassword = s.lockPassword;
         store.WriteString(kGlobal, "HotKey", std::to_string(s.hotKey));
         store.WriteString(kGlobal, "Admin", s.adminOnly ? env_.currentUserName : "");
 
@@ -317,15 +319,15 @@ void SettingsModel::TimeRestrictionChanged()
         s.currentHoursStart = TimeOfDay(s.hoursStart);
         s.currentHoursStop = TimeOfDay(s.hoursStop);
         s.currentTimeLimit = s.timeLimit;
-        lock::TimeExpired = false;
+        lockState_.timeExpired = false;
     }
     MarkModified();
 }
 
-void SettingsModel::ChangePassword(PasswordButton sender, const std::string& caption)
+void SettingsModel::ChangePassword(PasswordButton button, const std::string& caption)
 {
     Settings& s = settings_;
-    std::string& hint = sender == PasswordButton::Own ? s.lockPassword : s.selectedPassword;
+    std::string& hint = button == PasswordButton::Own ? s.lockPassword : s.selectedPassword;
     const std::string old = hint;
 
     // The dialog never sees the stored value: a placeholder stands for any password.
@@ -369,7 +371,7 @@ void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& sto
     Settings& s = settings_;
     if (section == env_.currentProfile && s.lockPassword == stored) s.lockPassword = upgraded;
     if (section == s.selectedProfile && s.selectedPassword == stored) s.selectedPassword = upgraded;
-    if (section == adminSection && lock::AdminPassword == stored) lock::AdminPassword = upgraded;
+    if (section == adminSection && lockState_.adminPassword == stored) lockState_.adminPassword = upgraded;
 }
 
 }  // namespace config

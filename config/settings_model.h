@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "lock/lock_state.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "store/password_store.h"
@@ -34,7 +35,7 @@ struct SettingsEnvironment {
     std::function<char()> readDecimalSeparator;
     unsigned passwordIterations = store::kPasswordIterations;
 
-    // RegisterLockHotKey without a sender: registers the record's hotKey, marks nothing.
+    // Registers the record's hotKey as the lock hot key, marks nothing.
     std::function<void()> registerHotKey;
     // UpdateStatusBar.
     std::function<void()> updateStatusBar;
@@ -72,7 +73,9 @@ std::vector<std::string> StorableLines(const std::vector<std::string>& lines);
 
 class SettingsModel {
 public:
-    explicit SettingsModel(SettingsEnvironment environment);
+    // Sets lockState's administrator's password and clears its timeExpired on an edit of the
+    // current profile's restriction; lockState must outlive the model.
+    SettingsModel(SettingsEnvironment environment, lock::LockState& lockState);
 
     Settings& Record() { return settings_; }
     const Settings& Record() const { return settings_; }
@@ -84,7 +87,7 @@ public:
     void MarkModified();
     void SelectProfile();
     void TimeRestrictionChanged();
-    void ChangePassword(PasswordButton sender, const std::string& caption);
+    void ChangePassword(PasswordButton button, const std::string& caption);
 
     // After typed was verified against stored: a plain-text value or a hash cheaper than
     // passwordIterations is hashed anew and written over that one "LockPwd" (the current
@@ -109,6 +112,7 @@ private:
     void UpdateStatusBar();
 
     SettingsEnvironment env_;
+    lock::LockState& lockState_;
     Settings settings_;
 };
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "lock/lock_state.h"
 #include "platform/local_time.h"
 
 namespace config {
@@ -74,8 +73,9 @@ std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
            (minutesLeft == 1 ? " minute." : " minutes.");
 }
 
-TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls)
-    : record_(record), calls_(std::move(calls))
+TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, lock::LockState& lockState,
+                                               TimeRestrictionCalls calls)
+    : record_(record), lockState_(lockState), calls_(std::move(calls))
 {
 }
 
@@ -84,19 +84,19 @@ void TimeRestrictionMonitor::StartUpCheck()
     const double now = calls_.now ? calls_.now() : 0;
     if (record_.currentTimeLimit && !InTimeWindow(TimeOfDay(now), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = kStartedOutside;
-        lock::TimeExpired = true;
+        lockState_.timeExpired = true;
     }
 }
 
-void TimeRestrictionMonitor::MainTimerTimer()
+void TimeRestrictionMonitor::Tick()
 {
     // Off while it runs: a message box or the shutdown request pumps messages.
     Call(calls_.setTimerEnabled, false);
 
-    lock::LastTickTime = calls_.now ? calls_.now() : 0;
-    prevTickTime_ = GuardClock(lock::LastTickTime);
+    lockState_.lastTickTime = calls_.now ? calls_.now() : 0;
+    prevTickTime_ = GuardClock(lockState_.lastTickTime);
 
-    if (lock::TimeExpired) {
+    if (lockState_.timeExpired) {
         if (graceCounter_ > kShutdownGrace)
             Call(calls_.requestShutdown);
         else
@@ -104,7 +104,7 @@ void TimeRestrictionMonitor::MainTimerTimer()
     } else if (record_.currentTimeLimit &&
                !InTimeWindow(TimeOfDay(prevTickTime_), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = 0;
-        lock::TimeExpired = true;
+        lockState_.timeExpired = true;
         Call(calls_.postLock);
     }
 
@@ -141,7 +141,7 @@ double TimeRestrictionMonitor::GuardClock(double localNow)
 void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
 {
     const double stop = Milliseconds(record_.currentHoursStop);
-    if (!record_.currentTimeLimit || lock::TimeExpired || Milliseconds(record_.currentHoursStart) == stop) {
+    if (!record_.currentTimeLimit || lockState_.timeExpired || Milliseconds(record_.currentHoursStart) == stop) {
         warnedMinutes_ = 0;
         return;
     }

@@ -11,11 +11,12 @@
 #include "config/settings.h"
 #include "config/time_of_day.h"
 #include "platform/local_time.h"
+#include "lock/lock_state.h"
 #include "platform/system_time.h"
 
 namespace config {
 
-constexpr std::uint32_t kTimerInterval = 3000;       // ms between two ticks of MainTimer
+constexpr std::uint32_t kTimerInterval = 3000;       // ms between two ticks of the main timer
 constexpr std::uint32_t kShutdownGrace = 300000;     // ms counted after the hours ran out
 constexpr std::uint32_t kStartedOutside = 0x7FFFFFFF;  // the grace counter when started too late
 constexpr double kClockJumpMs = 60000;               // a larger move of the clock is undone
@@ -53,7 +54,7 @@ struct TimeRestrictionCalls {
     std::function<void(double localDateTime)> setSystemClock;
     // A notification from the tray icon that the hours end soon.
     std::function<void(const std::string& text)> warnHoursEnding;
-    // Posts LockMessage with code 1 and lParam 0 to the main window.
+    // Posts the lock message ("Vdxms01") with code 1 and lParam 0 to the main window.
     std::function<void()> postLock;
     // lock::RequestShutdown.
     std::function<void()> requestShutdown;
@@ -61,21 +62,22 @@ struct TimeRestrictionCalls {
     // A window of class "Shell_TrayWnd" exists (FindWindowA with no title).
     std::function<bool()> trayWindowExists;
     std::function<void()> activateTrayIcon;
-    // MainTimer's Enabled.
+    // Starts or stops the main timer.
     std::function<void(bool enabled)> setTimerEnabled;
 };
 
-// The main window's time-restriction fields and its timer handler. Reads TimeLimit,
-// LeftTimeBound and RightTimeBound from the record at each call, so an edit counts at once;
-// writes lock::LastTickTime and lock::TimeExpired.
+// The main window's time-restriction fields and its timer handler. Reads currentTimeLimit,
+// currentHoursStart and currentHoursStop from the record at each call, so an edit counts at
+// once; writes the lock state's lastTickTime and timeExpired.
 class TimeRestrictionMonitor {
 public:
-    TimeRestrictionMonitor(const Settings& record, TimeRestrictionCalls calls);
+    // record and lockState must outlive the monitor.
+    TimeRestrictionMonitor(const Settings& record, lock::LockState& lockState, TimeRestrictionCalls calls);
 
     // After the settings are loaded: started outside the hours, the first tick shuts down.
     void StartUpCheck();
-    // One tick of MainTimer.
-    void MainTimerTimer();
+    // One tick of the main timer.
+    void Tick();
 
     // The local date-time of the last tick as the guard trusts it: the clock's reading, or,
     // while the clock stands moved, the last accepted reading advanced by the elapsed count.
@@ -88,6 +90,7 @@ private:
     void WarnBeforeTheEnd(double timeOfDay);
 
     const Settings& record_;
+    lock::LockState& lockState_;
     TimeRestrictionCalls calls_;
     double prevTickTime_ = 0;
     std::uint32_t graceCounter_ = 0;

@@ -1,4 +1,4 @@
-// Unit MixDlg: the password dialogs, built in code and shown modally, and the font
+// The password dialogs, built in code and shown modally, and the font
 // measurement their layout rests on.
 #pragma once
 

@@ -86,7 +86,7 @@ void KeepCovering(LockScreen& form, bool fromTimer)
 
 void CALLBACK Upkeep(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (running && running->form && running->form->ModalResult() == ui::mrNone) {
+    if (running && running->form && running->form->Result() == LockResult::None) {
         // Nothing may leave a timer procedure; the loop's own pass reports what fails.
         try {
             KeepCovering(*running->form, true);
@@ -105,7 +105,7 @@ public:
     ~LockEnd()
     {
         if (form_) {
-            if (form_->ModalResult() == ui::mrOk) {
+            if (form_->Result() == LockResult::Unlocked) {
                 ShowIfFound(kDesktopClass);
                 ShowIfFound(kTaskbarClass);
                 ShowAllFound(kSecondaryTaskbarClass);
@@ -130,9 +130,7 @@ private:
 
 }  // namespace
 
-void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, const std::string& password,
-                   bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
-                   std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop)
+void RunLockScreen(const LockRequest& request, const LockState& state, const LockLoopOptions& loop)
 {
     if (running)
         return;
@@ -146,27 +144,28 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     BOOL screenSaverWas = FALSE;
     LockEnd end(mutex, form, screenSaverWas);
 
-    form = std::make_unique<LockScreen>(application);
+    form = std::make_unique<LockScreen>(state, application);
     thisLock.form = form.get();
-    form->pictureImage->SetPicture(picture);
-    form->profileLabel->SetText(form->profileLabel->Text() + profileName);
+    if (request.picture)
+        form->pictureImage->SetPicture(*request.picture);
+    form->profileLabel->SetText(form->profileLabel->Text() + request.profileName);
     LockScreenLogic& logic = form->Logic();
-    logic.password = password;
-    if (!shutdownAllowed) {
+    logic.password = request.password;
+    if (!request.shutdownAllowed) {
         form->shutDownButton->SetEnabled(false);
         logic.shutdownAllowed = false;
     }
-    logic.powerSaveTicks = PowerSaveTicksFor(timeOut);
-    logic.powerMode = powerMode;
+    logic.powerSaveTicks = PowerSaveTicksFor(request.timeOut);
+    logic.powerMode = request.powerMode;
     logic.idleTicks = 0;
-    form->scrollPanel->SetLines(scrollLines);
-    logic.logProc = logProc;
+    form->scrollPanel->SetLines(request.scrollLines);
+    logic.logProc = request.logProc;
     logic.passwordAccepted = loop.passwordAccepted;
 
     form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
     form->Show();
-    form->SetModalResult(ui::mrNone);
+    form->SetResult(LockResult::None);
     // Declared after the lock's end, so both go before it: no key held, no upkeep, once it is over.
     const KeyGuard keys;
     struct UpkeepTimer {
@@ -174,18 +173,18 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
         ~UpkeepTimer() { KillTimer(nullptr, id); }
     } upkeep;
 
-    while (form->ModalResult() == ui::mrNone) {
+    while (form->Result() == LockResult::None) {
         // An error never unlocks: it is reported and the next pass comes.
         try {
             application.ProcessMessages();
-            if (form->ModalResult() != ui::mrNone)
+            if (form->Result() != LockResult::None)
                 break;
             KeepCovering(*form, false);
             form->LockStep();
         } catch (const std::exception& e) {
             application.HandleException(e);
         }
-        if (loop.waitForInput && form->ModalResult() == ui::mrNone)
+        if (loop.waitForInput && form->Result() == LockResult::None)
             MsgWaitForMultipleObjectsEx(0, nullptr, loop.maxWaitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
@@ -195,7 +194,7 @@ bool LockRunning() { return running != nullptr; }
 void EndRunningLock()
 {
     if (running && running->form)
-        running->form->SetModalResult(ui::mrCancel);
+        running->form->SetResult(LockResult::ApplicationEnding);
 }
 
 void ShowShutdownFailed()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lock/lock_screen_logic.h"
+#include "lock/lock_state.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/image.h"
 
@@ -31,17 +32,29 @@ struct LockLoopOptions {
         passwordAccepted;
 };
 
+// What one lock shows and accepts, copied into the lock screen when the lock starts.
+struct LockRequest {
+    const ui::Bitmap* picture = nullptr;  // shown on the lock screen (a copy); null: none
+    std::string profileName;              // follows "User profile: "
+    // As stored: hash form or an older plain value; empty: any UnLock unlocks.
+    std::string password;
+    bool shutdownAllowed = true;  // false disables "Shut Down"
+    std::vector<std::string> scrollLines;
+    std::uint32_t timeOut = 0;             // monitor power time-out in seconds
+    std::int32_t powerMode = kMonitorOn;   // SC_MONITORPOWER's lParam; kMonitorOn (-1): none
+    LogProc logProc;                       // gets "Access Permitted" and "Access Denied"
+};
+
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by
 // EndRunningLock (it stays hidden). Nothing else ends it: not a quit or close request, not
 // the application terminating. Returns at once, doing nothing, while this program runs a lock
 // already; a mutex of the same name held by another program does not count.
 // password is the stored form (hash or an older plain value); empty: any UnLock unlocks.
 // timeOut is in seconds; powerMode is SC_MONITORPOWER's lParam, -1 for none.
+// The lock reads the state at every step; it must outlive the call.
 // An exception from the lock screen's work is reported and the lock goes on; one that the
 // report itself throws ends the lock (desktop left hidden) and reaches the caller.
-void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, const std::string& password,
-                   bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
-                   std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop = {});
+void RunLockScreen(const LockRequest& request, const LockState& state, const LockLoopOptions& loop = {});
 
 // Whether this program runs a lock now: its own state, not the mutex.
 bool LockRunning();

@@ -64,10 +64,11 @@ ui::Label& AddLabel(ui::Form& form, const std::string& text, const ui::Font& fon
 
 }  // namespace
 
-LockScreen::LockScreen(ui::Application& application)
+LockScreen::LockScreen(const LockState& state, ui::Application& application)
     : ui::Form(application, kLockScreenClass,
                WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOPARENTNOTIFY,
-               WS_POPUP | WS_CLIPCHILDREN)
+               WS_POPUP | WS_CLIPCHILDREN),
+      logic_(*this, state)
 {
     const LockFonts& fonts = Fonts();
     SetFont(fonts.form);
@@ -103,11 +104,11 @@ LockScreen::LockScreen(ui::Application& application)
 
     // Neither button ends the lock by itself; "Shut Down" is not what Esc presses.
     unlockButton = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
-    unlockButton->SetModalResult(ui::mrNone);
+    unlockButton->SetModalResult(ui::DialogResult::None);
     unlockButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     unlockButton->OnClick = [this] { TryUnlock(); };
     shutDownButton = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
-    shutDownButton->SetModalResult(ui::mrNone);
+    shutDownButton->SetModalResult(ui::DialogResult::None);
     shutDownButton->SetCancel(false);
     shutDownButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     shutDownButton->OnClick = [this] { PressShutDown(); };
@@ -299,6 +300,6 @@ void LockScreen::PostMonitorPower(std::int32_t mode)
 
 void LockScreen::RequestShutdown() { lock::RequestShutdown(GetApplication()); }
 
-void LockScreen::Unlock() { SetModalResult(ui::mrOk); }
+void LockScreen::Unlock() { SetResult(LockResult::Unlocked); }
 
 }  // namespace lock

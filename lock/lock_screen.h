@@ -18,10 +18,14 @@ namespace lock {
 
 extern const char kLockScreenClass[];  // "TVardexForm"
 
+// How a lock ended: the right password, or the application ending (the desktop then stays
+// hidden). None while it runs.
+enum class LockResult { None, Unlocked, ApplicationEnding };
+
 class LockScreen : public ui::Form, private LockScreenView {
 public:
-    // Built hidden; Show shows it maximized.
-    explicit LockScreen(ui::Application& application = ui::App());
+    // Built hidden; Show shows it maximized. The state must outlive the lock screen.
+    explicit LockScreen(const LockState& state, ui::Application& application = ui::App());
 
     // The decisions, and the fields the driver sets before showing the form.
     LockScreenLogic& Logic() { return logic_; }
@@ -56,6 +60,9 @@ public:
     void LayOut();
     // What the window covers, in screen coordinates, and where its layout lies in it.
     const Cover& CurrentCover() const { return cover_; }
+    // The driver's loop runs while this is None.
+    LockResult Result() const { return result_; }
+    void SetResult(LockResult result) { result_ = result; }
     // The once-per-tick work.
     void LockStep() { logic_.LockStep(); }
     void SetMonitorPower(std::int32_t mode) { logic_.SetMonitorPower(mode); }
@@ -88,7 +95,8 @@ private:
     static Displays DisplaysNow();
     void ReadDisplays();
 
-    LockScreenLogic logic_{*this};
+    LockScreenLogic logic_;
+    LockResult result_ = LockResult::None;
     Cover cover_;
     Displays displays_{};
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "lock/lock_state.h"
 #include "store/password_store.h"
 
 namespace lock {
@@ -62,7 +61,7 @@ std::optional<AcceptedPassword> LockScreenLogic::AcceptedBy(const std::string& t
 {
     if (store::VerifyPassword(password, typed))
         return AcceptedPassword::Profile;
-    if (store::HasPassword(AdminPassword) && store::VerifyPassword(AdminPassword, typed))
+    if (store::HasPassword(state_.adminPassword) && store::VerifyPassword(state_.adminPassword, typed))
         return AcceptedPassword::Administrator;
     return std::nullopt;
 }
@@ -90,7 +89,7 @@ void LockScreenLogic::TryUnlock(const std::string& typed)
         Log(kAccessPermitted);
         view_.Unlock();
         // A copy: the callee may replace AdminPassword itself.
-        const std::string stored = *whose == AcceptedPassword::Profile ? password : AdminPassword;
+        const std::string stored = *whose == AcceptedPassword::Profile ? password : state_.adminPassword;
         if (passwordAccepted)
             passwordAccepted(*whose, stored, typed);
         return;
@@ -101,7 +100,7 @@ void LockScreenLogic::TryUnlock(const std::string& typed)
     Log(kAccessDenied);
     view_.SetPrompt(kIncorrectPasswordText, TextColour::Red);
     alertTicks_ = 2;
-    view_.PlayAlarm(ProgramDir + kAlarmFileName, AlarmPlay::Restart);
+    view_.PlayAlarm(state_.programDir + kAlarmFileName, AlarmPlay::Restart);
     ShowWait();
 }
 
@@ -139,9 +138,9 @@ void LockScreenLogic::PressShutDown()
 void LockScreenLogic::LockStep()
 {
     ShowWait();
-    if (LastTickTime == seenTickTime_)
+    if (state_.lastTickTime == seenTickTime_)
         return;
-    seenTickTime_ = LastTickTime;
+    seenTickTime_ = state_.lastTickTime;
 
     if (alertTicks_ == 1) {
         alertTicks_ = 0;
@@ -153,13 +152,13 @@ void LockScreenLogic::LockStep()
         alertTicks_ = 1;
     }
 
-    if (TimeExpired) {
+    if (state_.timeExpired) {
         if (powerMode != kWarningPowerMode) {
             powerMode = kWarningPowerMode;
             SetMonitorPower(kMonitorOn);
             view_.ShowWarning(WarningLines());
         }
-        view_.PlayAlarm(ProgramDir + kAlarmFileName, AlarmPlay::Continue);
+        view_.PlayAlarm(state_.programDir + kAlarmFileName, AlarmPlay::Continue);
     }
 
     // Unsigned: -1 (none) and 3 (warning) never count.

@@ -11,6 +11,7 @@
 
 #include "dialogs/dialog_units.h"
 #include "lock/guess_throttle.h"
+#include "lock/lock_state.h"
 
 namespace lock {
 
@@ -61,7 +62,7 @@ public:
     // Posts SC_MONITORPOWER with this lParam to the application's window.
     virtual void PostMonitorPower(std::int32_t mode) = 0;
     virtual void RequestShutdown() = 0;
-    // The password was accepted: the lock's result becomes 1.
+    // The password was accepted: the lock ends unlocked.
     virtual void Unlock() = 0;
 };
 
@@ -71,13 +72,13 @@ std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds);
 // Whose password a check accepted.
 enum class AcceptedPassword { Profile, Administrator };
 
-// One lock's decisions. Reads the shared lock state (LastTickTime, TimeExpired,
-// AdminPassword, ProgramDir) when it acts. Wrong passwords count in the throttle, which
-// outlives the lock.
+// One lock's decisions. Reads the lock state when it acts, so the configuration window's
+// changes during the lock count. Wrong passwords count in the throttle, which outlives the
+// lock.
 class LockScreenLogic {
 public:
-    explicit LockScreenLogic(LockScreenView& view, GuessThrottle& throttle = ProgramGuessThrottle())
-        : view_(view), throttle_(throttle)
+    LockScreenLogic(LockScreenView& view, const LockState& state, GuessThrottle& throttle = ProgramGuessThrottle())
+        : view_(view), state_(state), throttle_(throttle)
     {
     }
     LockScreenLogic(const LockScreenLogic&) = delete;
@@ -114,7 +115,7 @@ public:
     void PressShutDown();
 
     // Once per loop pass: shows a wait's remaining seconds as they change; the rest works only
-    // once per new LastTickTime.
+    // once per new lastTickTime.
     void LockStep();
 
 private:
@@ -124,6 +125,7 @@ private:
     void ShowWait();
 
     LockScreenView& view_;
+    const LockState& state_;
     GuessThrottle& throttle_;
     std::uint64_t shownWaitSeconds_ = 0;
     std::int32_t alertTicks_ = 0;

@@ -77,25 +77,15 @@ class LockScreenLogicTest : public ::testing::Test {
 protected:
     LockScreenLogicTest()
     {
-        ResetSharedState();
-        lock::ProgramDir = "C:\\Vardex\\";
+        state.programDir = "C:\\Vardex\\";
         logic.logProc = [this](const std::string& line) { log.push_back(line); };
     }
-    ~LockScreenLogicTest() override { ResetSharedState(); }
-
-    static void ResetSharedState()
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-        lock::AdminPassword.clear();
-        lock::ProgramDir.clear();
-        lock::ProgramGuessThrottle().Succeeded();
-    }
+    ~LockScreenLogicTest() override { lock::ProgramGuessThrottle().Succeeded(); }
 
     // One main-timer tick: a new LastTickTime, then the loop pass's step.
     void Tick()
     {
-        lock::LastTickTime += 3.0 / 86400;
+        state.lastTickTime += 3.0 / 86400;
         logic.LockStep();
     }
     void Ticks(int n)
@@ -106,8 +96,9 @@ protected:
 
     std::uint64_t nowMs = 5000;
     lock::GuessThrottle throttle{[this] { return nowMs; }};
+    lock::LockState state;
     RecordingView view;
-    LockScreenLogic logic{view, throttle};
+    LockScreenLogic logic{view, state, throttle};
     std::vector<std::string> log;
 };
 
@@ -160,11 +151,11 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
     for (const UnlockCase& c : kUnlockCases) {
         SCOPED_TRACE(c.what);
         RecordingView caseView;
-        LockScreenLogic caseLogic(caseView);
+        LockScreenLogic caseLogic(caseView, state);
         std::vector<std::string> caseLog;
         caseLogic.logProc = [&](const std::string& line) { caseLog.push_back(line); };
         caseLogic.password = c.stored;
-        lock::AdminPassword = c.admin;
+        state.adminPassword = c.admin;
 
         caseLogic.TryUnlock(c.typed);
 
@@ -214,10 +205,37 @@ TEST_F(LockScreenLogicTest, WrongPasswordRaisesTheAlertForTwoTicks)
     EXPECT_TRUE(view.Take().empty());
 }
 
+// Each lock reads the state it was handed, and nothing else: two programs' states (as two test
+// fixtures have) never meet.
+TEST_F(LockScreenLogicTest, EachLockReadsOnlyTheStateItWasGiven)
+{
+    lock::LockState other;
+    other.adminPassword = "Boss";
+    other.programDir = "D:\\Elsewhere\\";
+    RecordingView otherView;
+    LockScreenLogic otherLogic(otherView, other);
+    logic.password = otherLogic.password = "Secret";
+
+    logic.TryUnlock("Boss");
+    EXPECT_EQ(view.Take(), (Calls{"prompt Incorrect password: red", "alarm " + kAlarm + " restart"}))
+        << "another state's administrator's password unlocked";
+    otherLogic.TryUnlock("wrong");
+    EXPECT_EQ(otherView.Take(), (Calls{"prompt Incorrect password: red", "alarm D:\\Elsewhere\\alarm.wav restart"}));
+    otherLogic.TryUnlock("Boss");
+    EXPECT_EQ(otherView.Take(), Calls{"unlock"});
+
+    other.timeExpired = true;
+    other.lastTickTime = 45000;
+    logic.LockStep();
+    EXPECT_TRUE(view.Take().empty()) << "another state's tick and expiry reached this lock";
+    otherLogic.LockStep();
+    EXPECT_TRUE(otherLogic.WarningShown());
+}
+
 TEST_F(LockScreenLogicTest, TheTypedTextNeverReachesTheLogWriter)
 {
     logic.password = "Secret";
-    lock::AdminPassword = "Boss";
+    state.adminPassword = "Boss";
     const std::vector<std::string> typed = {"Secrex", "hunter2", "B", "Secret", "Boss"};
     for (const auto& text : typed) {
         logic.TryUnlock(text);
@@ -244,14 +262,14 @@ TEST_F(LockScreenLogicTest, ShutDownTwiceWithinTheAlertRequestsTheShutdown)
                                   ShutDownCase{5, false}}) {
         SCOPED_TRACE(std::to_string(c.ticksBetween) + " ticks between the presses");
         RecordingView caseView;
-        LockScreenLogic caseLogic(caseView);
-        lock::LastTickTime = 45000;
+        LockScreenLogic caseLogic(caseView, state);
+        state.lastTickTime = 45000;
 
         caseLogic.PressShutDown();
         EXPECT_TRUE(caseLogic.ShutDownArmed());
         EXPECT_EQ(caseLogic.AlertTicks(), 2);
         for (int i = 0; i < c.ticksBetween; ++i) {
-            lock::LastTickTime += 1;
+            state.lastTickTime += 1;
             caseLogic.LockStep();
         }
         caseView.calls.clear();
@@ -363,13 +381,13 @@ TEST_F(LockScreenLogicTest, AnIdleLockAppliesThePowerModeOnceAfterTheTimeOut)
     for (const PowerCase& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingView caseView;
-        LockScreenLogic caseLogic(caseView);
+        LockScreenLogic caseLogic(caseView, state);
         caseLogic.powerSaveTicks = lock::PowerSaveTicksFor(c.timeOut);
         caseLogic.powerMode = c.mode;
-        lock::LastTickTime = 45000;
+        state.lastTickTime = 45000;
         std::vector<int> posted;
         for (int tick = 1; tick <= 20; ++tick) {
-            lock::LastTickTime += 1;
+            state.lastTickTime += 1;
             caseLogic.LockStep();
             for (const auto& call : caseView.calls) {
                 EXPECT_EQ(call, "power " + std::to_string(c.mode));
@@ -446,7 +464,7 @@ TEST_F(LockScreenLogicTest, TimeExpiredShowsTheWarningOnceWakesTheMonitorAndSoun
     Tick();
     ASSERT_EQ(view.Take(), Calls{"power 0"});
 
-    lock::TimeExpired = true;
+    state.timeExpired = true;
     Tick();
     EXPECT_EQ(view.Take(), (Calls{"power -1", kWarning, "alarm " + kAlarm + " continue"}));
     EXPECT_TRUE(logic.WarningShown());
@@ -457,7 +475,7 @@ TEST_F(LockScreenLogicTest, TimeExpiredShowsTheWarningOnceWakesTheMonitorAndSoun
         EXPECT_EQ(view.Take(), Calls{"alarm " + kAlarm + " continue"}) << "power saving went on";
     }
 
-    lock::TimeExpired = false;
+    state.timeExpired = false;
     Ticks(3);
     EXPECT_TRUE(view.Take().empty()) << "the alarm goes on, or the warning went away";
     EXPECT_TRUE(logic.WarningShown());
@@ -467,7 +485,7 @@ TEST_F(LockScreenLogicTest, TheWarningDoesNotWakeAMonitorThatIsOn)
 {
     logic.powerSaveTicks = 5;
     logic.powerMode = 1;
-    lock::TimeExpired = true;
+    state.timeExpired = true;
     Tick();
     EXPECT_EQ(view.Take(), (Calls{kWarning, "alarm " + kAlarm + " continue"}));
 }
@@ -481,8 +499,8 @@ TEST_F(LockScreenLogicTest, BeforeTheFirstTimerTickLockStepDoesNothing)
     logic.powerMode = 0;
     logic.TryUnlock("wrong");
     view.calls.clear();
-    lock::TimeExpired = true;
-    ASSERT_EQ(lock::LastTickTime, 0.0);
+    state.timeExpired = true;
+    ASSERT_EQ(state.lastTickTime, 0.0);
 
     for (int i = 0; i < 10; ++i)
         logic.LockStep();
@@ -497,7 +515,7 @@ TEST_F(LockScreenLogicTest, LockStepWorksOncePerTick)
 {
     logic.powerSaveTicks = 100;
     logic.powerMode = 0;
-    lock::TimeExpired = true;
+    state.timeExpired = true;
     Tick();
     view.calls.clear();
     const std::uint32_t idle = logic.idleTicks;
@@ -722,7 +740,7 @@ TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
             logic.logProc = [this](const std::string& line) { log.push_back(line); };
         }
     };
-    lock::AdminPassword = "Boss";
+    state.adminPassword = "Boss";
     {
         Lock first(throttle);
         for (int i = 0; i < 3; ++i)
@@ -826,7 +844,7 @@ TEST_F(LockScreenLogicTest, AnAcceptedPasswordIsReportedWithItsStoredFormAfterTh
         lock::GuessThrottle caseThrottle([] { return std::uint64_t{0}; });
         LockScreenLogic caseLogic(caseView, caseThrottle);
         caseLogic.password = c.stored;
-        lock::AdminPassword = c.admin;
+        state.adminPassword = c.admin;
         std::vector<std::string> reports;
         caseLogic.passwordAccepted = [&](lock::AcceptedPassword whose, const std::string& stored,
                                          const std::string& typed) {

@@ -33,14 +33,15 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         TempDir dir;
         const std::string file = dir.File("Vardex.dat");
         WriteFileBytes(file, ReadFileBytes(kAssets + "/Vardex.dat"));
-        lock::AdminPassword = "before";
+        lock::LockState lockState;
+        lockState.adminPassword = "before";
 
         config::SettingsEnvironment env;
         env.settingsFileName = file;
         env.bootFileName = dir.File("msdos.sys");  // none: a machine without boot options
         env.currentProfile = profile;
         env.currentUserName = "alice";
-        config::SettingsModel model(env);
+        config::SettingsModel model(env, lockState);
         Settings& s = model.Record();
         Scribble(s);
 
@@ -53,17 +54,16 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         EXPECT_FALSE(s.shutDown);
         EXPECT_FALSE(s.startUp);
         EXPECT_FALSE(s.logFile);
-        EXPECT_EQ(s.hotKey, 16576);  // Ctrl+`
+        EXPECT_EQ(s.hotKey, platform::kShortCutCtrlBackquote);
         EXPECT_FALSE(s.scrollText.empty());
         EXPECT_NE(s.scrollText, Settings{}.scrollText);
         // No administrator: every user sees the Admin tab, and no second password unlocks.
         EXPECT_TRUE(s.adminTabVisible);
         EXPECT_FALSE(s.adminOnly);
-        EXPECT_EQ(lock::AdminPassword, "before");
+        EXPECT_EQ(lockState.adminPassword, "before");
         EXPECT_FALSE(s.currentTimeLimit);
         EXPECT_FALSE(s.modified);
         EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(kAssets + "/Vardex.dat"));  // a load writes nothing
-        lock::AdminPassword.clear();
     }
 }
 

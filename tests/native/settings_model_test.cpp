@@ -85,8 +85,6 @@ class SettingsModelTest : public ::testing::Test {
 protected:
     SettingsModelTest()
     {
-        lock::AdminPassword.clear();
-        lock::TimeExpired = false;
         env.settingsFileName = kFile;
         env.currentProfile = "alice";
         env.currentUserName = "alice";
@@ -111,7 +109,7 @@ protected:
     // The model is made on first use, so a test may change env before.
     config::SettingsModel& Model()
     {
-        if (!model_) model_.emplace(env);
+        if (!model_) model_.emplace(env, lockState);
         return *model_;
     }
     // A new model from env as it is now.
@@ -180,6 +178,7 @@ protected:
     test_support::MemoryFiles files;
     MemoryRegistry reg;
     config::SettingsEnvironment env;
+    lock::LockState lockState;  // what the model feeds the lock
     std::vector<std::string> events;
     std::optional<std::pair<std::string, std::string>> typed;  // what the prompt returns; none: cancelled
 
@@ -810,9 +809,9 @@ TEST_F(SettingsModelTest, AdminPasswordIsTheAdministratorsProfilePassword)
                {".Default", {"LockPwd=default's"}},
                {"bob", {"LockPwd=bob's"}},
                {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
-        lock::AdminPassword = "earlier";
+        lockState.adminPassword = "earlier";
         Fresh().ReloadSettings();
-        EXPECT_EQ(lock::AdminPassword, c.expected);
+        EXPECT_EQ(lockState.adminPassword, c.expected);
     }
 }
 
@@ -832,7 +831,7 @@ TEST_F(SettingsModelTest, HiddenAdminTabLeavesMachineSettingsAlone)
 
     Load();
     EXPECT_FALSE(R().adminTabVisible);
-    EXPECT_EQ(lock::AdminPassword, bobHash);
+    EXPECT_EQ(lockState.adminPassword, bobHash);
     EXPECT_TRUE(R().profileNames.empty());
     EXPECT_FALSE(R().timeLimit) << "the selected profile is not read";
     EXPECT_FALSE(R().bootKeysDisabled);
@@ -851,7 +850,7 @@ TEST_F(SettingsModelTest, HiddenAdminTabLeavesMachineSettingsAlone)
     EXPECT_EQ(Stored("bob", "LockPwd"), bobHash);
     EXPECT_EQ(Stored("bob", "TimeLimit"), "1");
     EXPECT_FALSE(reg.GetValue(RootKey::LocalMachine, kLogon, "MustBeValidated"));
-    EXPECT_EQ(lock::AdminPassword, bobHash) << "only the administrator's own save sets it";
+    EXPECT_EQ(lockState.adminPassword, bobHash) << "only the administrator's own save sets it";
 }
 
 TEST_F(SettingsModelTest, UncheckingAdminOnlyOpensTheTabToEveryone)
@@ -1156,7 +1155,7 @@ TEST_F(SettingsModelTest, NoRegistryObjectReadsAndWritesNothing)
     env.newRegistry = nullptr;
     Given({{"", {"Admin=alice"}}, {".Default", {"LockPwd=x"}}});
     Load();
-    EXPECT_EQ(lock::AdminPassword, "x") << "no profiles: the administrator's is \".Default\"";
+    EXPECT_EQ(lockState.adminPassword, "x") << "no profiles: the administrator's is \".Default\"";
     EXPECT_EQ(R().profileNames, Lines{".Default"});
     R().userValidation = true;
     Save();
@@ -1173,7 +1172,7 @@ TEST_F(SettingsModelTest, SelectingAProfileShowsItsDataAndMarksNothing)
     EXPECT_FALSE(R().selectedPasswordEnabled);
     EXPECT_FALSE(R().hoursEnabled);
     EXPECT_FALSE(R().timeLimitEnabled);
-    lock::TimeExpired = true;
+    lockState.timeExpired = true;
     events.clear();
 
     R().selectedProfile = "bob";
@@ -1187,7 +1186,7 @@ TEST_F(SettingsModelTest, SelectingAProfileShowsItsDataAndMarksNothing)
     EXPECT_TRUE(R().loaded);
     EXPECT_FALSE(R().modified);
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(lock::TimeExpired) << "another profile's restriction is not the current one";
+    EXPECT_TRUE(lockState.timeExpired) << "another profile's restriction is not the current one";
     EXPECT_FALSE(R().currentTimeLimit);
 
     // Editing the selected profile's restriction does mark.
@@ -1244,7 +1243,7 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
         r.timeLimit = GetParam().checkedBefore;
         r.currentHoursStart = r.currentHoursStop = 0.9;
         r.currentTimeLimit = false;
-        lock::TimeExpired = true;
+        lockState.timeExpired = true;
         events.clear();
 
         if (viaLoad) {
@@ -1253,7 +1252,7 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
             model.SelectProfile();
         }
 
-        EXPECT_EQ(lock::TimeExpired, !GetParam().copied);
+        EXPECT_EQ(lockState.timeExpired, !GetParam().copied);
         EXPECT_FALSE(r.modified);
         EXPECT_EQ(events, (viaLoad ? Lines{"hotkey 0", "status bar"} : Lines{}));
         if (!GetParam().copied) continue;
@@ -1276,7 +1275,7 @@ TEST_F(SettingsModelTest, RestrictionEditsOfTheCurrentProfileTakeEffectAtOnce)
     Load();
     R().selectedProfile = "alice";
     Model().SelectProfile();
-    lock::TimeExpired = true;
+    lockState.timeExpired = true;
     R().hoursStart = 45000 + 8.0 / 24;
     R().hoursStop = 45000 + 16.0 / 24;
     R().timeLimit = true;
@@ -1284,7 +1283,7 @@ TEST_F(SettingsModelTest, RestrictionEditsOfTheCurrentProfileTakeEffectAtOnce)
     EXPECT_EQ(R().currentHoursStart, 8.0 / 24);
     EXPECT_EQ(R().currentHoursStop, 16.0 / 24);
     EXPECT_TRUE(R().currentTimeLimit);
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(lockState.timeExpired);
     EXPECT_TRUE(R().modified);
 }
 
@@ -1392,7 +1391,7 @@ TEST_F(SettingsModelTest, OlderPlainPasswordsUnlockUntilTheSaveHashesThem)
            {"alice", {"ProfileName=alice", "LockPwd=alice-plain"}},
            {"bob", {"LockPwd=bob-plain"}}});
     Load();
-    EXPECT_EQ(lock::AdminPassword, "alice-plain");
+    EXPECT_EQ(lockState.adminPassword, "alice-plain");
     EXPECT_TRUE(store::VerifyPassword(R().lockPassword, "alice-plain"));
 
     for (const std::string selected : {"bob", "alice"}) {
@@ -1407,7 +1406,7 @@ TEST_F(SettingsModelTest, OlderPlainPasswordsUnlockUntilTheSaveHashesThem)
         EXPECT_TRUE(store::VerifyPassword(page, selected + "-plain"));
         EXPECT_EQ(R().lockPassword, own);
         EXPECT_EQ(R().selectedPassword, page);
-        EXPECT_EQ(lock::AdminPassword, own);
+        EXPECT_EQ(lockState.adminPassword, own);
     }
 
     // A hash already stored is written as it stands.
@@ -1447,7 +1446,7 @@ TEST_F(SettingsModelTest, HiddenAdminTabSaveUpgradesOnlyTheOwnPassword)
     EXPECT_TRUE(store::VerifyPassword(*Stored("alice", "LockPwd"), "plain"));
     EXPECT_TRUE(store::IsHashForm(*Stored("alice", "LockPwd")));
     EXPECT_EQ(Stored(".Default", "LockPwd"), "bob-plain");
-    EXPECT_EQ(lock::AdminPassword, "bob-plain");
+    EXPECT_EQ(lockState.adminPassword, "bob-plain");
 }
 
 // ---- Upgrading a password once it is verified ----
@@ -1494,7 +1493,7 @@ TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
         Fresh().ReloadSettings();
         R().selectedProfile = "bob";
         Model().SelectProfile();
-        const std::string adminBefore = lock::AdminPassword;
+        const std::string adminBefore = lockState.adminPassword;
         const std::string before = files.Content(kFile);
 
         Model().PasswordVerified(c.owner, c.stored, c.typed);
@@ -1504,7 +1503,7 @@ TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
         const std::string rewritten = c.rewritten;
         if (rewritten.empty()) {
             EXPECT_EQ(files.Content(kFile), before);
-            EXPECT_EQ(lock::AdminPassword, adminBefore);
+            EXPECT_EQ(lockState.adminPassword, adminBefore);
             continue;
         }
         const std::string& value = rewritten == "alice" ? alice : bob;
@@ -1524,7 +1523,7 @@ TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
             EXPECT_EQ(R().selectedPassword, value);
         }
         if (c.admin == rewritten) {
-            EXPECT_EQ(lock::AdminPassword, value);
+            EXPECT_EQ(lockState.adminPassword, value);
         }
         EXPECT_FALSE(R().modified) << "a rehash is no edit of the user's";
     }

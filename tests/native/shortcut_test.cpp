@@ -20,8 +20,10 @@ TEST(ShortCutToText, SpellsModifiersAndKeys)
         const char* text;
     } cases[] = {
         // Function keys, alone and with each modifier in the fixed order.
-        {113, "F2"},
-        {16496, "Ctrl+F1"},
+        {platform::kShortCutF1, "F1"},
+        {platform::kShortCutF2, "F2"},
+        {platform::kShortCutF3, "F3"},
+        {platform::kShortCutCtrlF1, "Ctrl+F1"},
         {0x87, "F24"},
         {kShiftBit | 0x70, "Shift+F1"},
         {kAltBit | 0x73, "Alt+F4"},
@@ -48,7 +50,7 @@ TEST(ShortCutToText, SpellsModifiersAndKeys)
         {kShiftBit | 0x2D, "Shift+Ins"},
         {kCtrlBit | kAltBit | 0x2E, "Ctrl+Alt+Del"},
         // Punctuation through the keyboard's own names.
-        {16576, "Ctrl+`"},
+        {platform::kShortCutCtrlBackquote, "Ctrl+`"},
         {kAltBit | 0xBA, "Alt+;"},
         {0xBB, "="},
         {0xBC, ","},

@@ -232,10 +232,11 @@ TEST(LocalToUniversal, IsPlainAdditionFrom1899On)
 
 TEST(SharedLockState, StartsEmpty)
 {
-    EXPECT_EQ(lock::LastTickTime, 0.0);
-    EXPECT_FALSE(lock::TimeExpired);
-    EXPECT_EQ(lock::AdminPassword, "");
-    EXPECT_EQ(lock::ProgramDir, "");
+    const lock::LockState state;
+    EXPECT_EQ(state.lastTickTime, 0.0);
+    EXPECT_FALSE(state.timeExpired);
+    EXPECT_EQ(state.adminPassword, "");
+    EXPECT_EQ(state.programDir, "");
 }
 
 }  // namespace

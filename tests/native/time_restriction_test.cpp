@@ -178,17 +178,6 @@ TEST(DateTimeOf, RoundTripsThroughTheClockBreakdown)
 
 class MonitorTest : public ::testing::Test {
 protected:
-    MonitorTest()
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-    }
-    ~MonitorTest() override
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-    }
-
     void Restrict(double left, double right)
     {
         record.currentTimeLimit = true;
@@ -253,7 +242,7 @@ protected:
     {
         ++ticks;
         events.clear();
-        monitor.MainTimerTimer();
+        monitor.Tick();
     }
     // Ticks every 3 s from this date-time (the first one at it) up to but not including the end.
     void TickEvery3s(double from, double to)
@@ -262,6 +251,7 @@ protected:
     }
 
     Settings record;
+    lock::LockState state;
     double clock = kDay + Hms(12);
     bool clockAccepts = true;
     bool trayActive = true;
@@ -274,7 +264,7 @@ protected:
     double universalOffset = 0;
     std::uint64_t elapsed = 0;
     std::vector<std::pair<int, std::string>> warnings;  // tick, text
-    config::TimeRestrictionMonitor monitor{record, Calls()};
+    config::TimeRestrictionMonitor monitor{record, state, Calls()};
 };
 
 TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
@@ -298,21 +288,21 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lock::TimeExpired = false;
+        state.timeExpired = false;
         Settings r;
         r.currentTimeLimit = true;
         r.currentHoursStart = Hms(9);
         r.currentHoursStop = Hms(17);
         clock = c.from ? c.from : c.to;
-        config::TimeRestrictionMonitor m(r, Calls());
-        if (c.from) m.MainTimerTimer();
+        config::TimeRestrictionMonitor m(r, state, Calls());
+        if (c.from) m.Tick();
         if (c.expiredBefore) m.StartUpCheck();
         trayActive = c.trayActiveBefore;
         clock = c.to;
         events.clear();
-        m.MainTimerTimer();
+        m.Tick();
         EXPECT_EQ(events, c.expected);
-        EXPECT_EQ(lock::LastTickTime, c.to) << "LastTickTime is the clock's reading, moved or not";
+        EXPECT_EQ(state.lastTickTime, c.to) << "lastTickTime is the clock's reading, moved or not";
     }
 }
 
@@ -323,7 +313,7 @@ TEST_F(MonitorTest, ExpiryPostsOneLockAtTheFirstTickOutsideTheHours)
 
     ASSERT_EQ(lockTicks.size(), 1u) << "one lock request per expiry, through grace and shutdown";
     EXPECT_EQ(lockTicks[0], 41) << "the tick at 17:00:00";
-    EXPECT_TRUE(lock::TimeExpired);
+    EXPECT_TRUE(state.timeExpired);
 }
 
 TEST_F(MonitorTest, ShutdownComesAtThe102ndTickAfterTheExpiry)
@@ -373,7 +363,7 @@ TEST_F(MonitorTest, StartUpCheck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lock::TimeExpired = false;
+        state.timeExpired = false;
         shutdownTicks.clear();
         lockTicks.clear();
         ticks = 0;
@@ -381,14 +371,14 @@ TEST_F(MonitorTest, StartUpCheck)
         r.currentTimeLimit = c.timeLimit;
         r.currentHoursStart = Stored(c.left);
         r.currentHoursStop = Stored(c.right);
-        config::TimeRestrictionMonitor m(r, Calls());
+        config::TimeRestrictionMonitor m(r, state, Calls());
         clock = kDay + c.start;
 
         m.StartUpCheck();
-        EXPECT_EQ(lock::TimeExpired, c.shutsDown);
+        EXPECT_EQ(state.timeExpired, c.shutsDown);
         ticks = 1;
         clock += 3 * kSecond;
-        m.MainTimerTimer();
+        m.Tick();
 
         EXPECT_EQ(shutdownTicks, c.shutsDown ? std::vector<int>{1} : std::vector<int>{}) << "no five-minute grace";
         EXPECT_TRUE(lockTicks.empty()) << "an expiry found at start-up posts no lock";
@@ -420,17 +410,17 @@ TEST_F(MonitorTest, ClockGuard)
         clockAccepts = false;
         Settings r;
         r.currentTimeLimit = c.timeLimit;  // equal bounds: the hours never run out
-        config::TimeRestrictionMonitor m(r, Calls());
+        config::TimeRestrictionMonitor m(r, state, Calls());
         const double before = kDay + Hms(10);
         const double after = before + c.jumpSeconds * kSecond;
         clock = before;
-        m.MainTimerTimer();
+        m.Tick();
         clock = after;
-        m.MainTimerTimer();
+        m.Tick();
 
         EXPECT_EQ(clockSets, c.setBack ? std::vector<double>{before} : std::vector<double>{});
         EXPECT_EQ(m.PrevTickTime(), c.setBack ? before : after);
-        EXPECT_EQ(lock::LastTickTime, after);
+        EXPECT_EQ(state.lastTickTime, after);
     }
 }
 
@@ -470,7 +460,7 @@ TEST_F(MonitorTest, ClockMovedPastTheStopIsSetBackAndDoesNotLock)
     TickAt(kDay + Hms(17, 5));
     EXPECT_EQ(clockSets, std::vector<double>{kDay + Hms(16, 59)});
     EXPECT_TRUE(lockTicks.empty());
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(state.timeExpired);
 
     TickEvery3s(clock + 3 * kSecond, kDay + Hms(17, 0, 3));
     EXPECT_EQ(lockTicks.size(), 1u) << "the hours do run out when the clock gets there";
@@ -483,7 +473,7 @@ TEST_F(MonitorTest, EqualBoundsNeverLockNorShutDown)
     EXPECT_TRUE(lockTicks.empty());
     EXPECT_TRUE(shutdownTicks.empty());
     EXPECT_TRUE(clockSets.empty());
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(state.timeExpired);
 }
 
 TEST_F(MonitorTest, NoRestrictionNeverLocks)
@@ -493,7 +483,7 @@ TEST_F(MonitorTest, NoRestrictionNeverLocks)
     TickEvery3s(kDay + Hms(16, 59), kDay + Hms(17, 10));
     EXPECT_TRUE(lockTicks.empty());
     EXPECT_TRUE(shutdownTicks.empty());
-    EXPECT_FALSE(lock::TimeExpired);
+    EXPECT_FALSE(state.timeExpired);
 }
 
 // The record is read at each tick: an edit counts before the next one.
@@ -506,14 +496,14 @@ TEST_F(MonitorTest, RestrictionEditedWhileRunning)
 
     // The settings model clears the flag when the restriction is edited: a new expiry, a new grace.
     for (int i = 0; i < 50; ++i) TickAt(clock + 3 * kSecond);
-    lock::TimeExpired = false;
+    state.timeExpired = false;
     TickAt(clock + 3 * kSecond);
     EXPECT_EQ(lockTicks, (std::vector<int>{2, 53}));
     for (int i = 0; i < 102; ++i) TickAt(clock + 3 * kSecond);
     EXPECT_EQ(shutdownTicks, std::vector<int>{53 + 102});
 
     record.currentTimeLimit = false;
-    lock::TimeExpired = false;
+    state.timeExpired = false;
     TickAt(clock + 3 * kSecond);
     EXPECT_EQ(lockTicks.size(), 2u);
 }
@@ -637,7 +627,7 @@ TEST_F(MonitorTest, TwoHourSleepIsNoTamperingAndTheHoursEndedInItLockAtOnce)
 {
     for (const ZoneChange& z : kZoneChanges) {
         SCOPED_TRACE(z.name);
-        lock::TimeExpired = false;
+        state.timeExpired = false;
         lockTicks.clear();
         // Asleep across the change, from two hours before it.
         ZoneMachine machine{z.change, z.before, z.after, z.change - 2.0 / 24 + 30 * kSecond};
@@ -716,7 +706,7 @@ TEST_F(MonitorTest, WhereSettingItBackFailsTheHoursCountFromTheElapsedCount)
     EXPECT_NEAR(clockSets.back(), kDay + Hms(17, 0, 15), kMs) << "the time it should show";
     EXPECT_NEAR(monitor.PrevTickTime(), kDay + Hms(17, 0, 15), kMs);
     EXPECT_EQ(lockTicks, std::vector<int>{21}) << "at 17:00 as counted, 15:00 on the clock";
-    EXPECT_NEAR(lock::LastTickTime, kDay + Hms(15, 0, 15), kMs) << "the lock screen sees the clock's reading";
+    EXPECT_NEAR(state.lastTickTime, kDay + Hms(15, 0, 15), kMs) << "the lock screen sees the clock's reading";
 
     for (int i = 0; i < 97; ++i) Pass(3);
     EXPECT_EQ(shutdownTicks, std::vector<int>{21 + 102});
@@ -777,7 +767,7 @@ TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         warnings.clear();
-        lock::TimeExpired = false;
+        state.timeExpired = false;
         Settings r;
         r.currentTimeLimit = true;
         r.currentHoursStart = Stored(c.left);

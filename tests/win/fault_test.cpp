@@ -15,7 +15,6 @@
 
 #include "config/access_log.h"
 #include "config/settings_model.h"
-#include "lock/lock_state.h"
 #include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "tests/support/temp_dir.h"
@@ -95,7 +94,7 @@ protected:
         env.currentProfile = "alice";
         env.currentUserName = "alice";
         env.passwordIterations = 1000;
-        model.emplace(env);
+        model.emplace(env, lockState);
         model->ReloadSettings();
         model->Record().timeOutText = "30";
         model->MarkModified();
@@ -129,6 +128,7 @@ protected:
     }
 
     config::SettingsEnvironment env;
+    lock::LockState lockState;
     std::optional<config::SettingsModel> model;
     std::string file, temp, old;
 };
@@ -260,7 +260,7 @@ TEST_F(LogFault, ALogThatCannotBeWrittenIsReportedAndTheLockGoesOn)
     const bool finished = Lock({Locked, Type("wrong"), FieldReads("wrong"), Press(VK_RETURN),
                                 [this] { return reports.size() == 1; }, Locked,
                                 [&] {
-                                    stillLocked = LockForm().ModalResult() == ui::mrNone;
+                                    stillLocked = LockForm().Result() == lock::LockResult::None;
                                     return true;
                                 },
                                 Press(VK_ESCAPE), FieldReads(""), Type("pw"), FieldReads("pw"), ClickUnLock()},

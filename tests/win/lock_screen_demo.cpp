@@ -34,11 +34,19 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     ui::App().SetTitle("Vardex");
-    lock::ProgramDir = "C:\\Vardex\\";
+    lock::LockState state;
+    state.programDir = "C:\\Vardex\\";
+    const ui::Bitmap picture = lock::PadlockPicture();
+    lock::LockRequest request;
+    request.picture = &picture;
+    request.profileName = "alice";
+    request.password = kPassword;
+    request.scrollLines = {"This computer is locked.", "", "Only the right password unlocks it.",
+                           "Every attempt is written to the access log.", "", "Vardex"};
+    request.timeOut = 15;
+    request.powerMode = 0;
+    request.logProc = [](const std::string& line) { std::printf("log: %s\n", line.c_str()); };
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, TypePassword);
-    lock::RunLockScreen(lock::PadlockPicture(), "alice", kPassword, true,
-                        {"This computer is locked.", "", "Only the right password unlocks it.",
-                         "Every attempt is written to the access log.", "", "Vardex"},
-                        15, 0, [](const std::string& line) { std::printf("log: %s\n", line.c_str()); });
+    lock::RunLockScreen(request, state);
     return 0;
 }

@@ -224,7 +224,7 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
     if (LockScreen* form = FindLockScreen()) {
         ADD_FAILURE() << "the lock did not end: the watchdog ends it";
-        form->SetModalResult(ui::mrOk);
+        form->SetResult(lock::LockResult::Unlocked);
     }
 }
 
@@ -233,8 +233,7 @@ protected:
     void SetUp() override
     {
         ui::App().SetTitle("Vardex");
-        ResetSharedState();
-        lock::ProgramDir = "C:\\Vardex\\";
+        state.programDir = "C:\\Vardex\\";
         previousBox_ = ui::App().SetMessageBoxFunction(
             [this](HWND, const std::string& text, const std::string&, UINT) -> int {
                 if (boxThrows)
@@ -254,15 +253,6 @@ protected:
         if (HWND tray = Taskbar())
             ShowWindow(tray, SW_SHOWNORMAL);
         DestroyWindow(desktop_);
-        ResetSharedState();
-    }
-
-    static void ResetSharedState()
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-        lock::AdminPassword.clear();
-        lock::ProgramDir.clear();
         lock::ProgramGuessThrottle().Succeeded();
     }
 
@@ -303,9 +293,16 @@ protected:
             UINT_PTR timer;
             ~KillWatchdog() { KillTimer(nullptr, timer); }
         } kill{watchdog};
-        lock::RunLockScreen(
-            picture, p.profile, p.password, p.shutdownAllowed, p.lines, p.timeOut, p.powerMode,
-            [this](const std::string& line) { log.push_back(line); }, p.loop);
+        lock::LockRequest request;
+        request.picture = &picture;
+        request.profileName = p.profile;
+        request.password = p.password;
+        request.shutdownAllowed = p.shutdownAllowed;
+        request.scrollLines = p.lines;
+        request.timeOut = p.timeOut;
+        request.powerMode = p.powerMode;
+        request.logProc = [this](const std::string& line) { log.push_back(line); };
+        lock::RunLockScreen(request, state, p.loop);
         EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
     }
 
@@ -352,11 +349,12 @@ protected:
         return Do([button] { ClickMouse((Form().*button)->Handle()); });
     }
     // One tick of the main timer.
-    static Step Tick()
+    Step Tick()
     {
-        return Do([] { lock::LastTickTime += 1; });
+        return Do([this] { state.lastTickTime += 1; });
     }
 
+    lock::LockState state;  // what the configuration window would feed the lock
     HWND desktop_ = nullptr;
     // The monitors the lock screen is told of; none: the real ones.
     std::vector<lock::Monitor> monitors;
@@ -457,8 +455,12 @@ TEST_F(LockScreenTest, ASecondLockDuringALockReturnsAtOnceWithoutAWindowOrALogLi
     bool innerReturned = false;
     int lockScreens = 0;
     Lock({Locked(), Do([&] {
-              lock::RunLockScreen(lock::PadlockPicture(), "bob", "", true, {}, 0, -1,
-                                  [&](const std::string& line) { innerLog.push_back(line); });
+              const ui::Bitmap picture = lock::PadlockPicture();
+              lock::LockRequest inner;
+              inner.picture = &picture;
+              inner.profileName = "bob";
+              inner.logProc = [&](const std::string& line) { innerLog.push_back(line); };
+              lock::RunLockScreen(inner, state);
               innerReturned = true;
               lockScreens = LockScreenCount();
           }),
@@ -482,7 +484,7 @@ TEST_F(LockScreenTest, EscapeAndDeleteEmptyThePasswordFieldAndEscapePressesNoBut
         p.password = "pw";
         Lock({Locked(), Type("secret"), FieldReads("secret"), Press(key), FieldReads(""), Do([] {
                   EXPECT_FALSE(Form().Logic().ShutDownArmed()) << "a key pressed \"Shut Down\"";
-                  EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                  EXPECT_EQ(Form().Result(), lock::LockResult::None);
               }),
               Type("pw"), FieldReads("pw"), Press(VK_RETURN)},
              p);
@@ -543,7 +545,7 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
           Do([&] { PostMessageA(lockWindow, WM_CLOSE, 0, 0); }), Until(received(WM_CLOSE, 0)), Locked(),
           Do([&] { PostMessageA(lockWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
           Until(received(WM_SYSCOMMAND, SC_MINIMIZE)), Locked(), Do([&] {
-              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_EQ(Form().Result(), lock::LockResult::None);
               EXPECT_TRUE(LockMutexExists());
               HWND menu = FindWindowA("#32768", nullptr);
               EXPECT_FALSE(menu && IsWindowVisible(menu)) << "the window menu opened";
@@ -611,7 +613,7 @@ TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLoc
                   return trace.Has([&](const Seen& s) { return s.window == lockWindow && intrusion.received(s); });
               }),
               Locked(), Do([&] {
-                  EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                  EXPECT_EQ(Form().Result(), lock::LockResult::None);
                   EXPECT_TRUE(LockMutexExists());
                   if (intrusion.discarded) {
                       EXPECT_FALSE(
@@ -694,7 +696,7 @@ TEST_F(LockScreenTest, OnlyItsOwnEndsEndTheLock)
             steps.push_back(Until([&] { return c.exitCalls.empty() || exitCalls == c.exitCalls; }));
             steps.push_back(Locked());
             steps.push_back(Do([&] {
-                EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+                EXPECT_EQ(Form().Result(), lock::LockResult::None);
                 EXPECT_TRUE(LockMutexExists());
                 EXPECT_TRUE(lock::LockRunning());
                 HWND line = nullptr;
@@ -761,16 +763,16 @@ TEST_F(LockScreenTest, MonitorPowerIsPostedToTheApplicationsWindowAndAMouseMoveO
 
 TEST_F(LockScreenTest, TimeExpiredPutsTheRedWarningInTheScrollTextAndSoundsTheAlarmAtEachTick)
 {
-    Lock({Locked(), Do([] {
-              lock::TimeExpired = true;
-              lock::LastTickTime += 1;
+    Lock({Locked(), Do([this] {
+              state.timeExpired = true;
+              state.lastTickTime += 1;
           }),
           Until([] { return Form().scrollPanel->Lines() == lock::WarningLines(); }), Do([&] {
               EXPECT_TRUE(Form().scrollPanel->Active());
               EXPECT_EQ(Form().scrollPanel->FontColor(), RGB(255, 0, 0));
               EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x11}}));
           }),
-          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([] { lock::TimeExpired = false; }), Tick(),
+          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([this] { state.timeExpired = false; }), Tick(),
           Do([&] {
               EXPECT_EQ(sounds.size(), 2u) << "the alarm went on";
               EXPECT_EQ(Form().scrollPanel->Lines(), lock::WarningLines());
@@ -785,14 +787,14 @@ TEST_F(LockScreenTest, AnErrorInTheLocksWorkIsReportedAndTheLockGoesOn)
     soundThrows = true;
     LockParams p;
     p.password = "pw";
-    Lock({Locked(), Do([] {
-              lock::TimeExpired = true;  // the alarm at the tick fails in the loop's own step
-              lock::LastTickTime += 1;
+    Lock({Locked(), Do([this] {
+              state.timeExpired = true;  // the alarm at the tick fails in the loop's own step
+              state.lastTickTime += 1;
           }),
           Until([&] { return reports.size() == 1; }), Type("wrong"), FieldReads("wrong"),
           Press(VK_RETURN),  // the alarm of a wrong password fails in a message handler
           Until([&] { return reports.size() == 2; }), Locked(), Do([&] {
-              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_EQ(Form().Result(), lock::LockResult::None);
               EXPECT_EQ(log, std::vector<std::string>{"Access Denied"});
           }),
           Press(VK_ESCAPE), FieldReads(""), Type("pw"), FieldReads("pw"), Press(VK_RETURN)},
@@ -805,9 +807,9 @@ TEST_F(LockScreenTest, AnErrorThatCannotBeReportedEndsTheLockAndReachesTheCaller
 {
     soundThrows = true;
     boxThrows = true;
-    EXPECT_THROW(Lock({Locked(), Do([] {
-                           lock::TimeExpired = true;
-                           lock::LastTickTime += 1;
+    EXPECT_THROW(Lock({Locked(), Do([this] {
+                           state.timeExpired = true;
+                           state.lastTickTime += 1;
                        })}),
                  std::runtime_error);
     EXPECT_FALSE(LockMutexExists());
@@ -982,7 +984,7 @@ TEST_F(LockScreenTest, AGuessingProgramGetsFiveTriesAndThenNotEvenTheRightPasswo
           Press(VK_ESCAPE), FieldReads(""), Type("right one"), Press(VK_RETURN), Do([&] {
               EXPECT_EQ(Form().passwordEdit->Text(), "");
               EXPECT_EQ(log, fiveDenied);
-              EXPECT_EQ(Form().ModalResult(), ui::mrNone);
+              EXPECT_EQ(Form().Result(), lock::LockResult::None);
           }),
           // The wait over (as if 30 s had passed): the field takes typing again.
           Do([] { lock::ProgramGuessThrottle().Succeeded(); }),

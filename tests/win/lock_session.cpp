@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
 
 namespace {
@@ -17,7 +16,7 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 {
     if (lock::LockScreen* form = FindLockScreen()) {
         ADD_FAILURE() << "the lock did not end: the watchdog ends it";
-        form->SetModalResult(ui::mrOk);
+        form->SetResult(lock::LockResult::Unlocked);
     }
 }
 
@@ -39,7 +38,7 @@ lock::LockScreen& LockForm()
 void LockSession::SetUp()
 {
     ui::App().SetTitle("Vardex");
-    lock::ProgramDir = "C:\\Vardex\\";
+    state.programDir = "C:\\Vardex\\";
     previousBox_ = ui::App().SetMessageBoxFunction([this](HWND, const std::string& text, const std::string&, UINT) {
         reports.push_back(text);
         return IDOK;
@@ -51,8 +50,6 @@ void LockSession::TearDown()
     ui::App().SetMessageBoxFunction(previousBox_);
     if (HWND tray = FindWindowA("Shell_TrayWnd", nullptr))
         ShowWindow(tray, SW_SHOWNORMAL);
-    lock::ProgramDir.clear();
-    lock::LastTickTime = 0;
 }
 
 lock::SystemCalls LockSession::Guarded()
@@ -81,7 +78,13 @@ bool LockSession::Lock(std::vector<Step> steps, const std::string& password, con
     static const ui::Bitmap picture = lock::PadlockPicture();
     UserScript user(std::move(steps));
     const UINT_PTR watchdog = SetTimer(nullptr, 0, kWatchdogMs, Watchdog);
-    lock::RunLockScreen(picture, "alice", password, true, {"This computer is locked."}, 0, -1, logProc);
+    lock::LockRequest request;
+    request.picture = &picture;
+    request.profileName = "alice";
+    request.password = password;
+    request.scrollLines = {"This computer is locked."};
+    request.logProc = logProc;
+    lock::RunLockScreen(request, state);
     KillTimer(nullptr, watchdog);
     return user.Finished() && !user.TimedOut();
 }

@@ -12,6 +12,7 @@
 #include "lock/lock_driver.h"
 #include "lock/system_controls.h"
 #include "lock/lock_screen.h"
+#include "lock/lock_state.h"
 #include "tests/win/user_script.h"
 
 // The lock screen of this thread, or null.
@@ -38,6 +39,7 @@ protected:
     static Step ClickUnLock();
 
     std::vector<std::string> reports;  // texts of the message boxes shown
+    lock::LockState state;             // what the configuration window would feed the lock
 
 private:
     ui::Application::MessageBoxFunction previousBox_;

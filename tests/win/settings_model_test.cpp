@@ -90,8 +90,6 @@ protected:
     SettingsOnWindows()
     {
         CleanRegistry();
-        lock::AdminPassword.clear();
-        lock::TimeExpired = false;
         env.settingsFileName = file;
         env.currentProfile = "alice";
         env.currentUserName = "alice";
@@ -146,6 +144,7 @@ protected:
     std::string file = dir.File("Vardex.dat");
     SavedBootFile boot;
     config::SettingsEnvironment env;
+    lock::LockState lockState;  // what the model feeds the lock
 };
 
 TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
@@ -161,13 +160,13 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     WriteFileBytes(kBoot, Text(bootLines, false));
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     Settings& r = model.Record();
     model.ReloadSettings();
     EXPECT_TRUE(r.adminTabVisible);
     EXPECT_TRUE(r.adminOnly);
     EXPECT_EQ(r.profileNames, (Lines{"alice", "bob", ".Default"}));
-    EXPECT_EQ(lock::AdminPassword, "plain");
+    EXPECT_EQ(lockState.adminPassword, "plain");
     EXPECT_EQ(r.timeOutText, "60");
     EXPECT_EQ(r.powerMode, 2);
     EXPECT_TRUE(r.logFile);
@@ -200,10 +199,10 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     const std::string own = Stored("alice", "LockPwd").value_or("");
     EXPECT_TRUE(store::IsHashForm(own));
     EXPECT_TRUE(store::VerifyPassword(own, "plain"));
-    EXPECT_EQ(lock::AdminPassword, own);
+    EXPECT_EQ(lockState.adminPassword, own);
 
     // A second model reads back what the first one saved.
-    config::SettingsModel again(env);
+    config::SettingsModel again(env, lockState);
     again.Record().selectedProfile = "bob";
     again.ReloadSettings();
     EXPECT_TRUE(again.Record().bootKeysDisabled);
@@ -217,7 +216,7 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
 TEST_F(SettingsOnWindows, WithoutBootFileItsOptionsAreDisabledAndTheRestIsSaved)
 {
     WriteFileBytes(file, "");
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     model.ReloadSettings();
     EXPECT_FALSE(model.Record().bootOptionsEnabled);
     EXPECT_TRUE(model.Record().loaded);
@@ -238,10 +237,10 @@ TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
     WriteFileBytes(kBoot, bootText);
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     model.ReloadSettings();
     EXPECT_FALSE(model.Record().adminTabVisible);
-    EXPECT_EQ(lock::AdminPassword, "bob's");
+    EXPECT_EQ(lockState.adminPassword, "bob's");
     model.Record().bootKeysDisabled = false;
     model.Record().userValidation = true;
     model.SaveSettings();
@@ -256,7 +255,7 @@ TEST_F(SettingsOnWindows, HiddenAdminTabLeavesBootFileAndRegistryAlone)
 TEST_F(SettingsOnWindows, NineOClockInTheLocaleFormReadsBackExactly)
 {
     WriteFileBytes(file, "");
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     model.ReloadSettings();
     model.Record().selectedProfile = "alice";
     model.Record().hoursStart = 45000 + 0.375;
@@ -265,7 +264,7 @@ TEST_F(SettingsOnWindows, NineOClockInTheLocaleFormReadsBackExactly)
     EXPECT_EQ(Stored("alice", "LeftTimeBound"), std::string("0") + env.decimalSeparator + "375");
     EXPECT_EQ(Stored("alice", "RightTimeBound"), "0");
 
-    config::SettingsModel again(env);
+    config::SettingsModel again(env, lockState);
     again.ReloadSettings();
     EXPECT_EQ(again.Record().currentHoursStart, 0.375);
     EXPECT_EQ(again.Record().currentHoursStop, 0);
@@ -295,7 +294,7 @@ TEST_F(SettingsOnWindows, BoundsFollowTheUsersDecimalSeparator)
 {
     env.readDecimalSeparator = platform::LocaleDecimalSeparator;
     WriteFileBytes(file, Text({"[bob]", "LeftTimeBound=0.5"}, true));
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     model.ReloadSettings();  // before the change of the regional settings
     {
         CommaLocale comma;
@@ -306,21 +305,21 @@ TEST_F(SettingsOnWindows, BoundsFollowTheUsersDecimalSeparator)
         model.SaveSettings();
         EXPECT_EQ(Stored("alice", "LeftTimeBound"), "0,375");
 
-        config::SettingsModel again(env);
+        config::SettingsModel again(env, lockState);
         again.ReloadSettings();
         EXPECT_EQ(again.Record().currentHoursStart, 0.375);
         again.Record().selectedProfile = "bob";
         again.SelectProfile();
         EXPECT_EQ(config::TimeOfDay(again.Record().hoursStart), 0.5) << "a point read in a comma locale";
     }
-    config::SettingsModel back(env);
+    config::SettingsModel back(env, lockState);
     back.ReloadSettings();
     EXPECT_EQ(back.Record().currentHoursStart, 0.375) << "a comma read once the point is back";
 }
 
 TEST_F(SettingsOnWindows, MissingSettingsFileIsFileNotFound)
 {
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     try {
         model.ReloadSettings();
         ADD_FAILURE() << "no error";
@@ -340,7 +339,7 @@ TEST_F(SettingsOnWindows, UnreadableBootFileStopsTheLoadBeforeTheRegistry)
     // Held open without sharing: the store cannot read it.
     HANDLE held = CreateFileA(kBoot, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    config::SettingsModel model(env);
+    config::SettingsModel model(env, lockState);
     EXPECT_THROW(model.ReloadSettings(), platform::FileError);
     CloseHandle(held);
     EXPECT_FALSE(model.Record().loaded);

@@ -30,8 +30,6 @@ class TimeRestrictionOnWindows : public ::testing::Test {
 protected:
     TimeRestrictionOnWindows()
     {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
         record.currentTimeLimit = true;  // equal bounds: the hours never run out, the clock guard is on
         calls.now = [this] { return clock; };
         // UTC as far from the fake local clock as the real one is from the real local time;
@@ -46,12 +44,6 @@ protected:
         calls.millisecondsSinceStart = [this] { return count; };
         calls.setSystemClock = lock::SetSystemClock;
     }
-    ~TimeRestrictionOnWindows() override
-    {
-        lock::LastTickTime = 0;
-        lock::TimeExpired = false;
-    }
-
     lock::SystemCalls Fakes()
     {
         lock::SystemCalls fakes = lock::CurrentSystemCalls();
@@ -67,6 +59,7 @@ protected:
     }
 
     Settings record;
+    lock::LockState state;
     config::TimeRestrictionCalls calls;
     double clock = 0;
     std::uint64_t count = 1000;
@@ -81,14 +74,14 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
     SYSTEMTIME local;
     GetLocalTime(&local);  // today: the zone's state now is the one the conversion uses
     const double previous = config::DateTimeOf(platform::FromWindowsTime(local));
-    config::TimeRestrictionMonitor monitor(record, calls);
+    config::TimeRestrictionMonitor monitor(record, state, calls);
 
     clock = previous;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock = previous + 120 * kSecond;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock += 3 * kSecond;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     ASSERT_EQ(given.size(), 2u) << "a refused setting is tried again";
 
     for (const platform::SystemTime& universal : given) {
@@ -99,22 +92,22 @@ TEST_F(TimeRestrictionOnWindows, MovedClockIsSetBackThroughSetSystemClockAtEvery
     }
 
     accepted = true;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock = previous + 3 * kSecond;  // the clock reads the set time again
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock += 50 * kSecond;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     EXPECT_EQ(given.size(), 3u) << "50 seconds are accepted";
 }
 
 TEST_F(TimeRestrictionOnWindows, NoRestrictionNeverSetsTheClock)
 {
     record.currentTimeLimit = false;
-    config::TimeRestrictionMonitor monitor(record, calls);
+    config::TimeRestrictionMonitor monitor(record, state, calls);
     clock = 46000.5;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     clock += 1;
-    monitor.MainTimerTimer();
+    monitor.Tick();
     EXPECT_TRUE(given.empty());
 }
 

@@ -394,9 +394,9 @@ TEST(HotKeyField, TakesCombinationsAsPressedAndAddsAltToABareKeyOrShift)
 
 TEST(ShortCutToText, NamesTheKeysOfTheKeyboardInUse)
 {
-    EXPECT_EQ(platform::ShortCutToText(16576), "Ctrl+`");
-    EXPECT_EQ(platform::ShortCutToText(113), "F2");
-    EXPECT_EQ(platform::ShortCutToText(16496), "Ctrl+F1");
+    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutCtrlBackquote), "Ctrl+`");
+    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutF2), "F2");
+    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutCtrlF1), "Ctrl+F1");
     EXPECT_EQ(platform::KeyName(VK_OEM_2), "/");
     EXPECT_EQ(platform::KeyName(0x07), "");
 }
@@ -621,7 +621,7 @@ TEST(ToolBar, AClickExecutesTheButtonsActionWhileItIsEnabled)
     ui::ActionList actions;
     int locks = 0;
     int saves = 0;
-    ui::Action& lock = actions.Add("Lock", "Lock the computer now", 113, 0, [&] { ++locks; });
+    ui::Action& lock = actions.Add("Lock", "Lock the computer now", platform::kShortCutF2, 0, [&] { ++locks; });
     ui::Action& save = actions.Add("Save", "Save the settings", 0, 1, [&] { ++saves; });
     save.enabled = false;
     ui::ToolBar& bar = form.Add<ui::ToolBar>(images);
@@ -695,8 +695,8 @@ TEST(Menu, ShowsCaptionsShortcutsGreyedItemsAndPictures)
     ui::ImageList images;
     images.Add(Square(RGB(255, 0, 0)), RGB(255, 255, 255));
     ui::ActionList actions;
-    ui::Action& lock = actions.Add("&Lock now", "", 113, 0, [] {});
-    ui::Action& config = actions.Add("&Settings", "", 16496, -1, [] {});
+    ui::Action& lock = actions.Add("&Lock now", "", platform::kShortCutF2, 0, [] {});
+    ui::Action& config = actions.Add("&Settings", "", platform::kShortCutCtrlF1, -1, [] {});
     ui::Action& exit = actions.Add("E&xit", "", 0, -1, [] {});
     exit.enabled = false;
     ui::Menu bar(ui::Menu::Kind::Bar, &images);
@@ -778,11 +778,11 @@ TEST(FormActions, MenuItemsAndShortcutsRunTheirActions)
     ui::ActionList actions;
     int locks = 0;
     int settings = 0;
-    ui::Action& lock = actions.Add("&Lock", "", 113, -1, [&] { ++locks; });
+    ui::Action& lock = actions.Add("&Lock", "", platform::kShortCutF2, -1, [&] { ++locks; });
     actions.Add("&Settings", "", platform::kCtrlBit | 0xC0, -1, [&] { ++settings; });
     ui::Action& broken = actions.Add("&Broken", "", 0x77, -1, [] { throw std::runtime_error("Disk full"); });
     EXPECT_EQ(actions.Find(lock.Id()), &lock);
-    EXPECT_EQ(actions.FindShortCut(113), &lock);
+    EXPECT_EQ(actions.FindShortCut(platform::kShortCutF2), &lock);
     ui::Menu bar(ui::Menu::Kind::Bar);
     ui::Menu& file = bar.AddSubMenu("&File");
     file.AddAction(lock);

@@ -170,7 +170,7 @@ TEST(ModalForm, EndsWithCancelWhenTheApplicationTerminates)
     ui::Application app;
     ui::Form form(app);
     app.Terminate();
-    EXPECT_EQ(form.ShowModal(), ui::mrCancel);
+    EXPECT_EQ(form.ShowModal(), ui::DialogResult::Cancel);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
 }
 
@@ -189,7 +189,7 @@ TEST(ModalForm, DisablesTheOtherWindowsUntilItEnds)
                          PressCloseBox(shown);
                          return true;
                      }});
-    EXPECT_EQ(dialog.ShowModal(), ui::mrCancel);
+    EXPECT_EQ(dialog.ShowModal(), ui::DialogResult::Cancel);
     EXPECT_TRUE(user.Finished());
     EXPECT_FALSE(mainEnabledDuring);
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));

@@ -1,6 +1,6 @@
-// The application object: title, end-of-run code, the message loop and its pending-message
-// processing, the terminated flag, the hidden top-level window that owns the forms, and the
-// application-modal message boxes and error report.
+// The application object: title, the request to shut Windows down when the run ends, the
+// message loop and its pending-message processing, the terminated flag, the hidden top-level
+// window that owns the forms, and the application-modal message boxes and error report.
 #pragma once
 
 #include <windows.h>
@@ -29,9 +29,10 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
 
-    // The end-of-run code: free for the program to set and read back after Run.
-    int Tag() const { return tag_; }
-    void SetTag(int tag) { tag_ = tag; }
+    // Asks that Windows be shut down once the run is over; the program entry carries it out.
+    // Nothing takes the request back.
+    void RequestShutdownAtEnd() { shutdownRequested_ = true; }
+    bool ShutdownRequested() const { return shutdownRequested_; }
 
     // The hidden top-level window that owns the forms, made on first use.
     HWND Handle();
@@ -76,7 +77,7 @@ private:
     void ProcessMessage(MSG& message);
 
     std::string title_;
-    int tag_ = 0;
+    bool shutdownRequested_ = false;
     bool terminated_ = false;
     bool quitRequested_ = false;
     HWND handle_ = nullptr;

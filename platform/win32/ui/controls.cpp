@@ -219,7 +219,8 @@ Button::Button(Form& parent, ButtonKind kind, const std::string& caption)
       kind_(kind),
       default_(kind == ButtonKind::OK),
       cancel_(kind == ButtonKind::Cancel),
-      modalResult_(kind == ButtonKind::OK ? mrOk : kind == ButtonKind::Cancel ? mrCancel : mrNone)
+      modalResult_(kind == ButtonKind::OK ? DialogResult::Ok
+                   : kind == ButtonKind::Cancel ? DialogResult::Cancel : DialogResult::None)
 {
 }
 
@@ -242,7 +243,7 @@ void Button::Click()
 {
     if (OnClick)
         OnClick();
-    if (modalResult_ != mrNone)
+    if (modalResult_ != DialogResult::None)
         Parent().SetModalResult(modalResult_);
 }
 

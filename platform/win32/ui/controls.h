@@ -140,8 +140,9 @@ public:
     // Esc presses the cancel button. The dialog manager finds it by the id IDCANCEL, so a
     // button that stops being it gives that id up.
     void SetCancel(bool isCancel);
-    int ModalResult() const { return modalResult_; }
-    void SetModalResult(int result) { modalResult_ = result; }
+    // What a press gives the form; None: nothing.
+    DialogResult ModalResult() const { return modalResult_; }
+    void SetModalResult(DialogResult result) { modalResult_ = result; }
 
     std::function<void()> OnClick;
     // As a mouse click: OnClick, then the button's modal result goes to the form.
@@ -155,7 +156,7 @@ private:
     ButtonKind kind_;
     bool default_;
     bool cancel_;
-    int modalResult_;
+    DialogResult modalResult_;
 };
 
 }  // namespace ui

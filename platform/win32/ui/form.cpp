@@ -187,18 +187,18 @@ void Form::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
 void Form::Close() { SendMessageA(Handle(), WM_CLOSE, 0, 0); }
 
-int Form::ShowModal()
+DialogResult Form::ShowModal()
 {
     HWND previous = GetActiveWindow();
-    modalResult_ = mrNone;
+    modalResult_ = DialogResult::None;
     modal_ = true;
     {
         DisabledTaskWindows others(Handle());
         Show();
-        while (modalResult_ == mrNone) {
+        while (modalResult_ == DialogResult::None) {
             application_.HandleMessage();
             if (application_.Terminated())
-                modalResult_ = mrCancel;
+                modalResult_ = DialogResult::Cancel;
         }
         // The others come back before this one hides, so the activation can return to them.
     }
@@ -399,7 +399,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         if (modal_) {
-            modalResult_ = mrCancel;
+            modalResult_ = DialogResult::Cancel;
         } else {
             Hide();
             if (application_.MainForm() == this)

@@ -21,8 +21,8 @@ class Button;
 class ActionList;
 class Menu;
 
-// How a modal form ended: the dialog manager's IDOK and IDCANCEL.
-enum ModalResult { mrNone = 0, mrOk = IDOK, mrCancel = IDCANCEL };
+// How a modal form ended; None while it runs.
+enum class DialogResult { None, Ok, Cancel };
 
 enum class WindowState { Normal, Maximized };
 
@@ -73,15 +73,15 @@ public:
 
     void Show();
     void Hide();
-    // As the close box: a modal form ends with mrCancel, any other form hides, and the main
+    // As the close box: a modal form ends with Cancel, any other form hides, and the main
     // form terminates the application.
     void Close();
 
     // Shows the form with the thread's other windows disabled and handles the application's
-    // messages until a modal result is set (or the application terminates: mrCancel).
-    int ShowModal();
-    int ModalResult() const { return modalResult_; }
-    void SetModalResult(int result) { modalResult_ = result; }
+    // messages until a result other than None is set (or the application terminates: Cancel).
+    DialogResult ShowModal();
+    DialogResult ModalResult() const { return modalResult_; }
+    void SetModalResult(DialogResult result) { modalResult_ = result; }
 
     // The button Enter clicks: the focused button, else the one marked default.
     Button* CurrentDefaultButton() const;
@@ -137,7 +137,7 @@ private:
     HWND activeControl_ = nullptr;
     ActionList* actions_ = nullptr;
     Menu* menu_ = nullptr;
-    int modalResult_ = mrNone;
+    DialogResult modalResult_ = DialogResult::None;
     bool modal_ = false;
     WindowState windowState_ = WindowState::Normal;
     int nextControlId_ = 100;
