@@ -734,7 +734,7 @@ TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
         RecordingView view;
         LockScreenLogic logic;
         std::vector<std::string> log;
-        explicit Lock(lock::GuessThrottle& throttle) : logic(view, throttle)
+        Lock(const lock::LockState& state, lock::GuessThrottle& throttle) : logic(view, state, throttle)
         {
             logic.password = "Secret";
             logic.logProc = [this](const std::string& line) { log.push_back(line); };
@@ -742,18 +742,18 @@ TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
     };
     state.adminPassword = "Boss";
     {
-        Lock first(throttle);
+        Lock first(state, throttle);
         for (int i = 0; i < 3; ++i)
             first.logic.TryUnlock("guess");
     }
     {
-        Lock second(throttle);
+        Lock second(state, throttle);
         second.logic.TryUnlock("guess");
         EXPECT_FALSE(throttle.Waiting());
         second.logic.TryUnlock("guess");
         EXPECT_EQ(throttle.RemainingMs(), 30000u) << "the fifth wrong password in a row, two locks on";
     }
-    Lock third(throttle);
+    Lock third(state, throttle);
     third.logic.LockStep();
     EXPECT_EQ(third.view.Take(), (Calls{"entry closed", "prompt Incorrect password. Next try in 0:30 red"}))
         << "a new lock shows the wait at once";
@@ -767,7 +767,7 @@ TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
     EXPECT_EQ(third.log, std::vector<std::string>{"Access Permitted"});
     EXPECT_EQ(throttle.Failures(), 0u);
 
-    Lock fourth(throttle);
+    Lock fourth(state, throttle);
     for (unsigned i = 1; i < lock::kFreeTries; ++i)
         fourth.logic.TryUnlock("guess");
     EXPECT_FALSE(throttle.Waiting()) << "the count started again from nothing";
@@ -842,7 +842,7 @@ TEST_F(LockScreenLogicTest, AnAcceptedPasswordIsReportedWithItsStoredFormAfterTh
         SCOPED_TRACE(c.what);
         RecordingView caseView;
         lock::GuessThrottle caseThrottle([] { return std::uint64_t{0}; });
-        LockScreenLogic caseLogic(caseView, caseThrottle);
+        LockScreenLogic caseLogic(caseView, state, caseThrottle);
         caseLogic.password = c.stored;
         state.adminPassword = c.admin;
         std::vector<std::string> reports;

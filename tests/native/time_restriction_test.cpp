@@ -608,9 +608,9 @@ TEST_F(MonitorTest, DaylightSavingAndZoneChangesAreNoTampering)
         ZoneMachine machine{z.change, z.before, z.after, z.change - 10 * 60 * kSecond};
         Settings r;
         r.currentTimeLimit = true;  // equal bounds: the guard runs, the hours never end
-        config::TimeRestrictionMonitor m(r, machine.Calls(Calls()));
+        config::TimeRestrictionMonitor m(r, state, machine.Calls(Calls()));
         for (int i = 0; i < 400; ++i) {
-            m.MainTimerTimer();
+            m.Tick();
             machine.Pass(3);
         }
         EXPECT_TRUE(machine.sets.empty()) << "set to " << machine.sets.front();
@@ -636,15 +636,15 @@ TEST_F(MonitorTest, TwoHourSleepIsNoTamperingAndTheHoursEndedInItLockAtOnce)
         const double localAtSleep = machine.Local();
         r.currentHoursStart = Stored(TimeOfDay(localAtSleep - 1.0 / 24));
         r.currentHoursStop = Stored(TimeOfDay(localAtSleep + 1.0 / 24 - 0.25 / 24));  // ends in the sleep
-        config::TimeRestrictionMonitor m(r, machine.Calls(Calls()));
+        config::TimeRestrictionMonitor m(r, state, machine.Calls(Calls()));
         ticks = 1;
-        m.MainTimerTimer();
+        m.Tick();
         machine.Pass(3);
         ticks = 2;
-        m.MainTimerTimer();
+        m.Tick();
         machine.Pass(2 * 3600);
         ticks = 3;
-        m.MainTimerTimer();
+        m.Tick();
         EXPECT_TRUE(machine.sets.empty());
         EXPECT_EQ(lockTicks, std::vector<int>{3}) << "the first tick after waking finds the hours over";
     }
@@ -674,18 +674,18 @@ TEST_F(MonitorTest, AMovedClockIsSetBackToTheTruthInEveryZone)
             ZoneMachine machine{z.change, z.before, z.after, z.change - 30 * kSecond};
             Settings r;
             r.currentTimeLimit = true;
-            config::TimeRestrictionMonitor m(r, machine.Calls(Calls()));
-            m.MainTimerTimer();
+            config::TimeRestrictionMonitor m(r, state, machine.Calls(Calls()));
+            m.Tick();
             machine.Pass(3);
             machine.clockOffset = c.seconds * kSecond;
-            m.MainTimerTimer();
+            m.Tick();
             ASSERT_EQ(machine.sets.size(), c.setBack ? 1u : 0u);
             if (c.setBack) {
                 EXPECT_NEAR(machine.clockOffset * 86400000, 0, 0.5) << "ms off the truth";
             }
             for (int i = 0; i < 50; ++i) {
                 machine.Pass(3);
-                m.MainTimerTimer();
+                m.Tick();
             }
             EXPECT_EQ(machine.sets.size(), c.setBack ? 1u : 0u) << "set once, then the clock agrees";
         }
@@ -772,10 +772,10 @@ TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
         r.currentTimeLimit = true;
         r.currentHoursStart = Stored(c.left);
         r.currentHoursStop = Stored(c.right);
-        config::TimeRestrictionMonitor m(r, Calls());
+        config::TimeRestrictionMonitor m(r, state, Calls());
         for (double t = kDay + c.from; t < kDay + c.right + 30 * kSecond; t += 3 * kSecond) {
             clock = t;
-            m.MainTimerTimer();
+            m.Tick();
         }
         std::vector<std::string> texts;
         for (const auto& w : warnings) texts.push_back(w.second);
