@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
     ui::Application& application = ui::App();
     application.SetTitle("Vardex");
-    config::ConfigWindow window(application);
+    config::ConfigWindow window(application, RegisterWindowMessageA("Vdxms01"));
     ShowWindow(window.Handle(), SW_SHOWNORMAL);
 
     // As a click on the tab would.

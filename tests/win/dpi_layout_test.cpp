@@ -157,7 +157,7 @@ TEST(DpiLayout, EveryPageOfTheConfigurationWindow)
 {
     ui::Application& application = ui::App();
     application.SetTitle("Vardex");
-    config::ConfigWindow window(application);
+    config::ConfigWindow window(application, RegisterWindowMessageA("Vdxms01"));
     ShowWindow(window.Handle(), SW_SHOWNORMAL);
     application.ProcessMessages();
 
