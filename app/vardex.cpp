@@ -57,8 +57,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::MakeToolWindow(application.Handle());
     application.SetTitle("Vardex");
     application.SetTag(0);
-    HICON icon = lock::PadlockIcon(GetSystemMetrics(SM_CXICON));
-    application.SetIcon(icon);
+    const platform::OwnedIcon icon = lock::PadlockIcon(GetSystemMetrics(SM_CXICON));
+    application.SetIcon(icon.Get());
 
     platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });
 
@@ -70,6 +70,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (application.Tag() == 1)
         lock::ShutdownWindows(kForcedShutdown);
     platform::HideFromTaskList(false);
-    DestroyIcon(icon);
     return 0;
 }

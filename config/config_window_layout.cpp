@@ -19,10 +19,8 @@ constexpr COLORREF kPurple = RGB(128, 0, 128);
 int ScreenDpi()
 {
     static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int result = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return result;
+        const platform::WindowDc screen(nullptr);
+        return GetDeviceCaps(screen.Get(), LOGPIXELSY);
     }();
     return dpi;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "lock/lock_screen.h"
+#include "platform/win32/handles.h"
 
 namespace lock {
 
@@ -29,35 +30,23 @@ void ShowIfFound(const char* className)
         ShowWindow(window, SW_SHOWNORMAL);
 }
 
-// The end of a lock, whichever way the loop was left.
-class LockEnd {
-public:
-    LockEnd(HANDLE mutex, std::unique_ptr<LockScreen>& form, BOOL& screenSaverWas)
-        : mutex_(mutex), form_(form), screenSaverWas_(screenSaverWas)
-    {
-    }
-    ~LockEnd()
-    {
-        if (form_) {
-            if (form_->ModalResult() == ui::mrOk) {
-                ShowIfFound(kDesktopClass);
-                ShowIfFound(kTaskbarClass);
-            }
-            form_->Hide();
-            form_->scrollPanel->Stop();
-        }
-        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas_, 0);
-        form_.reset();
-        if (mutex_)
-            CloseHandle(mutex_);
-    }
-    LockEnd(const LockEnd&) = delete;
-    LockEnd& operator=(const LockEnd&) = delete;
+// Ends the lock with its screen, whichever way the loop was left: the desktop back if
+// unlocked, the screen hidden, its scroll stopped, the screen-saver flag off, then the
+// screen destroyed. It keeps the flag's earlier state the system handed back.
+struct EndLock {
+    BOOL screenSaverWas = FALSE;
 
-private:
-    HANDLE mutex_;
-    std::unique_ptr<LockScreen>& form_;
-    BOOL& screenSaverWas_;
+    void operator()(LockScreen* form)
+    {
+        if (form->ModalResult() == ui::mrOk) {
+            ShowIfFound(kDesktopClass);
+            ShowIfFound(kTaskbarClass);
+        }
+        form->Hide();
+        form->scrollPanel->Stop();
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas, 0);
+        delete form;
+    }
 };
 
 }  // namespace
@@ -66,20 +55,14 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
                    bool shutdownAllowed, const std::vector<std::string>& scrollLines, std::uint32_t timeOut,
                    std::int32_t powerMode, const LogProc& logProc, const LockLoopOptions& loop)
 {
+    // Made before the lock screen, closed after it.
     SetLastError(ERROR_SUCCESS);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, kLockMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        if (mutex)
-            CloseHandle(mutex);
+    const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, kLockMutexName));
+    if (GetLastError() == ERROR_ALREADY_EXISTS)
         return;
-    }
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
-    std::unique_ptr<LockScreen> form;
-    BOOL screenSaverWas = FALSE;
-    LockEnd end(mutex, form, screenSaverWas);
-
-    form = std::make_unique<LockScreen>(application);
+    std::unique_ptr<LockScreen, EndLock> form(new LockScreen(application));
     form->pictureImage->SetPicture(picture);
     form->profileLabel->SetText(form->profileLabel->Text() + profileName);
     LockScreenLogic& logic = form->Logic();
@@ -95,7 +78,7 @@ void RunLockScreen(const ui::Bitmap& picture, const std::string& profileName, co
     logic.logProc = logProc;
 
     form->scrollPanel->Start();
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);
     form->Show();
     form->SetModalResult(ui::mrNone);
 

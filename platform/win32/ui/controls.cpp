@@ -17,7 +17,7 @@ Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle
                               0, 0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               GetModuleHandleA(nullptr), nullptr);
     if (handle_)
-        live::Count(live::Kind::Window, +1);
+        live::CountWindow(+1);
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
 
@@ -26,11 +26,7 @@ Control::~Control()
     if (IsWindow(handle_))
         DestroyWindow(handle_);
     if (handle_)
-        live::Count(live::Kind::Window, -1);
-    if (brush_) {
-        DeleteObject(brush_);
-        live::Count(live::Kind::Brush, -1);
-    }
+        live::CountWindow(-1);
 }
 
 void Control::ChangeId(int id)
@@ -71,14 +67,8 @@ void Control::SetFontColor(COLORREF color)
 
 void Control::SetColor(COLORREF color)
 {
-    if (brush_) {
-        DeleteObject(brush_);
-        live::Count(live::Kind::Brush, -1);
-    }
     color_ = color;
-    brush_ = CreateSolidBrush(color);
-    if (brush_)
-        live::Count(live::Kind::Brush, +1);
+    brush_.Reset(CreateSolidBrush(color));
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -255,8 +245,8 @@ void Button::Command(WORD code)
 void Button::DrawGlyph(HDC dc, int left, int top, int size) const
 {
     const bool ok = kind_ == ButtonKind::OK;
-    HPEN pen = CreatePen(PS_SOLID, std::max(2, size / 5), ok ? RGB(0, 128, 0) : RGB(192, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const platform::OwnedPen pen(CreatePen(PS_SOLID, std::max(2, size / 5), ok ? RGB(0, 128, 0) : RGB(192, 0, 0)));
+    const platform::SelectedObject selected(dc, pen.Get());
     if (ok) {
         // A tick: down to the lower third, then up to the top right corner.
         const POINT tick[] = {{left, top + size / 2},
@@ -269,8 +259,6 @@ void Button::DrawGlyph(HDC dc, int left, int top, int size) const
         MoveToEx(dc, left + size - 2, top + 1, nullptr);
         LineTo(dc, left, top + size - 1);
     }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 void Button::DrawItem(const DRAWITEMSTRUCT& item)
@@ -287,7 +275,7 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     }
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
 
-    HGDIOBJ oldFont = SelectObject(dc, GetFont().Handle());
+    const platform::SelectedObject font(dc, GetFont().Handle());
     const std::string caption = Text();
     SIZE extent{};
     GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
@@ -306,7 +294,6 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     const auto fontColor = FontColor();
     SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT));
     TextOutA(dc, x, middle - textHeight / 2, caption.c_str(), static_cast<int>(caption.size()));
-    SelectObject(dc, oldFont);
 
     if (item.itemState & ODS_FOCUS) {
         RECT focus = r;

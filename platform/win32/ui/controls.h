@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/graphics.h"
 
@@ -48,7 +49,7 @@ public:
     std::optional<COLORREF> FontColor() const { return fontColor_; }
     std::optional<COLORREF> Color() const { return color_; }
     // A brush of Color(), while it is set.
-    HBRUSH ColorBrush() const { return brush_; }
+    HBRUSH ColorBrush() const { return brush_.Get(); }
 
 protected:
     // A child window of a system class (or one of ours), visible, in the form's font.
@@ -80,7 +81,7 @@ private:
     const Font* font_;
     std::optional<COLORREF> fontColor_;
     std::optional<COLORREF> color_;
-    HBRUSH brush_ = nullptr;
+    platform::OwnedBrush brush_;
     bool visible_ = true;
     bool containerShown_ = true;
 };

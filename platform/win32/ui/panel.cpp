@@ -1,5 +1,7 @@
 #include "platform/win32/ui/panel.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -33,17 +35,15 @@ SIZE SizeOfIcon(HICON icon)
     ICONINFO info{};
     if (!icon || !GetIconInfo(icon, &info))
         return SIZE{0, 0};
+    // The icon's bitmaps are copies made for the caller.
+    const platform::OwnedBitmap color(info.hbmColor);
+    const platform::OwnedBitmap mask(info.hbmMask);
     BITMAP bitmap{};
-    SIZE size{0, 0};
-    if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bitmap, &bitmap))
-        size = SIZE{bitmap.bmWidth, bitmap.bmHeight};
-    else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bitmap, &bitmap))
-        size = SIZE{bitmap.bmWidth, bitmap.bmHeight / 2};  // AND mask above XOR mask
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    return size;
+    if (color && GetObjectA(color.Get(), sizeof bitmap, &bitmap))
+        return SIZE{bitmap.bmWidth, bitmap.bmHeight};
+    if (mask && GetObjectA(mask.Get(), sizeof bitmap, &bitmap))
+        return SIZE{bitmap.bmWidth, bitmap.bmHeight / 2};  // AND mask above XOR mask
+    return SIZE{0, 0};
 }
 
 }  // namespace
@@ -102,24 +102,17 @@ IconImage::IconImage(Form& parent, Panel& panel) : Control(parent, "STATIC", SS_
     SetParent(Handle(), panel.Handle());
 }
 
-IconImage::~IconImage()
-{
-    SendMessageA(Handle(), STM_SETICON, 0, 0);
-    if (icon_)
-        DestroyIcon(icon_);
-}
+IconImage::~IconImage() { SendMessageA(Handle(), STM_SETICON, 0, 0); }
 
 void IconImage::SetIcon(HICON icon)
 {
-    HICON copy = icon ? CopyIcon(icon) : nullptr;
-    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy), 0);
-    if (icon_)
-        DestroyIcon(icon_);
-    icon_ = copy;
+    platform::OwnedIcon copy(icon ? CopyIcon(icon) : nullptr);
+    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy.Get()), 0);
+    icon_ = std::move(copy);
     const SIZE size = IconSize();
     SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE IconImage::IconSize() const { return SizeOfIcon(icon_); }
+SIZE IconImage::IconSize() const { return SizeOfIcon(icon_.Get()); }
 
 }  // namespace ui

@@ -40,7 +40,7 @@ public:
     SIZE IconSize() const;
 
 private:
-    HICON icon_ = nullptr;
+    platform::OwnedIcon icon_;
 };
 
 }  // namespace ui

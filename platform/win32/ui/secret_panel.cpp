@@ -120,7 +120,7 @@ void SecretPanel::Draw(HDC dc, const RECT& area) const
     GetClientRect(Handle(), &client);
     const auto fontColor = FontColor();
     const COLORREF ink = fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT);
-    HGDIOBJ oldFont = SelectObject(dc, GetFont().Handle());
+    const platform::SelectedObject font(dc, GetFont().Handle());
     SetBkMode(dc, TRANSPARENT);
     int top = client.bottom - offset_;
     for (std::size_t i = 0; i < lines_.size(); ++i, top += lineHeight_) {
@@ -138,7 +138,6 @@ void SecretPanel::Draw(HDC dc, const RECT& area) const
             TextOutA(dc, left + layer.dx, top + 1 + layer.dx, line.c_str(), length);
         }
     }
-    SelectObject(dc, oldFont);
 }
 
 void SecretPanel::Paint()
@@ -150,16 +149,13 @@ void SecretPanel::Paint()
     const int height = area.bottom - area.top;
     if (width > 0 && height > 0) {
         // Drawn off screen first: the moving text does not flicker.
-        HDC memory = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
-        Draw(memory, area);
-        SetViewportOrgEx(memory, 0, 0, nullptr);
-        BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+        const platform::OwnedMemoryDc memory(CreateCompatibleDC(dc));
+        const platform::OwnedBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
+        const platform::SelectedObject canvas(memory.Get(), bitmap.Get());
+        SetViewportOrgEx(memory.Get(), -area.left, -area.top, nullptr);
+        Draw(memory.Get(), area);
+        SetViewportOrgEx(memory.Get(), 0, 0, nullptr);
+        BitBlt(dc, area.left, area.top, width, height, memory.Get(), 0, 0, SRCCOPY);
     }
     EndPaint(Handle(), &ps);
 }

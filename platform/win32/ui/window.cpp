@@ -44,7 +44,7 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
         self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         self->handle_ = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        live::Count(live::Kind::Window, +1);
+        live::CountWindow(+1);
     } else {
         self = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     }
@@ -61,7 +61,7 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
-        live::Count(live::Kind::Window, -1);
+        live::CountWindow(-1);
     }
     return result;
 }
