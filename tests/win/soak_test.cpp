@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "config/access_log.h"
+#include "platform/win32/ui/application.h"
 #include "platform/win32/ui/live_objects.h"
+#include "platform/win32/ui/window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/lock_session.h"
 
@@ -161,7 +163,10 @@ TEST_F(Soak, ManyLocksInOneProcessHoldNothingMoreThanTheFirst)
     config::AccessLog log(record, env);
     ASSERT_TRUE(LockAndUnlock(log));
     const ui::LiveObjectCounts afterFirst = ui::LiveObjects();
-    EXPECT_EQ(afterFirst.windows, 0) << "the lock screen's windows outlived it";
+    // The application's hidden window owns the forms and stays for the process's life; it is
+    // one of ours, so the tally counts it.
+    ASSERT_NE(ui::Window::FromHandle(ui::App().Handle()), nullptr);
+    EXPECT_EQ(afterFirst.windows, 1) << "the lock screen's windows outlived it";
     EXPECT_EQ(afterFirst.kernelHandles, 0) << "the lock's mutex or a file outlived it";
     EXPECT_EQ(afterFirst.deviceContexts, 0);
     EXPECT_EQ(afterFirst.pens, 0);

@@ -24,6 +24,7 @@
 #include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/choice_controls.h"
 #include "platform/win32/ui/form.h"
+#include "platform/win32/ui/panel.h"
 #include "platform/win32/ui/pickers.h"
 #include "platform/win32/ui/text_controls.h"
 #include "platform/win32/ui/tray_icon.h"
@@ -948,6 +949,54 @@ TEST(ApplicationWindow, TheFormsShowTheApplicationsIconAndItRestores)
     ui::App().Restore();
     EXPECT_FALSE(IsIconic(window));
     ShowWindow(window, SW_HIDE);
+}
+
+// ---- One window procedure for every window of ours
+
+TEST(WindowRouting, TheApplicationsWindowAndAPanelAreWindowsOfOurs)
+{
+    EXPECT_NE(ui::Window::FromHandle(ui::App().Handle()), nullptr);
+
+    ShownForm form;
+    ui::Panel& panel = form.Add<ui::Panel>();
+    panel.SetBounds(10, 10, 60, 40);
+    EXPECT_EQ(ui::Window::FromHandle(panel.Handle()), &panel);
+    ui::Edit& edit = form.Add<ui::Edit>("");
+    EXPECT_EQ(ui::Window::FromHandle(edit.Handle()), nullptr) << "a system class's window is not ours";
+
+    // The panel draws its bevels through its object: a raised outer one is light at the top
+    // left and dark at the bottom right.
+    panel.SetBevels(ui::Bevel::None, ui::Bevel::Raised);
+    const Pixels pixels = PrintClient(panel.Handle());
+    ASSERT_EQ(pixels.size(), 60u * 40u);
+    EXPECT_EQ(ColorOf(pixels[0]), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ColorOf(pixels[39 * 60 + 59]), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(ColorOf(pixels[20 * 60 + 30]), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(WindowRouting, AnExceptionFromAHandlerIsReportedAndTheWindowGoesOn)
+{
+    class ThrowingForm : public ui::Form {
+    protected:
+        LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_APP)
+                throw std::runtime_error("handler failed");
+            return ui::Form::HandleMessage(message, wParam, lParam);
+        }
+    };
+    std::vector<std::string> reports;
+    auto previous = ui::App().SetMessageBoxFunction([&](HWND, const std::string& text, const std::string&, UINT) {
+        reports.push_back(text);
+        return IDOK;
+    });
+    {
+        ThrowingForm form;
+        SendMessageA(form.Handle(), WM_APP, 0, 0);
+        EXPECT_TRUE(IsWindow(form.Handle()));
+    }
+    ui::App().SetMessageBoxFunction(std::move(previous));
+    EXPECT_EQ(reports, std::vector<std::string>{"handler failed"});
 }
 
 }  // namespace

@@ -233,8 +233,10 @@ Action* ToolBar::FindButton(int id) const
     return nullptr;
 }
 
-void ToolBar::ButtonClicked(int id)
+void ToolBar::Command(WORD code, int id)
 {
+    if (code != BN_CLICKED)
+        return;
     if (Action* action = FindButton(id))
         action->Execute();
 }

@@ -91,8 +91,8 @@ public:
     void Refresh();
 
 private:
-    friend class Form;
-    void ButtonClicked(int id);
+    // A click on a button comes as the toolbar's command with the button's id.
+    void Command(WORD code, int id) override;
     void Notify(NMHDR& header) override;
     void ParentResized() override;
     Action* FindButton(int id) const;

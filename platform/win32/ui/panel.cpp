@@ -49,13 +49,9 @@ SIZE SizeOfIcon(HICON icon)
 }  // namespace
 
 Panel::Panel(Form& parent)
-    : Control(parent, RegisteredClass(kPanelClass, &Panel::WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)),
-              WS_CLIPCHILDREN, 0, "", 0)
+    : Control(parent, OwnClass{kPanelClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)}, WS_CLIPCHILDREN)
 {
-    SetWindowLongPtrA(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
-
-Panel::~Panel() { SetWindowLongPtrA(Handle(), GWLP_USERDATA, 0); }
 
 void Panel::SetBevels(Bevel inner, Bevel outer)
 {
@@ -72,29 +68,26 @@ void Panel::Draw(HDC dc) const
     DrawBevel(dc, r, inner_);
 }
 
-LRESULT CALLBACK Panel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Panel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto* self = reinterpret_cast<const Panel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (self)
-            self->Draw(dc);
-        EndPaint(window, &paint);
+        HDC dc = BeginPaint(Handle(), &paint);
+        Draw(dc);
+        EndPaint(Handle(), &paint);
         return 0;
     }
     case WM_PRINTCLIENT: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         RECT r{};
-        GetClientRect(window, &r);
+        GetClientRect(Handle(), &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        if (self)
-            self->Draw(dc);
+        Draw(dc);
         return 0;
     }
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return Control::HandleMessage(message, wParam, lParam);
 }
 
 IconImage::IconImage(Form& parent, Panel& panel) : Control(parent, "STATIC", SS_ICON, 0, "", 0)

@@ -20,22 +20,9 @@ COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, Get
 
 }  // namespace
 
-const char* SecretPanel::RegisteredClass()
-{
-    return ui::RegisteredClass(kPanelClass, &SecretPanel::WndProc);
-}
+SecretPanel::SecretPanel(Form& parent) : Control(parent, OwnClass{kPanelClass, nullptr}, 0) { Measure(); }
 
-SecretPanel::SecretPanel(Form& parent) : Control(parent, RegisteredClass(), 0, 0, "", 0)
-{
-    SetWindowLongPtrA(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    Measure();
-}
-
-SecretPanel::~SecretPanel()
-{
-    Stop();
-    SetWindowLongPtrA(Handle(), GWLP_USERDATA, 0);
-}
+SecretPanel::~SecretPanel() { Stop(); }
 
 void SecretPanel::SetLines(const std::vector<std::string>& lines)
 {
@@ -160,29 +147,26 @@ void SecretPanel::Paint()
     EndPaint(Handle(), &ps);
 }
 
-LRESULT CALLBACK SecretPanel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT SecretPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<SecretPanel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self) {
-        switch (message) {
-        case WM_ERASEBKGND:
-            return 1;  // WM_PAINT covers every pixel
-        case WM_PAINT:
-            self->Paint();
-            return 0;
-        case WM_PRINTCLIENT: {
-            RECT client{};
-            GetClientRect(window, &client);
-            self->Draw(reinterpret_cast<HDC>(wParam), client);
-            return 0;
-        }
-        case WM_TIMER:
-            if (wParam == kStepTimer && self->active_)
-                self->Step();
-            return 0;
-        }
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_PRINTCLIENT: {
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        Draw(reinterpret_cast<HDC>(wParam), client);
+        return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kStepTimer && active_)
+            Step();
+        return 0;
+    }
+    return Control::HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

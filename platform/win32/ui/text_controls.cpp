@@ -57,7 +57,7 @@ void Memo::SetText(const std::string& text)
 
 bool Memo::ReadOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
 
-void Memo::Command(WORD code)
+void Memo::Command(WORD code, int)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();
@@ -112,7 +112,7 @@ void SpinEdit::ShowWindows(bool shown)
     ShowWindow(upDown_, shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void SpinEdit::Command(WORD code)
+void SpinEdit::Command(WORD code, int)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();

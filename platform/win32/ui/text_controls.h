@@ -33,7 +33,7 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
 
     bool settingText_ = false;
 };
@@ -55,7 +55,7 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
     void ShowWindows(bool shown) override;
 
     HWND upDown_;
