@@ -41,6 +41,8 @@ ConfigWindow::ConfigWindow(ui::Application& application)
     : ui::Form(application),
       application_(application),
       trayIcon_(Handle()),
+      mainTimer_(Handle(), kMainTimerId, kTimerInterval),
+      lockHotKey_(Handle(), HotKeyId),
       font_(FontAt("MS Sans Serif", -13)),
       memoFont_(FontAt("MS Sans Serif", -17)),
       menuImages_(16, 16)
@@ -52,6 +54,8 @@ ConfigWindow::ConfigWindow(ui::Application& application)
     SetCaption(application_.Title());
     trayIcon_.OnDblClick = [this] { RequestLock(); };
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
+    mainTimer_.OnTick = [this] { monitor_->MainTimerTimer(); };
+    lockHotKey_.OnPress = [this] { RequestLock(); };
 
     lock::ProgramDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
@@ -83,7 +87,7 @@ ConfigWindow::ConfigWindow(ui::Application& application)
     ShowRecord();
 
     monitor_->StartUpCheck();
-    SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
+    mainTimer_.Start();
 
     if (s.startUp)
         RequestLock();
@@ -91,8 +95,8 @@ ConfigWindow::ConfigWindow(ui::Application& application)
 
 ConfigWindow::~ConfigWindow()
 {
-    KillTimer(Handle(), kMainTimerId);
-    UnregisterHotKey(Handle(), HotKeyId);
+    mainTimer_.Stop();
+    lockHotKey_.Unregister();
     if (application_.MainForm() == this)
         application_.SetMainForm(nullptr);
 }
@@ -143,9 +147,9 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
     calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
     calls.setTimerEnabled = [this](bool enabled) {
         if (enabled)
-            SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
+            mainTimer_.Start();
         else
-            KillTimer(Handle(), kMainTimerId);
+            mainTimer_.Stop();
     };
     return calls;
 }
@@ -219,10 +223,8 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Close();
         return result;
     }
-    if (message == WM_HOTKEY && wParam == HotKeyId) {
-        RequestLock();
+    if (lockHotKey_.HandleMessage(message, wParam, lParam))
         return ui::Form::HandleMessage(message, wParam, lParam);
-    }
     if (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE)) {
         ToggleWindow(true);
         return 0;
@@ -242,10 +244,8 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
-    if (message == WM_TIMER && wParam == kMainTimerId) {
-        monitor_->MainTimerTimer();
+    if (mainTimer_.HandleMessage(message, wParam, lParam))
         return 0;
-    }
     if (trayIcon_.HandleMessage(message, wParam, lParam))
         return 0;
     return ui::Form::HandleMessage(message, wParam, lParam);
@@ -348,10 +348,9 @@ void ConfigWindow::ShowTrayMenu(POINT at)
 
 void ConfigWindow::RegisterLockHotKey(bool hasSender)
 {
-    UnregisterHotKey(Handle(), HotKeyId);
     const std::uint16_t value = hotKeyField_->Value();
     model_->Record().hotKey = value;
-    RegisterHotKey(Handle(), HotKeyId, platform::HotKeyModifiers(value), value & platform::kKeyMask);
+    lockHotKey_.Register(platform::HotKeyModifiers(value), value & platform::kKeyMask);
     if (value == lastHotKey_)
         return;
     lastHotKey_ = value;
@@ -363,9 +362,6 @@ void ConfigWindow::RegisterLockHotKey(bool hasSender)
 void ConfigWindow::UpdateStatusBar()
 {
     const Settings& s = model_->Record();
-    ui::Canvas formCanvas(Handle());
-    formCanvas.SetFont(GetFont());
-    const int average = dialogs::AverageCharWidth(formCanvas).width;
 
     // Called after every change of the modified state: Apply and Cancel follow it here.
     saveAction_->enabled = s.modified;
@@ -375,15 +371,6 @@ void ConfigWindow::UpdateStatusBar()
     statusBar_->SetPanelText(1, saveAction_->enabled ? "Yes" : "No");
     statusBar_->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
     statusBar_->SetPanelText(5, s.currentTimeLimit ? "On" : "Off");
-    ui::Canvas barCanvas(statusBar_->Handle());
-    barCanvas.SetFont(statusBar_->GetFont());
-    // Each panel also holds its edges and the bar's text margin (3 pixels a side, as the
-    // common controls draw it); without them the longer labels are cut.
-    int borders[3] = {};
-    SendMessageA(statusBar_->Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
-    const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
-    for (int panel = 0; panel <= 6; ++panel)
-        statusBar_->SetPanelWidth(panel, barCanvas.TextExtent(statusBar_->PanelText(panel)).cx + 2 * average + frame);
     statusBar_->SetPanelText(7, CurrentUserName);
 }
 

@@ -51,6 +51,13 @@ public:
     void SetEnabled(bool enabled) override;
     HWND UpDownHandle() const { return upDown_; }
 
+    // Typing takes digits only (pasting is not held to them).
+    void SetDigitsOnly(bool digitsOnly);
+    bool DigitsOnly() const;
+    // The most characters the user can type or paste.
+    void SetMaxLength(int length);
+    int MaxLength() const;
+
     // The user typed, or stepped the value with the arrows.
     std::function<void()> OnChange;
 
