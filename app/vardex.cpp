@@ -100,6 +100,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
 
     platform::HideFromTaskList(false);
-    DestroyIcon(icon);
     return 0;
 }

@@ -53,6 +53,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
       application_(application),
       lockMessage_(lockMessage),
       trayIcon_(Handle()),
+      mainTimer_(Handle(), kMainTimerId, kTimerInterval),
+      lockHotKey_(Handle(), HotKeyId),
       font_(FontAt("MS Sans Serif", -13)),
       memoFont_(FontAt("MS Sans Serif", -17)),
       menuImages_(16, 16)
@@ -64,6 +66,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
     SetCaption(application_.Title());
     trayIcon_.OnDblClick = [this] { RequestLock(); };
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
+    mainTimer_.OnTick = [this] { monitor_->Tick(); };
+    lockHotKey_.OnPress = [this] { RequestLock(); };
 
     lockState_.programDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
@@ -95,7 +99,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
     ShowRecord();
 
     monitor_->StartUpCheck();
-    SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
+    mainTimer_.Start();
 
     if (s.startUp)
         RequestLock();
@@ -103,8 +107,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
 
 ConfigWindow::~ConfigWindow()
 {
-    KillTimer(Handle(), kMainTimerId);
-    UnregisterHotKey(Handle(), HotKeyId);
+    mainTimer_.Stop();
+    lockHotKey_.Unregister();
     if (application_.MainForm() == this)
         application_.SetMainForm(nullptr);
 }
@@ -157,9 +161,9 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
     calls.warnHoursEnding = [this](const std::string& text) { trayIcon_.ShowBalloon(application_.Title(), text); };
     calls.setTimerEnabled = [this](bool enabled) {
         if (enabled)
-            SetTimer(Handle(), kMainTimerId, kTimerInterval, nullptr);
+            mainTimer_.Start();
         else
-            KillTimer(Handle(), kMainTimerId);
+            mainTimer_.Stop();
     };
     return calls;
 }
@@ -236,10 +240,8 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             EndRun();
         return 0;
     }
-    if (message == WM_HOTKEY && wParam == HotKeyId) {
-        RequestLock();
+    if (lockHotKey_.HandleMessage(message, wParam, lParam))
         return ui::Form::HandleMessage(message, wParam, lParam);
-    }
     if (lock::LockRunning() && IgnoredWhileLocked(message, wParam, lockMessage_))
         return 0;
     // Another program's close request, or the close box: the window hides, the program runs on.
@@ -263,10 +265,8 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
-    if (message == WM_TIMER && wParam == kMainTimerId) {
-        monitor_->Tick();
+    if (mainTimer_.HandleMessage(message, wParam, lParam))
         return 0;
-    }
     if (trayIcon_.HandleMessage(message, wParam, lParam))
         return 0;
     return ui::Form::HandleMessage(message, wParam, lParam);
@@ -409,10 +409,9 @@ void ConfigWindow::SaveSettings()
 
 void ConfigWindow::RegisterLockHotKey(bool edited)
 {
-    UnregisterHotKey(Handle(), HotKeyId);
     const std::uint16_t value = hotKeyField_->Value();
     model_->Record().hotKey = value;
-    RegisterHotKey(Handle(), HotKeyId, platform::HotKeyModifiers(value), value & platform::kKeyMask);
+    lockHotKey_.Register(platform::HotKeyModifiers(value), value & platform::kKeyMask);
     if (value == lastHotKey_)
         return;
     lastHotKey_ = value;
@@ -424,9 +423,6 @@ void ConfigWindow::RegisterLockHotKey(bool edited)
 void ConfigWindow::UpdateStatusBar()
 {
     const Settings& s = model_->Record();
-    ui::Canvas formCanvas(Handle());
-    formCanvas.SetFont(GetFont());
-    const int average = dialogs::AverageCharWidth(formCanvas).width;
 
     // Called after every change of the modified state: Apply and Cancel follow it here.
     saveAction_->enabled = s.modified;
@@ -436,15 +432,6 @@ void ConfigWindow::UpdateStatusBar()
     statusBar_->SetPanelText(1, saveAction_->enabled ? "Yes" : "No");
     statusBar_->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
     statusBar_->SetPanelText(5, s.currentTimeLimit ? "On" : "Off");
-    ui::Canvas barCanvas(statusBar_->Handle());
-    barCanvas.SetFont(statusBar_->GetFont());
-    // Each panel also holds its edges and the bar's text margin (3 pixels a side, as the
-    // common controls draw it); without them the longer labels are cut.
-    int borders[3] = {};
-    SendMessageA(statusBar_->Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
-    const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
-    for (int panel = 0; panel <= 6; ++panel)
-        statusBar_->SetPanelWidth(panel, barCanvas.TextExtent(statusBar_->PanelText(panel)).cx + 2 * average + frame);
     statusBar_->SetPanelText(7, currentUserName_);
 }
 

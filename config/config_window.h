@@ -17,9 +17,11 @@
 #include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/choice_controls.h"
 #include "platform/win32/ui/form.h"
+#include "platform/win32/ui/hot_key.h"
 #include "platform/win32/ui/image.h"
 #include "platform/win32/ui/pickers.h"
 #include "platform/win32/ui/text_controls.h"
+#include "platform/win32/ui/timer.h"
 #include "platform/win32/ui/tray_icon.h"
 
 namespace config {
@@ -101,6 +103,8 @@ private:
     std::unique_ptr<TimeRestrictionMonitor> monitor_;
     std::unique_ptr<AccessLog> log_;
     ui::TrayIcon trayIcon_;
+    ui::Timer mainTimer_;
+    ui::HotKey lockHotKey_;
     ui::Font font_;
     ui::Font memoFont_;
     ui::ImageList menuImages_;

@@ -2,6 +2,7 @@
 // pixels at 120 dots per inch, scaled to the screen's resolution.
 #include "config/config_window.h"
 #include "config/menu_images.h"
+#include "dialogs/password_dialogs.h"
 #include "dialogs/product.h"
 #include "lock/lock_driver.h"
 #include "lock/padlock_picture.h"
@@ -22,10 +23,8 @@ constexpr COLORREF kPurple = RGB(128, 0, 128);
 int ScreenDpi()
 {
     static const int dpi = [] {
-        HDC screen = GetDC(nullptr);
-        const int result = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return result;
+        const platform::WindowDc screen(nullptr);
+        return GetDeviceCaps(screen.Get(), LOGPIXELSY);
     }();
     return dpi;
 }
@@ -133,10 +132,16 @@ void ConfigWindow::CreateControls()
     statusBar_->SetPanelCount(8);
     const char* labels[] = {"Modified:", "", "Password:", "", "TimeLimit:", "", "User:", ""};
     const int widths[] = {60, 50, 70, 50, 70, 50, 40, 50};
+    // All but the last panel fit their texts, with an average character's room on either side.
+    ui::Canvas formCanvas(Handle());
+    formCanvas.SetFont(GetFont());
+    const int average = dialogs::AverageCharWidth(formCanvas).width;
     for (int panel = 0; panel < 8; ++panel) {
         statusBar_->SetPanelText(panel, labels[panel]);
         statusBar_->SetPanelWidth(panel, widths[panel]);
         statusBar_->SetPanelBevel(panel, panel % 2 == 1);
+        if (panel < 7)
+            statusBar_->FitPanelToText(panel, 2 * average);
     }
 
     pages_ = &Add<ui::PageControl>();
@@ -186,8 +191,8 @@ void ConfigWindow::CreateGeneralPage(const RECT& r)
     timeOutEdit_ = &Add<ui::SpinEdit>(15, 65535, 15);
     PlaceOnPage(GeneralPage, *timeOutEdit_, r, 210, 82, 84, 22);
     // Five digits hold the whole range, and the lock converts the text to a number.
-    SetWindowLongPtrA(timeOutEdit_->Handle(), GWL_STYLE, GetWindowLongPtrA(timeOutEdit_->Handle(), GWL_STYLE) | ES_NUMBER);
-    SendMessageA(timeOutEdit_->Handle(), EM_LIMITTEXT, 5, 0);
+    timeOutEdit_->SetDigitsOnly(true);
+    timeOutEdit_->SetMaxLength(5);
     timeOutEdit_->OnChange = [this] {
         model_->Record().timeOutText = timeOutEdit_->Text();
         Modified();

@@ -1,5 +1,7 @@
 #include "config/menu_images.h"
 
+#include "platform/win32/handles.h"
+
 namespace config {
 
 namespace {
@@ -275,16 +277,15 @@ COLORREF ColorOf(char letter)
 ui::Bitmap MenuPicture(MenuImage index)
 {
     ui::Bitmap picture(kMenuImageSize, kMenuImageSize);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, picture.Handle());
-    const Art& art = kPictures[index];
-    for (int y = 0; y < kMenuImageSize; ++y)
-        for (int x = 0; x < kMenuImageSize; ++x)
-            SetPixelV(dc, x, y, ColorOf(art[y][x]));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    {
+        const platform::WindowDc screen(nullptr);
+        const platform::OwnedMemoryDc dc(CreateCompatibleDC(screen.Get()));
+        const platform::SelectedObject canvas(dc.Get(), picture.Handle());
+        const Art& art = kPictures[index];
+        for (int y = 0; y < kMenuImageSize; ++y)
+            for (int x = 0; x < kMenuImageSize; ++x)
+                SetPixelV(dc.Get(), x, y, ColorOf(art[y][x]));
+    }
     return picture;
 }
 

@@ -7,6 +7,7 @@
 
 #include "lock/key_guard.h"
 #include "lock/lock_screen.h"
+#include "platform/win32/handles.h"
 
 namespace lock {
 
@@ -95,37 +96,33 @@ void CALLBACK Upkeep(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
-// The end of a lock, whichever way the loop was left.
-class LockEnd {
-public:
-    LockEnd(HANDLE mutex, std::unique_ptr<LockScreen>& form, BOOL& screenSaverWas)
-        : mutex_(mutex), form_(form), screenSaverWas_(screenSaverWas)
-    {
-    }
-    ~LockEnd()
-    {
-        if (form_) {
-            if (form_->Result() == LockResult::Unlocked) {
-                ShowIfFound(kDesktopClass);
-                ShowIfFound(kTaskbarClass);
-                ShowAllFound(kSecondaryTaskbarClass);
-            }
-            form_->Hide();
-            form_->scrollPanel->Stop();
-        }
-        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas_, 0);
-        form_.reset();
-        if (mutex_)
-            CloseHandle(mutex_);
-        running = nullptr;
-    }
-    LockEnd(const LockEnd&) = delete;
-    LockEnd& operator=(const LockEnd&) = delete;
+// Ends the lock with its screen, whichever way the loop was left: the desktop back if
+// unlocked, the screen hidden, its scroll stopped, the screen-saver flag off, then the
+// screen destroyed. It keeps the flag's earlier state the system handed back.
+struct EndLock {
+    BOOL screenSaverWas = FALSE;
 
-private:
-    HANDLE mutex_;
-    std::unique_ptr<LockScreen>& form_;
-    BOOL& screenSaverWas_;
+    void operator()(LockScreen* form)
+    {
+        if (form->Result() == LockResult::Unlocked) {
+            ShowIfFound(kDesktopClass);
+            ShowIfFound(kTaskbarClass);
+            ShowAllFound(kSecondaryTaskbarClass);
+        }
+        form->Hide();
+        form->scrollPanel->Stop();
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas, 0);
+        delete form;
+    }
+};
+
+// Marks the lock as this program's own for as long as it runs, its mutex and screen included.
+struct RunningMark {
+    RunningLock lock;
+    RunningMark() { running = &lock; }
+    ~RunningMark() { running = nullptr; }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
 };
 
 }  // namespace
@@ -134,18 +131,14 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
 {
     if (running)
         return;
-    RunningLock thisLock;
-    running = &thisLock;
-    // Created for the screen-saver program to see; whoever else holds the name, we lock.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, kLockMutexName);
+    const RunningMark mark;
+    // Created for the screen-saver program to see; whoever else holds the name, we lock. Made
+    // before the lock screen, closed after it.
+    const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, kLockMutexName));
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
-    std::unique_ptr<LockScreen> form;
-    BOOL screenSaverWas = FALSE;
-    LockEnd end(mutex, form, screenSaverWas);
-
-    form = std::make_unique<LockScreen>(state, application);
-    thisLock.form = form.get();
+    std::unique_ptr<LockScreen, EndLock> form(new LockScreen(state, application));
+    running->form = form.get();
     if (request.picture)
         form->pictureImage->SetPicture(*request.picture);
     form->profileLabel->SetText(form->profileLabel->Text() + request.profileName);
@@ -163,7 +156,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     logic.passwordAccepted = loop.passwordAccepted;
 
     form->scrollPanel->Start();
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &screenSaverWas, 0);
+    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);
     form->Show();
     form->SetResult(LockResult::None);
     // Declared after the lock's end, so both go before it: no key held, no upkeep, once it is over.

@@ -1,6 +1,7 @@
 #include "lock/padlock_picture.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace lock {
@@ -17,9 +18,9 @@ constexpr RECT kPadlockSquare{30, 5, 121, 96};
 void DrawPadlock(HDC dc)
 {
     // The shackle: a thick grey arch standing on the body.
-    HPEN shackle = CreatePen(PS_SOLID, 10, RGB(170, 170, 180));
-    HGDIOBJ oldPen = SelectObject(dc, shackle);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const platform::OwnedPen shackle(CreatePen(PS_SOLID, 10, RGB(170, 170, 180)));
+    const platform::SelectedObject shacklePen(dc, shackle.Get());
+    const platform::SelectedObject noFill(dc, GetStockObject(NULL_BRUSH));
     Arc(dc, 49, 10, 101, 62, 101, 36, 49, 36);
     MoveToEx(dc, 49, 36, nullptr);
     LineTo(dc, 49, 50);
@@ -27,28 +28,24 @@ void DrawPadlock(HDC dc)
     LineTo(dc, 101, 50);
 
     // The body: a gold block with a darker rim.
-    HPEN rim = CreatePen(PS_SOLID, 2, RGB(140, 100, 10));
-    HBRUSH gold = CreateSolidBrush(RGB(218, 165, 32));
-    SelectObject(dc, rim);
-    SelectObject(dc, gold);
-    RoundRect(dc, 35, 46, 116, 96, 10, 10);
+    const platform::OwnedPen rim(CreatePen(PS_SOLID, 2, RGB(140, 100, 10)));
+    const platform::OwnedBrush gold(CreateSolidBrush(RGB(218, 165, 32)));
+    {
+        const platform::SelectedObject rimPen(dc, rim.Get());
+        const platform::SelectedObject goldFill(dc, gold.Get());
+        RoundRect(dc, 35, 46, 116, 96, 10, 10);
+    }
 
     // The keyhole.
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    const platform::SelectedObject noPen(dc, GetStockObject(NULL_PEN));
+    const platform::SelectedObject blackFill(dc, GetStockObject(BLACK_BRUSH));
     Ellipse(dc, 69, 58, 82, 71);
     const POINT slot[] = {{72, 68}, {79, 68}, {81, 86}, {70, 86}};
     Polygon(dc, slot, 4);
-
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(gold);
-    DeleteObject(rim);
-    DeleteObject(shackle);
 }
 
 // A top-down 32-bit DIB section; bits receives its pixels, 0x00RRGGBB.
-HBITMAP NewDib(HDC screen, int width, int height, std::uint32_t*& bits)
+platform::OwnedBitmap NewDib(HDC screen, int width, int height, std::uint32_t*& bits)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -58,7 +55,7 @@ HBITMAP NewDib(HDC screen, int width, int height, std::uint32_t*& bits)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* pixels = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    platform::OwnedBitmap dib(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
     bits = static_cast<std::uint32_t*>(pixels);
     return dib;
 }
@@ -68,41 +65,39 @@ HBITMAP NewDib(HDC screen, int width, int height, std::uint32_t*& bits)
 ui::Bitmap PadlockPicture()
 {
     ui::Bitmap picture(kWidth, kHeight);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ oldBitmap = SelectObject(dc, picture.Handle());
-
-    RECT all{0, 0, kWidth, kHeight};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    DrawPadlock(dc);
-
-    SelectObject(dc, oldBitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    {
+        const platform::WindowDc screen(nullptr);
+        const platform::OwnedMemoryDc dc(CreateCompatibleDC(screen.Get()));
+        const platform::SelectedObject canvas(dc.Get(), picture.Handle());
+        RECT all{0, 0, kWidth, kHeight};
+        FillRect(dc.Get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        DrawPadlock(dc.Get());
+    }
     return picture;
 }
 
-HICON PadlockIcon(int size)
+platform::OwnedIcon PadlockIcon(int size)
 {
     if (size <= 0)
-        return nullptr;
+        return {};
     // GDI draws without smoothing: draw eight times larger on a colour the padlock lacks,
     // then let each icon pixel's coverage of the padlock be its opacity.
     constexpr int kSamples = 8;
     constexpr std::uint32_t kKey = 0x00FF00FF;
     const int big = size * kSamples;
 
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
+    const platform::WindowDc screen(nullptr);
+    const platform::OwnedMemoryDc memory(CreateCompatibleDC(screen.Get()));
+    HDC dc = memory.Get();
     std::uint32_t* large = nullptr;
-    HBITMAP largeDib = NewDib(screen, big, big, large);
+    const platform::OwnedBitmap largeDib = NewDib(screen.Get(), big, big, large);
     std::uint32_t* color = nullptr;
-    HBITMAP colorDib = NewDib(screen, size, size, color);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-    HICON icon = nullptr;
+    const platform::OwnedBitmap colorDib = NewDib(screen.Get(), size, size, color);
+    const platform::OwnedBitmap mask(CreateBitmap(size, size, 1, 1, nullptr));
+    platform::OwnedIcon icon;
 
     if (dc && largeDib && colorDib && mask) {
-        HGDIOBJ old = SelectObject(dc, largeDib);
+        std::optional<platform::SelectedObject> drawing(std::in_place, dc, largeDib.Get());
         for (int i = 0; i < big * big; ++i)
             large[i] = kKey;
         SetMapMode(dc, MM_ANISOTROPIC);
@@ -141,25 +136,16 @@ HICON PadlockIcon(int size)
                 color[y * size + x] = pixel;
             }
         }
-        SetBitmapBits(mask, static_cast<LONG>(maskBits.size()), maskBits.data());
-        SelectObject(dc, old);
+        SetBitmapBits(mask.Get(), static_cast<LONG>(maskBits.size()), maskBits.data());
+        drawing.reset();
 
+        // The icon gets copies of the bitmaps: ours go when this ends.
         ICONINFO info{};
         info.fIcon = TRUE;
-        info.hbmMask = mask;
-        info.hbmColor = colorDib;
-        icon = CreateIconIndirect(&info);
+        info.hbmMask = mask.Get();
+        info.hbmColor = colorDib.Get();
+        icon.Reset(CreateIconIndirect(&info));
     }
-
-    if (mask)
-        DeleteObject(mask);
-    if (colorDib)
-        DeleteObject(colorDib);
-    if (largeDib)
-        DeleteObject(largeDib);
-    if (dc)
-        DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     return icon;
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/image.h"
 
 namespace lock {
@@ -11,8 +12,8 @@ namespace lock {
 // A closed padlock on black, 150 x 100 pixels.
 ui::Bitmap PadlockPicture();
 
-// The padlock alone, size x size pixels, transparent around it, edges smoothed.
-// The caller destroys it with DestroyIcon.
-HICON PadlockIcon(int size);
+// The padlock alone, size x size pixels, transparent around it, edges smoothed; none for a
+// size below 1.
+platform::OwnedIcon PadlockIcon(int size);
 
 }  // namespace lock

@@ -2,26 +2,10 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/win32/handles.h"
 
 namespace platform {
 namespace {
-
-// Closes a file handle on every path out.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle()
-    {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
 
 int LastErrorCode()
 {
@@ -33,14 +17,14 @@ class Win32Files : public FileSystem {
 public:
     std::string ReadAll(const std::string& path) override
     {
-        FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!f.valid()) throw FileError(LastErrorCode(), path);
+        if (!f) throw FileError(LastErrorCode(), path);
         std::string content;
         char buffer[16384];
         DWORD got = 0;
         for (;;) {
-            if (!ReadFile(f.get(), buffer, sizeof buffer, &got, nullptr)) throw FileError(LastErrorCode(), path);
+            if (!ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr)) throw FileError(LastErrorCode(), path);
             if (got == 0) break;
             content.append(buffer, got);
         }
@@ -49,26 +33,26 @@ public:
 
     void WriteAll(const std::string& path, const std::string& content) override
     {
-        FileHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+        const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr));
-        if (!f.valid()) throw FileError(LastErrorCode(), path);
+        if (!f) throw FileError(LastErrorCode(), path);
         DWORD written = 0;
         if (!content.empty() &&
-            (!WriteFile(f.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
+            (!WriteFile(f.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
              written != content.size()))
             throw FileError(LastErrorCode(), path);
     }
 
     void AppendText(const std::string& path, const std::string& text) override
     {
-        FileHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!f.valid()) throw FileError(LastErrorCode(), path);
+        if (!f) throw FileError(LastErrorCode(), path);
         LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(f.get(), zero, nullptr, FILE_END)) throw FileError(LastErrorCode(), path);
+        if (!SetFilePointerEx(f.Get(), zero, nullptr, FILE_END)) throw FileError(LastErrorCode(), path);
         DWORD written = 0;
         if (!text.empty() &&
-            (!WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+            (!WriteFile(f.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
              written != text.size()))
             throw FileError(LastErrorCode(), path);
     }

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/system_win32.h"
 #include "platform/win32/system_time_win32.h"
 
@@ -11,8 +12,9 @@ namespace platform {
 
 bool EnablePrivilege(const std::string& name, bool enable)
 {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened)) return false;
+    const OwnedHandle token(opened);
     bool done = false;
     LUID id;
     if (LookupPrivilegeValueA(nullptr, name.c_str(), &id)) {
@@ -24,10 +26,9 @@ bool EnablePrivilege(const std::string& name, bool enable)
         static_assert(sizeof previous == 16, "one privilege entry");
         DWORD previousLength = 0;
         // Success with ERROR_NOT_ALL_ASSIGNED means the token does not hold the privilege.
-        done = AdjustTokenPrivileges(token, FALSE, &state, sizeof previous, &previous, &previousLength) &&
+        done = AdjustTokenPrivileges(token.Get(), FALSE, &state, sizeof previous, &previous, &previousLength) &&
                GetLastError() == ERROR_SUCCESS;
     }
-    CloseHandle(token);
     return done;
 }
 

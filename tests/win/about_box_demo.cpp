@@ -36,11 +36,10 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     ui::App().SetTitle("Vardex");
     // The program's own icon, as vardex.exe carries it.
-    HICON icon = lock::PadlockIcon(GetSystemMetrics(SM_CXICON));
-    ui::App().SetIcon(icon);
+    const platform::OwnedIcon icon = lock::PadlockIcon(GetSystemMetrics(SM_CXICON));
+    ui::App().SetIcon(icon.Get());
     SetTimer(nullptr, 0, 500, Report);
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, PressOk);
     dialogs::ShowAboutBox();
-    DestroyIcon(icon);
     return 0;
 }

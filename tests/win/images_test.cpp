@@ -96,7 +96,8 @@ TEST(PadlockIcon, ThePadlockAtTheAskedSizeWithTheGroundShowingAroundIt)
 
     for (int size : {16, 32, 48}) {
         SCOPED_TRACE(size);
-        HICON icon = lock::PadlockIcon(size);
+        const platform::OwnedIcon owned = lock::PadlockIcon(size);
+        HICON icon = owned.Get();
         ASSERT_NE(icon, nullptr);
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));
@@ -130,7 +131,6 @@ TEST(PadlockIcon, ThePadlockAtTheAskedSizeWithTheGroundShowingAroundIt)
             EXPECT_TRUE(Near(at(0.2, 0.85), gold, 24));
             EXPECT_TRUE(Near(at(0.8, 0.6), gold, 24));
         }
-        DestroyIcon(icon);
     }
 }
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "config/access_log.h"
+#include "platform/win32/ui/application.h"
 #include "platform/win32/ui/live_objects.h"
+#include "platform/win32/ui/window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/lock_session.h"
 
@@ -25,7 +27,8 @@ namespace ui {
 void PrintTo(const LiveObjectCounts& c, std::ostream* out)
 {
     *out << "{windows " << c.windows << ", fonts " << c.fonts << ", brushes " << c.brushes << ", bitmaps "
-         << c.bitmaps << "}";
+         << c.bitmaps << ", pens " << c.pens << ", icons " << c.icons << ", device contexts " << c.deviceContexts
+         << ", kernel handles " << c.kernelHandles << "}";
 }
 
 }  // namespace ui
@@ -160,7 +163,13 @@ TEST_F(Soak, ManyLocksInOneProcessHoldNothingMoreThanTheFirst)
     config::AccessLog log(record, env);
     ASSERT_TRUE(LockAndUnlock(log));
     const ui::LiveObjectCounts afterFirst = ui::LiveObjects();
-    EXPECT_EQ(afterFirst.windows, 0) << "the lock screen's windows outlived it";
+    // The application's hidden window owns the forms and stays for the process's life; it is
+    // one of ours, so the tally counts it.
+    ASSERT_NE(ui::Window::FromHandle(ui::App().Handle()), nullptr);
+    EXPECT_EQ(afterFirst.windows, 1) << "the lock screen's windows outlived it";
+    EXPECT_EQ(afterFirst.kernelHandles, 0) << "the lock's mutex or a file outlived it";
+    EXPECT_EQ(afterFirst.deviceContexts, 0);
+    EXPECT_EQ(afterFirst.pens, 0);
 
     const std::string procDir = OwnProcDir();
     ASSERT_FALSE(procDir.empty()) << "this process is not found under Z:\\proc";
@@ -176,11 +185,12 @@ TEST_F(Soak, ManyLocksInOneProcessHoldNothingMoreThanTheFirst)
     }
     const LinuxView end = ReadLinuxView(procDir);
     const SIZE_T endWorkingSetKb = WorkingSetKb();
-    std::printf("tally %ld windows, %ld fonts, %ld brushes, %ld bitmaps\n"
+    std::printf("tally %ld windows, %ld fonts, %ld brushes, %ld bitmaps, %ld pens, %ld icons, %ld DCs, %ld handles\n"
                 "%s\n"
                 "after %d locks: VmRSS %ld kB, %ld fds, working set %lu kB\n"
                 "after %d locks: VmRSS %ld kB, %ld fds, working set %lu kB\n",
-                afterFirst.windows, afterFirst.fonts, afterFirst.brushes, afterFirst.bitmaps, procDir.c_str(),
+                afterFirst.windows, afterFirst.fonts, afterFirst.brushes, afterFirst.bitmaps, afterFirst.pens,
+                afterFirst.icons, afterFirst.deviceContexts, afterFirst.kernelHandles, procDir.c_str(),
                 kWarmUpCycles,
                 warm.rssKb, warm.fds, static_cast<unsigned long>(warmWorkingSetKb), kCycles, end.rssKb, end.fds,
                 static_cast<unsigned long>(endWorkingSetKb));

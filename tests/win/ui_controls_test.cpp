@@ -24,8 +24,11 @@
 #include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/choice_controls.h"
 #include "platform/win32/ui/form.h"
+#include "platform/win32/ui/hot_key.h"
+#include "platform/win32/ui/panel.h"
 #include "platform/win32/ui/pickers.h"
 #include "platform/win32/ui/text_controls.h"
+#include "platform/win32/ui/timer.h"
 #include "platform/win32/ui/tray_icon.h"
 #include "tests/support/input.h"
 #include "tests/support/pixels.h"
@@ -289,6 +292,39 @@ TEST(SpinEdit, ArrowsStepWithinTheRangeAndFireOnChange)
     TypeChars(spin.Handle(), "42");
     Pump();
     EXPECT_EQ(spin.Text(), "42");
+}
+
+TEST(SpinEdit, DigitsOnlyAndAMaximumLengthHoldWhatTheUserTypes)
+{
+    ShownForm form;
+    ui::SpinEdit& spin = form.Add<ui::SpinEdit>(15, 65535, 15);
+    spin.SetBounds(10, 10, 80, 21);
+    EXPECT_FALSE(spin.DigitsOnly());
+    spin.SetDigitsOnly(true);
+    spin.SetMaxLength(5);
+    EXPECT_TRUE(spin.DigitsOnly());
+    EXPECT_EQ(spin.MaxLength(), 5);
+
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {{"4a2", "42"}, {"-7", "7"}, {"1234567", "12345"}, {"65535", "65535"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        spin.SetText("");
+        spin.SetFocus();
+        TypeChars(spin.Handle(), c.typed);
+        Pump(30);
+        EXPECT_EQ(spin.Text(), c.shown);
+    }
+
+    // Taken back, letters come through again.
+    spin.SetDigitsOnly(false);
+    spin.SetText("");
+    TypeChars(spin.Handle(), "4a");
+    Pump(30);
+    EXPECT_EQ(spin.Text(), "4a");
 }
 
 TEST(CompositeControls, CarryTheirPartsAlongWhenHiddenOrDisabled)
@@ -593,6 +629,45 @@ TEST(StatusBar, PanelsOfGivenWidthsWithCentredTextsAndOptionalBevels)
     const SIZE client = form.ClientSize();
     EXPECT_EQ(r.bottom, client.cy);
     EXPECT_EQ(r.right - r.left, client.cx);
+}
+
+TEST(StatusBar, AFittedPanelFollowsItsTextAndTheOthersKeepTheirWidths)
+{
+    ShownForm form;
+    ui::StatusBar& bar = form.Add<ui::StatusBar>();
+    bar.SetPanelCount(3);
+    for (int i = 0; i < 3; ++i)
+        bar.SetPanelWidth(i, 70);
+    constexpr int kMargin = 10;
+    bar.SetPanelText(0, "Off");
+    bar.FitPanelToText(0, kMargin);
+
+    auto textWidth = [&](const std::string& text) {
+        ui::Canvas canvas(bar.Handle());
+        canvas.SetFont(bar.GetFont());
+        return static_cast<int>(canvas.TextExtent(text).cx);
+    };
+    auto edges = [&] {
+        std::vector<int> e(3);
+        SendMessageA(bar.Handle(), SB_GETPARTS, 3, reinterpret_cast<LPARAM>(e.data()));
+        return e;
+    };
+    const int shortWidth = bar.PanelWidth(0);
+    EXPECT_GE(shortWidth, textWidth("Off") + kMargin) << "the text and the margin fit";
+    EXPECT_EQ(edges()[0], shortWidth);
+
+    const std::string longer = "TimeLimit: Disable";
+    bar.SetPanelText(0, longer);
+    EXPECT_EQ(bar.PanelWidth(0) - shortWidth, textWidth(longer) - textWidth("Off"))
+        << "the panel grows by the text's growth";
+    EXPECT_EQ(edges()[0], bar.PanelWidth(0));
+    EXPECT_EQ(edges()[1], bar.PanelWidth(0) + 70) << "a panel that is not fitted keeps its width";
+    EXPECT_EQ(bar.PanelWidth(1), 70);
+
+    // The whole text shows: the status bar's own text rectangle holds it.
+    RECT part{};
+    SendMessageA(bar.Handle(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+    EXPECT_GE(part.right - part.left, textWidth(longer));
 }
 
 ui::Bitmap Square(COLORREF color)
@@ -948,6 +1023,140 @@ TEST(ApplicationWindow, TheFormsShowTheApplicationsIconAndItRestores)
     ui::App().Restore();
     EXPECT_FALSE(IsIconic(window));
     ShowWindow(window, SW_HIDE);
+}
+
+// ---- One window procedure for every window of ours
+
+TEST(WindowRouting, TheApplicationsWindowAndAPanelAreWindowsOfOurs)
+{
+    EXPECT_NE(ui::Window::FromHandle(ui::App().Handle()), nullptr);
+
+    ShownForm form;
+    ui::Panel& panel = form.Add<ui::Panel>();
+    panel.SetBounds(10, 10, 60, 40);
+    EXPECT_EQ(ui::Window::FromHandle(panel.Handle()), &panel);
+    ui::Edit& edit = form.Add<ui::Edit>("");
+    EXPECT_EQ(ui::Window::FromHandle(edit.Handle()), nullptr) << "a system class's window is not ours";
+
+    // The panel draws its bevels through its object: a raised outer one is light at the top
+    // left and dark at the bottom right.
+    panel.SetBevels(ui::Bevel::None, ui::Bevel::Raised);
+    const Pixels pixels = PrintClient(panel.Handle());
+    ASSERT_EQ(pixels.size(), 60u * 40u);
+    EXPECT_EQ(ColorOf(pixels[0]), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(ColorOf(pixels[39 * 60 + 59]), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(ColorOf(pixels[20 * 60 + 30]), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST(WindowRouting, AnExceptionFromAHandlerIsReportedAndTheWindowGoesOn)
+{
+    class ThrowingForm : public ui::Form {
+    protected:
+        LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_APP)
+                throw std::runtime_error("handler failed");
+            return ui::Form::HandleMessage(message, wParam, lParam);
+        }
+    };
+    std::vector<std::string> reports;
+    auto previous = ui::App().SetMessageBoxFunction([&](HWND, const std::string& text, const std::string&, UINT) {
+        reports.push_back(text);
+        return IDOK;
+    });
+    {
+        ThrowingForm form;
+        SendMessageA(form.Handle(), WM_APP, 0, 0);
+        EXPECT_TRUE(IsWindow(form.Handle()));
+    }
+    ui::App().SetMessageBoxFunction(std::move(previous));
+    EXPECT_EQ(reports, std::vector<std::string>{"handler failed"});
+}
+
+// ---- Timer and hot key
+
+// A hidden form to own timers and hot keys, which hands each message to them.
+class MessageForm : public ui::Form {
+public:
+    std::function<bool(UINT, WPARAM, LPARAM)> listener;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (listener && listener(message, wParam, lParam))
+            return 0;
+        return ui::Form::HandleMessage(message, wParam, lParam);
+    }
+};
+
+TEST(Timer, TicksWhileRunningAndOnlyForItsOwnId)
+{
+    MessageForm form;
+    ui::Timer timer(form.Handle(), 7, 20);
+    ui::Timer other(form.Handle(), 8, 20);
+    int ticks = 0;
+    int otherTicks = 0;
+    timer.OnTick = [&] { ++ticks; };
+    other.OnTick = [&] { ++otherTicks; };
+    form.listener = [&](UINT m, WPARAM w, LPARAM l) { return timer.HandleMessage(m, w, l) || other.HandleMessage(m, w, l); };
+
+    EXPECT_FALSE(timer.Running());
+    Pump(100);
+    EXPECT_EQ(ticks, 0) << "a timer not started does not tick";
+    timer.Start();
+    EXPECT_TRUE(timer.Running());
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }));
+    EXPECT_EQ(otherTicks, 0);
+
+    timer.Stop();
+    EXPECT_FALSE(timer.Running());
+    Pump(30);  // a tick already queued may still come
+    const int stoppedAt = ticks;
+    Pump(150);
+    EXPECT_EQ(ticks, stoppedAt) << "a stopped timer is silent";
+
+    {
+        ui::Timer ending(form.Handle(), 9, 20);
+        ending.Start();
+    }
+    int lateTicks = 0;
+    form.listener = [&](UINT m, WPARAM w, LPARAM) { return m == WM_TIMER && w == 9 && ++lateTicks; };
+    Pump(150);
+    EXPECT_EQ(lateTicks, 0) << "a timer's end stops it";
+}
+
+TEST(HotKey, HoldsItsCombinationSystemWideUntilItEnds)
+{
+    MessageForm form;
+    MessageForm another;
+    constexpr UINT kKey = VK_F9;
+    constexpr UINT kModifiers = MOD_CONTROL | MOD_ALT;
+    ui::HotKey rival(another.Handle(), 2);
+    {
+        ui::HotKey hotKey(form.Handle(), 1);
+        ASSERT_TRUE(hotKey.Register(kModifiers, kKey));
+        EXPECT_TRUE(hotKey.Registered());
+        EXPECT_FALSE(rival.Register(kModifiers, kKey)) << "the combination is taken";
+        EXPECT_FALSE(rival.Registered());
+
+        // Registering another combination gives the first one up.
+        ASSERT_TRUE(hotKey.Register(kModifiers, VK_F10));
+        EXPECT_TRUE(rival.Register(kModifiers, kKey));
+        rival.Unregister();
+        EXPECT_FALSE(rival.Registered());
+
+        int presses = 0;
+        hotKey.OnPress = [&] { ++presses; };
+        form.listener = [&](UINT m, WPARAM w, LPARAM l) { return hotKey.HandleMessage(m, w, l); };
+        PostMessageA(form.Handle(), WM_HOTKEY, 2, MAKELPARAM(kModifiers, VK_F10));
+        Pump(30);
+        EXPECT_EQ(presses, 0) << "another hot key's message";
+        PostMessageA(form.Handle(), WM_HOTKEY, 1, MAKELPARAM(kModifiers, VK_F10));
+        Pump(30);
+        EXPECT_EQ(presses, 1);
+        form.listener = nullptr;
+    }
+    EXPECT_TRUE(rival.Register(kModifiers, VK_F10)) << "a hot key's end gives its combination up";
 }
 
 }  // namespace

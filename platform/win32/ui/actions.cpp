@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/shortcut.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/form.h"
 
 namespace ui {
@@ -216,10 +217,9 @@ void Menu::DrawPicture(const DRAWITEMSTRUCT& item)
     const int y = (item.rcItem.top + item.rcItem.bottom - height) / 2;
     if (item.itemState & (ODS_GRAYED | ODS_DISABLED)) {
         // Embossed, as the system draws a disabled picture.
-        HICON icon = ImageList_GetIcon(images, action->imageIndex, ILD_NORMAL);
-        DrawStateA(item.hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, x, y, width, height,
+        const platform::OwnedIcon icon(ImageList_GetIcon(images, action->imageIndex, ILD_NORMAL));
+        DrawStateA(item.hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.Get()), 0, x, y, width, height,
                    DST_ICON | DSS_DISABLED);
-        DestroyIcon(icon);
     } else {
         ImageList_Draw(images, action->imageIndex, item.hDC, x, y, ILD_TRANSPARENT);
     }

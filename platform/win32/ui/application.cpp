@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "platform/win32/shell_win32.h"
-#include "platform/win32/ui/form.h"
 #include "platform/win32/ui/window.h"
 
 namespace ui {
@@ -38,7 +37,38 @@ int SystemMessageBox(HWND owner, const std::string& text, const std::string& cap
     return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
 }
 
+void ReportToApplication(const std::exception& e) { App().HandleException(e); }
+
 }  // namespace
+
+// Never shown: it owns the forms, so they stay off the taskbar's own entries.
+class Application::OwnerWindow : public Window {
+public:
+    explicit OwnerWindow(const std::string& title)
+    {
+        WindowArgs args;
+        args.className = kApplicationClass;
+        args.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        args.text = title;
+        args.background = nullptr;
+        Create(args);
+    }
+
+protected:
+    // It owns every form: closed, it would take them all with it. Only the system commands
+    // the program posts to it itself (screen saver, monitor power) are carried out.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLOSE)
+            return 0;
+        if (message == WM_SYSCOMMAND) {
+            const WPARAM command = wParam & 0xFFF0;
+            if (command != SC_SCREENSAVE && command != SC_MONITORPOWER)
+                return 0;
+        }
+        return Window::HandleMessage(message, wParam, lParam);
+    }
+};
 
 Application::Application()
     : title_(ProgramName()),
@@ -46,79 +76,48 @@ Application::Application()
       messageBox_(SystemMessageBox)
 {
     InitCommonControlClasses();
+    Window::SetExceptionReport(&ReportToApplication);
 }
 
-Application::~Application()
-{
-    if (handle_)
-        DestroyWindow(handle_);
-}
+Application::~Application() = default;
 
 void Application::SetTitle(const std::string& title)
 {
     title_ = title;
-    if (handle_)
-        SetWindowTextA(handle_, title_.c_str());
+    if (window_)
+        SetWindowTextA(window_->Handle(), title_.c_str());
 }
 
 HWND Application::Handle()
 {
-    if (!handle_) {
-        // Never shown: it owns the forms, so they stay off the taskbar's own entries.
-        CreateWindowExA(0, RegisteredClass(kApplicationClass, &Application::WindowProc), title_.c_str(),
-                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr,
-                        GetModuleHandleA(nullptr), this);
-        SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-        SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    if (!window_) {
+        window_ = std::make_unique<OwnerWindow>(title_);
+        SendMessageA(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+        SendMessageA(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     }
-    return handle_;
-}
-
-LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<Application*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->handle_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<Application*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_NCDESTROY && self) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        self->handle_ = nullptr;
-    }
-    // It owns every form: closed, it would take them all with it. Only the system commands
-    // the program posts to it itself (screen saver, monitor power) are carried out.
-    if (message == WM_CLOSE)
-        return 0;
-    if (message == WM_SYSCOMMAND) {
-        const WPARAM command = wParam & 0xFFF0;
-        if (command != SC_SCREENSAVE && command != SC_MONITORPOWER)
-            return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return window_->Handle();
 }
 
 void Application::Restore()
 {
-    if (handle_ && IsIconic(handle_))
-        ShowWindow(handle_, SW_RESTORE);
+    if (window_ && IsIconic(window_->Handle()))
+        ShowWindow(window_->Handle(), SW_RESTORE);
 }
 
 void Application::SetIcon(HICON icon)
 {
     icon_ = icon;
-    if (!handle_)
+    if (!window_)
         return;
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-    EnumThreadWindows(GetCurrentThreadId(), &Application::ShowIconOnForm, reinterpret_cast<LPARAM>(this));
+    SendMessageA(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    EnumThreadWindows(GetCurrentThreadId(), &Application::ShowIconOnWindow, reinterpret_cast<LPARAM>(this));
 }
 
-BOOL CALLBACK Application::ShowIconOnForm(HWND window, LPARAM application)
+BOOL CALLBACK Application::ShowIconOnWindow(HWND window, LPARAM application)
 {
-    auto* app = reinterpret_cast<Application*>(application);
-    if (auto* form = dynamic_cast<Form*>(Window::FromHandle(window)); form && &form->GetApplication() == app)
-        form->ShowApplicationIcon();
+    if (Window* shown = Window::FromHandle(window))
+        shown->ApplicationIconChanged(*reinterpret_cast<const Application*>(application));
     return TRUE;
 }
 
@@ -137,13 +136,13 @@ void Application::ProcessMessage(MSG& message)
     }
     if (message.hwnd) {
         HWND root = GetAncestor(message.hwnd, GA_ROOT);
-        if (Form* form = dynamic_cast<Form*>(Window::FromHandle(root))) {
-            if (form->PreviewMessage(message))
+        if (Window* window = Window::FromHandle(root)) {
+            if (window->PreviewMessage(message))
                 return;
             // Keys inside a form go through the dialog manager: Tab, Enter for the default
             // button, Esc for the cancel button. The preview may have closed the form.
             if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
-                Window::FromHandle(root) == form && IsDialogMessageA(root, &message))
+                Window::FromHandle(root) == window && window->TakesDialogKeys() && IsDialogMessageA(root, &message))
                 return;
         }
     }

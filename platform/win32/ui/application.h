@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,15 +73,16 @@ public:
     MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static BOOL CALLBACK ShowIconOnForm(HWND window, LPARAM application);
+    class OwnerWindow;
+
+    static BOOL CALLBACK ShowIconOnWindow(HWND window, LPARAM application);
     void ProcessMessage(MSG& message);
 
     std::string title_;
     bool shutdownRequested_ = false;
     bool terminated_ = false;
     bool quitRequested_ = false;
-    HWND handle_ = nullptr;
+    std::unique_ptr<OwnerWindow> window_;
     HICON icon_;
     Form* mainForm_ = nullptr;
     MessageBoxFunction messageBox_;

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "platform/win32/ui/graphics.h"
+
 namespace ui {
 
 // ---- PageControl
@@ -153,8 +155,29 @@ void StatusBar::SetPanelBevel(int panel, bool bevel)
     Update();
 }
 
+void StatusBar::FitPanelToText(int panel, int margin)
+{
+    panels_.at(panel).fitMargin = margin;
+    Update();
+}
+
+void StatusBar::FitPanels()
+{
+    Canvas canvas(Handle());
+    canvas.SetFont(GetFont());
+    // Besides the margin, a panel holds its edges and the bar's text margin (3 pixels a side,
+    // as the common controls draw it); without them the longer texts are cut.
+    int borders[3] = {};
+    SendMessageA(Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
+    for (Panel& panel : panels_)
+        if (panel.fitMargin >= 0)
+            panel.width = canvas.TextExtent(panel.text).cx + panel.fitMargin + frame;
+}
+
 void StatusBar::Update()
 {
+    FitPanels();
     // Right edges; the last panel reaches the end of the bar.
     std::vector<int> edges;
     int edge = 0;
@@ -233,8 +256,10 @@ Action* ToolBar::FindButton(int id) const
     return nullptr;
 }
 
-void ToolBar::ButtonClicked(int id)
+void ToolBar::Command(WORD code, int id)
 {
+    if (code != BN_CLICKED)
+        return;
     if (Action* action = FindButton(id))
         action->Execute();
 }

@@ -65,14 +65,19 @@ public:
     void SetPanelWidth(int panel, int width);
     // A panel without bevel draws no frame around its text.
     void SetPanelBevel(int panel, bool bevel);
+    // From now on the panel is as wide as its text in the bar's font, the margin and its
+    // edges; the width follows each new text.
+    void FitPanelToText(int panel, int margin);
 
 private:
     struct Panel {
         std::string text;
         int width = 50;
         bool bevel = true;
+        int fitMargin = -1;  // fitted to the text with this margin; -1: a width of its own
     };
 
+    void FitPanels();
     void Update();
     void ParentResized() override;
 
@@ -91,8 +96,8 @@ public:
     void Refresh();
 
 private:
-    friend class Form;
-    void ButtonClicked(int id);
+    // A click on a button comes as the toolbar's command with the button's id.
+    void Command(WORD code, int id) override;
     void Notify(NMHDR& header) override;
     void ParentResized() override;
     Action* FindButton(int id) const;

@@ -18,7 +18,7 @@ void CheckBox::SetChecked(bool checked)
     SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void CheckBox::Command(WORD code)
+void CheckBox::Command(WORD code, int)
 {
     if (code == BN_CLICKED && OnClick)
         OnClick();
@@ -113,7 +113,7 @@ void RadioButton::SetChecked(bool checked)
     SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void RadioButton::Command(WORD code)
+void RadioButton::Command(WORD code, int)
 {
     if (code == BN_CLICKED)
         group_.ButtonClicked(*this);
@@ -169,7 +169,7 @@ void ComboBox::SetText(const std::string& text)
     SetItemIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
 }
 
-void ComboBox::Command(WORD code)
+void ComboBox::Command(WORD code, int)
 {
     if (code == CBN_SELCHANGE && OnChange)
         OnChange();

@@ -23,7 +23,7 @@ public:
     std::function<void()> OnClick;
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
 };
 
 // A framed caption around other controls; it takes no input.
@@ -71,7 +71,7 @@ public:
     void SetChecked(bool checked);
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
 
     RadioGroup& group_;
 };
@@ -99,7 +99,7 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
 
     int dropDownCount_ = 8;
 };

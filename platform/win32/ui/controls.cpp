@@ -11,37 +11,46 @@ namespace ui {
 Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id)
     : parent_(parent), id_(id ? id : parent.NextControlId()), font_(&parent.GetFont())
 {
+    WindowArgs args;
+    args.className = className;
     // Clipping siblings keeps a control lying on another (a page, a group box) from being
     // painted over by it.
-    handle_ = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0,
-                              0, 0, 0, parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
-                              GetModuleHandleA(nullptr), nullptr);
-    if (handle_)
-        live::Count(live::Kind::Window, +1);
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
+    args.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style;
+    args.exStyle = exStyle;
+    args.text = text;
+    args.parent = parent.Handle();
+    args.id = id_;
+    CreateOfSystemClass(args);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
 
-Control::~Control()
+Control::Control(Form& parent, OwnClass windowClass, DWORD style)
+    : parent_(parent), id_(parent.NextControlId()), font_(&parent.GetFont())
 {
-    if (IsWindow(handle_))
-        DestroyWindow(handle_);
-    if (handle_)
-        live::Count(live::Kind::Window, -1);
-    if (brush_) {
-        DeleteObject(brush_);
-        live::Count(live::Kind::Brush, -1);
-    }
+    WindowArgs args;
+    args.className = windowClass.name;
+    args.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style;
+    args.parent = parent.Handle();
+    args.id = id_;
+    args.background = windowClass.background;
+    Create(args);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
+
+// The window goes before the brush its colour messages hand out.
+Control::~Control() { Destroy(); }
+
+void Control::FocusArrived() { parent_.ActiveControlChanged(); }
 
 void Control::ChangeId(int id)
 {
     id_ = id;
-    SetWindowLongPtrA(handle_, GWLP_ID, id);
+    SetWindowLongPtrA(Handle(), GWLP_ID, id);
 }
 
-bool Control::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+bool Control::Enabled() const { return IsWindowEnabled(Handle()) != FALSE; }
 
-void Control::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+void Control::SetEnabled(bool enabled) { EnableWindow(Handle(), enabled); }
 
 void Control::SetVisible(bool visible)
 {
@@ -55,47 +64,41 @@ void Control::SetContainerShown(Control& control, bool shown)
     control.ShowWindows(control.Shown());
 }
 
-void Control::ShowWindows(bool shown) { ShowWindow(handle_, shown ? SW_SHOWNA : SW_HIDE); }
+void Control::ShowWindows(bool shown) { ShowWindow(Handle(), shown ? SW_SHOWNA : SW_HIDE); }
 
 void Control::SetFont(const Font& font)
 {
     font_ = &font;
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
 }
 
 void Control::SetFontColor(COLORREF color)
 {
     fontColor_ = color;
-    InvalidateRect(handle_, nullptr, TRUE);
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void Control::SetColor(COLORREF color)
 {
-    if (brush_) {
-        DeleteObject(brush_);
-        live::Count(live::Kind::Brush, -1);
-    }
     color_ = color;
-    brush_ = CreateSolidBrush(color);
-    if (brush_)
-        live::Count(live::Kind::Brush, +1);
-    InvalidateRect(handle_, nullptr, TRUE);
+    brush_.Reset(CreateSolidBrush(color));
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void Control::SetBounds(int left, int top, int width, int height)
 {
-    SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Control::SetPosition(int left, int top)
 {
-    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT Control::BoundsRect() const
 {
     RECT r{};
-    GetWindowRect(handle_, &r);
+    GetWindowRect(Handle(), &r);
     MapWindowPoints(nullptr, parent_.Handle(), reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
@@ -114,14 +117,14 @@ int Control::Height() const
 
 std::string Control::Text() const
 {
-    std::string text(GetWindowTextLengthA(handle_) + 1, '\0');
-    text.resize(GetWindowTextA(handle_, &text[0], static_cast<int>(text.size())));
+    std::string text(GetWindowTextLengthA(Handle()) + 1, '\0');
+    text.resize(GetWindowTextA(Handle(), &text[0], static_cast<int>(text.size())));
     return text;
 }
 
-void Control::SetText(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
+void Control::SetText(const std::string& text) { SetWindowTextA(Handle(), text.c_str()); }
 
-void Control::SetFocus() { ::SetFocus(handle_); }
+void Control::SetFocus() { ::SetFocus(Handle()); }
 
 // ---- Label
 
@@ -211,6 +214,12 @@ void Edit::SetPasswordChar(char passwordChar)
 
 void Edit::SelectAll() { SendMessageA(Handle(), EM_SETSEL, 0, -1); }
 
+void Edit::Command(WORD code, int)
+{
+    if (code == EN_SETFOCUS)
+        FocusArrived();
+}
+
 // ---- Button
 
 Button::Button(Form& parent, ButtonKind kind, const std::string& caption)
@@ -247,7 +256,7 @@ void Button::Click()
         Parent().SetModalResult(modalResult_);
 }
 
-void Button::Command(WORD code)
+void Button::Command(WORD code, int)
 {
     if (code == BN_CLICKED)
         Click();
@@ -256,8 +265,8 @@ void Button::Command(WORD code)
 void Button::DrawGlyph(HDC dc, int left, int top, int size) const
 {
     const bool ok = kind_ == ButtonKind::OK;
-    HPEN pen = CreatePen(PS_SOLID, std::max(2, size / 5), ok ? RGB(0, 128, 0) : RGB(192, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const platform::OwnedPen pen(CreatePen(PS_SOLID, std::max(2, size / 5), ok ? RGB(0, 128, 0) : RGB(192, 0, 0)));
+    const platform::SelectedObject selected(dc, pen.Get());
     if (ok) {
         // A tick: down to the lower third, then up to the top right corner.
         const POINT tick[] = {{left, top + size / 2},
@@ -270,8 +279,6 @@ void Button::DrawGlyph(HDC dc, int left, int top, int size) const
         MoveToEx(dc, left + size - 2, top + 1, nullptr);
         LineTo(dc, left, top + size - 1);
     }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 void Button::DrawItem(const DRAWITEMSTRUCT& item)
@@ -288,7 +295,7 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     }
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
 
-    HGDIOBJ oldFont = SelectObject(dc, GetFont().Handle());
+    const platform::SelectedObject font(dc, GetFont().Handle());
     const std::string caption = Text();
     SIZE extent{};
     GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
@@ -307,7 +314,6 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     const auto fontColor = FontColor();
     SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT));
     TextOutA(dc, x, middle - textHeight / 2, caption.c_str(), static_cast<int>(caption.size()));
-    SelectObject(dc, oldFont);
 
     if (item.itemState & ODS_FOCUS) {
         RECT focus = r;

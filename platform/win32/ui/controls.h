@@ -7,18 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/graphics.h"
+#include "platform/win32/ui/window.h"
 
 namespace ui {
 
-class Control {
+class Control : public Window {
 public:
-    virtual ~Control();
-    Control(const Control&) = delete;
-    Control& operator=(const Control&) = delete;
+    ~Control() override;
 
-    HWND Handle() const { return handle_; }
     Form& Parent() const { return parent_; }
     int Id() const { return id_; }
 
@@ -48,11 +47,17 @@ public:
     std::optional<COLORREF> FontColor() const { return fontColor_; }
     std::optional<COLORREF> Color() const { return color_; }
     // A brush of Color(), while it is set.
-    HBRUSH ColorBrush() const { return brush_; }
+    HBRUSH ColorBrush() const { return brush_.Get(); }
 
 protected:
-    // A child window of a system class (or one of ours), visible, in the form's font.
+    // A child window of a system class, visible, in the form's font.
     Control(Form& parent, const char* className, DWORD style, DWORD exStyle, const std::string& text, int id);
+    // A child window of a class of ours: its messages come to HandleMessage.
+    struct OwnClass {
+        const char* name;
+        HBRUSH background;
+    };
+    Control(Form& parent, OwnClass windowClass, DWORD style);
     void ChangeId(int id);
     // Whether the control is on screen as far as the toolkit decides: its own visibility and
     // its container's.
@@ -61,11 +66,15 @@ protected:
     virtual void ShowWindows(bool shown);
     // For a container (page control, radio group) about a control it holds.
     static void SetContainerShown(Control& control, bool shown);
+    // The keyboard focus came to this control.
+    void FocusArrived();
 
 private:
     friend class Form;
-    // WM_COMMAND and WM_NOTIFY notifications and owner drawing, passed on by the form.
-    virtual void Command(WORD) {}
+    // WM_COMMAND and WM_NOTIFY from the control's window, and owner drawing, passed back by
+    // the form: the control's own handler decides what they mean. id is the command's: the
+    // control's own, or one of its parts' (a toolbar's button).
+    virtual void Command(WORD, int) {}
     virtual void Notify(NMHDR&) {}
     virtual void DrawItem(const DRAWITEMSTRUCT&) {}
     // The form's client area changed size (bars that align themselves follow it).
@@ -76,11 +85,10 @@ private:
 
     Form& parent_;
     int id_;
-    HWND handle_;
     const Font* font_;
     std::optional<COLORREF> fontColor_;
     std::optional<COLORREF> color_;
-    HBRUSH brush_ = nullptr;
+    platform::OwnedBrush brush_;
     bool visible_ = true;
     bool containerShown_ = true;
 };
@@ -123,6 +131,9 @@ public:
 
     // The height an edit has unless told otherwise: the font's height and the borders.
     static int DefaultHeight(const Font& font);
+
+private:
+    void Command(WORD code, int id) override;
 };
 
 // A push button. The OK and Cancel kinds carry their glyph (a check mark, a cross), their
@@ -149,7 +160,7 @@ public:
     void Click();
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
     void DrawItem(const DRAWITEMSTRUCT& item) override;
     void DrawGlyph(HDC dc, int left, int top, int size) const;
 

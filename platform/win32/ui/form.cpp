@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "platform/win32/ui/actions.h"
-#include "platform/win32/ui/bars.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/dpi.h"
 #include "platform/shortcut.h"
@@ -29,7 +28,12 @@ Form::Form(Application& application)
 Form::Form(Application& application, const char* className, DWORD exStyle, DWORD style)
     : application_(application), font_(&Font::FormDefault())
 {
-    Create(className, exStyle, style, "", application_.Handle());
+    WindowArgs args;
+    args.className = className;
+    args.style = style;
+    args.exStyle = exStyle;
+    args.parent = application_.Handle();
+    Create(args);
     SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
     ShowApplicationIcon();
     dpi_ = WindowDpi(Handle());
@@ -79,6 +83,12 @@ void Form::ScaleControls(int oldDpi, int newDpi)
         control->SetFont(scaledFont(control->GetFont()));
     }
     InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void Form::ApplicationIconChanged(const Application& application)
+{
+    if (&application == &application_)
+        ShowApplicationIcon();
 }
 
 void Form::ShowApplicationIcon()
@@ -299,20 +309,15 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
         }
+        // The control the notification comes from decides what it means.
         Control* control = FindControl(reinterpret_cast<HWND>(lParam));
-        if (auto* toolBar = dynamic_cast<ToolBar*>(control)) {
-            toolBar->ButtonClicked(LOWORD(wParam));
-            return 0;
-        }
         // The dialog manager's Enter and Esc name the button by its id alone when it has none.
         if (!control && LOWORD(wParam) == IDOK)
             control = CurrentDefaultButton();
         if (!control && LOWORD(wParam) == IDCANCEL)
             control = CancelButton();
-        if (control && HIWORD(wParam) == EN_SETFOCUS && dynamic_cast<Edit*>(control))
-            ActiveControlChanged();
         if (control)
-            control->Command(HIWORD(wParam));
+            control->Command(HIWORD(wParam), LOWORD(wParam));
         return 0;
     }
     case DM_GETDEFID:

@@ -113,11 +113,12 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    friend class Application;
+    friend class Control;
     friend class Menu;
-    // The application's loop shows the form each message for it or its controls first;
-    // true when the form took the message (a shortcut of its actions).
-    bool PreviewMessage(const MSG& message);
+    // A shortcut of the form's actions is taken here.
+    bool PreviewMessage(const MSG& message) override;
+    bool TakesDialogKeys() const override { return true; }
+    void ApplicationIconChanged(const Application& application) override;
     void ShowApplicationIcon();
 
     Control* FindControl(HWND window) const;

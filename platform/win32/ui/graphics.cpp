@@ -2,16 +2,13 @@
 
 #include <cstddef>
 
-#include "platform/win32/ui/live_objects.h"
 
 namespace ui {
 
 int PointsToHeight(int pointSize)
 {
-    HDC screen = GetDC(nullptr);
-    const int height = -MulDiv(pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    return height;
+    const platform::WindowDc screen(nullptr);
+    return -MulDiv(pointSize, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
 }
 
 Font::Font(const std::string& face, int pointSize, int weight)
@@ -21,31 +18,19 @@ Font::Font(const std::string& face, int pointSize, int weight)
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
     lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-    handle_ = CreateFontIndirectA(&lf);
-    if (handle_)
-        live::Count(live::Kind::Font, +1);
+    handle_.Reset(CreateFontIndirectA(&lf));
 }
 
-Font::Font(const LOGFONTA& logFont) : handle_(CreateFontIndirectA(&logFont))
-{
-    if (handle_)
-        live::Count(live::Kind::Font, +1);
-}
+Font::Font(const LOGFONTA& logFont) : handle_(CreateFontIndirectA(&logFont)) {}
 
 std::string Font::Face() const
 {
     LOGFONTA lf{};
-    GetObjectA(handle_, sizeof lf, &lf);
+    GetObjectA(handle_.Get(), sizeof lf, &lf);
     return lf.lfFaceName;
 }
 
-Font::~Font()
-{
-    if (handle_) {
-        DeleteObject(handle_);
-        live::Count(live::Kind::Font, -1);
-    }
-}
+Font::~Font() = default;
 
 namespace {
 
@@ -68,33 +53,28 @@ const Font& Font::FormDefault()
     return *font;
 }
 
-Canvas::Canvas(HWND window) : window_(window), dc_(GetDC(window)) {}
+Canvas::Canvas(HWND window) : dc_(window) {}
 
-Canvas::~Canvas()
-{
-    if (originalFont_)
-        SelectObject(dc_, originalFont_);
-    ReleaseDC(window_, dc_);
-}
+Canvas::~Canvas() = default;
 
 void Canvas::SetFont(const Font& font)
 {
-    HGDIOBJ previous = SelectObject(dc_, font.Handle());
-    if (!originalFont_)
-        originalFont_ = previous;
+    // The font first selected goes back in at the end, not one of ours.
+    font_.reset();
+    font_.emplace(Handle(), font.Handle());
 }
 
 SIZE Canvas::TextExtent(const std::string& text) const
 {
     SIZE size{};
-    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32A(Handle(), text.c_str(), static_cast<int>(text.size()), &size);
     return size;
 }
 
 TEXTMETRICA Canvas::TextMetrics() const
 {
     TEXTMETRICA metrics{};
-    GetTextMetricsA(dc_, &metrics);
+    GetTextMetricsA(Handle(), &metrics);
     return metrics;
 }
 

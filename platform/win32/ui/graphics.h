@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+
+#include "platform/win32/handles.h"
 
 namespace ui {
 
@@ -17,7 +20,7 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    HFONT Handle() const { return handle_; }
+    HFONT Handle() const { return handle_.Get(); }
     // The typeface name, as the system chose it.
     std::string Face() const;
 
@@ -26,7 +29,7 @@ public:
     static const Font& FormDefault();
 
 private:
-    HFONT handle_;
+    platform::OwnedFont handle_;
 };
 
 // The pixel height (negative: character height) of a font of this point size on the screen.
@@ -40,15 +43,14 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    HDC Handle() const { return dc_; }
+    HDC Handle() const { return dc_.Get(); }
     void SetFont(const Font& font);
     SIZE TextExtent(const std::string& text) const;
     TEXTMETRICA TextMetrics() const;
 
 private:
-    HWND window_;
-    HDC dc_;
-    HGDIOBJ originalFont_ = nullptr;
+    platform::WindowDc dc_;
+    std::optional<platform::SelectedObject> font_;
 };
 
 }  // namespace ui

@@ -1,9 +1,5 @@
 #include "platform/win32/ui/image.h"
 
-#include <utility>
-
-#include "platform/win32/ui/live_objects.h"
-
 namespace ui {
 
 namespace {
@@ -14,73 +10,45 @@ HBITMAP CopyPixels(HBITMAP source)
         return nullptr;
     BITMAP info{};
     GetObjectA(source, sizeof info, &info);
-    HDC screen = GetDC(nullptr);
-    HBITMAP copy = CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight);
-    HDC from = CreateCompatibleDC(screen);
-    HDC to = CreateCompatibleDC(screen);
-    HGDIOBJ oldFrom = SelectObject(from, source);
-    HGDIOBJ oldTo = SelectObject(to, copy);
-    BitBlt(to, 0, 0, info.bmWidth, info.bmHeight, from, 0, 0, SRCCOPY);
-    SelectObject(from, oldFrom);
-    SelectObject(to, oldTo);
-    DeleteDC(from);
-    DeleteDC(to);
-    ReleaseDC(nullptr, screen);
+    const platform::WindowDc screen(nullptr);
+    HBITMAP copy = CreateCompatibleBitmap(screen.Get(), info.bmWidth, info.bmHeight);
+    const platform::OwnedMemoryDc from(CreateCompatibleDC(screen.Get()));
+    const platform::OwnedMemoryDc to(CreateCompatibleDC(screen.Get()));
+    const platform::SelectedObject fromPicture(from.Get(), source);
+    const platform::SelectedObject toPicture(to.Get(), copy);
+    BitBlt(to.Get(), 0, 0, info.bmWidth, info.bmHeight, from.Get(), 0, 0, SRCCOPY);
     return copy;
 }
 
 }  // namespace
 
-Bitmap::Bitmap(HBITMAP handle) : handle_(handle)
-{
-    if (handle_)
-        live::Count(live::Kind::Bitmap, +1);
-}
+Bitmap::Bitmap(HBITMAP handle) : handle_(handle) {}
 
 Bitmap::Bitmap(int width, int height)
 {
-    HDC screen = GetDC(nullptr);
-    handle_ = CreateCompatibleBitmap(screen, width, height);
-    ReleaseDC(nullptr, screen);
-    if (handle_)
-        live::Count(live::Kind::Bitmap, +1);
+    const platform::WindowDc screen(nullptr);
+    handle_.Reset(CreateCompatibleBitmap(screen.Get(), width, height));
 }
 
-Bitmap::~Bitmap()
-{
-    if (handle_) {
-        DeleteObject(handle_);
-        live::Count(live::Kind::Bitmap, -1);
-    }
-}
+Bitmap::~Bitmap() = default;
 
-Bitmap::Bitmap(const Bitmap& other) : handle_(CopyPixels(other.handle_))
-{
-    if (handle_)
-        live::Count(live::Kind::Bitmap, +1);
-}
+Bitmap::Bitmap(const Bitmap& other) : handle_(CopyPixels(other.Handle())) {}
 
 Bitmap& Bitmap::operator=(const Bitmap& other)
 {
-    if (this != &other) {
-        Bitmap copy(other);
-        std::swap(handle_, copy.handle_);
-    }
+    if (this != &other)
+        handle_ = platform::OwnedBitmap(CopyPixels(other.Handle()));
     return *this;
 }
 
-Bitmap::Bitmap(Bitmap&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Bitmap::Bitmap(Bitmap&& other) noexcept = default;
 
-Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
-{
-    std::swap(handle_, other.handle_);
-    return *this;
-}
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept = default;
 
 SIZE Bitmap::Size() const
 {
     BITMAP info{};
-    if (!handle_ || !GetObjectA(handle_, sizeof info, &info))
+    if (!handle_ || !GetObjectA(handle_.Get(), sizeof info, &info))
         return SIZE{0, 0};
     return SIZE{info.bmWidth, info.bmHeight};
 }
@@ -102,14 +70,12 @@ void Image::DrawItem(const DRAWITEMSTRUCT& item)
         return;
     }
     const SIZE size = picture_.Size();
-    HDC source = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(source, picture_.Handle());
+    const platform::OwnedMemoryDc source(CreateCompatibleDC(item.hDC));
+    const platform::SelectedObject picture(source.Get(), picture_.Handle());
     SetStretchBltMode(item.hDC, HALFTONE);
     SetBrushOrgEx(item.hDC, 0, 0, nullptr);
-    StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, size.cx, size.cy,
+    StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source.Get(), 0, 0, size.cx, size.cy,
                SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
 }
 
 }  // namespace ui

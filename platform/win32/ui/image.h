@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/controls.h"
 
 namespace ui {
@@ -21,12 +22,12 @@ public:
     Bitmap(Bitmap&& other) noexcept;
     Bitmap& operator=(Bitmap&& other) noexcept;
 
-    HBITMAP Handle() const { return handle_; }
-    bool Empty() const { return handle_ == nullptr; }
+    HBITMAP Handle() const { return handle_.Get(); }
+    bool Empty() const { return !handle_; }
     SIZE Size() const;
 
 private:
-    HBITMAP handle_ = nullptr;
+    platform::OwnedBitmap handle_;
 };
 
 // Shows a copy of a picture, stretched to fill the control; the control's colour (Color())

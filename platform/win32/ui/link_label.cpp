@@ -25,7 +25,7 @@ void LinkLabel::Click()
         OnClick();
 }
 
-void LinkLabel::Command(WORD code)
+void LinkLabel::Command(WORD code, int)
 {
     if (code == STN_CLICKED)
         Click();

@@ -23,7 +23,7 @@ public:
 private:
     static LRESULT CALLBACK CursorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                        DWORD_PTR data);
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
 };
 
 }  // namespace ui

@@ -2,25 +2,32 @@
 
 #include <atomic>
 
+#include "platform/win32/handles.h"
+
 namespace ui {
 
 namespace {
 
-// Atomic, although the UI runs on one thread: a font or bitmap may end on another.
-std::atomic<long> counts[4];
+std::atomic<long> windows;
 
 }  // namespace
 
 LiveObjectCounts LiveObjects()
 {
+    using platform::HandleKind;
+    using platform::LiveHandles;
     LiveObjectCounts c;
-    c.windows = counts[static_cast<int>(live::Kind::Window)].load();
-    c.fonts = counts[static_cast<int>(live::Kind::Font)].load();
-    c.brushes = counts[static_cast<int>(live::Kind::Brush)].load();
-    c.bitmaps = counts[static_cast<int>(live::Kind::Bitmap)].load();
+    c.windows = windows.load();
+    c.fonts = LiveHandles(HandleKind::Font);
+    c.brushes = LiveHandles(HandleKind::Brush);
+    c.bitmaps = LiveHandles(HandleKind::Bitmap);
+    c.pens = LiveHandles(HandleKind::Pen);
+    c.icons = LiveHandles(HandleKind::Icon);
+    c.deviceContexts = LiveHandles(HandleKind::MemoryDc) + LiveHandles(HandleKind::WindowDc);
+    c.kernelHandles = LiveHandles(HandleKind::Kernel);
     return c;
 }
 
-void live::Count(Kind kind, int change) { counts[static_cast<int>(kind)] += change; }
+void live::CountWindow(int change) { windows += change; }
 
 }  // namespace ui

@@ -1,18 +1,25 @@
-// A count of what the toolkit holds from the system, kept by the objects themselves: Wine
-// reports no GDI or USER object counts (GetGuiResources is 0), so leak checks read this.
+// A count of what the toolkit holds from the system: Wine reports no GDI or USER object
+// counts (GetGuiResources is 0), so leak checks read this. Windows are counted by the window
+// objects, everything else by the handle guards that hold it.
 #pragma once
 
 namespace ui {
 
 struct LiveObjectCounts {
     long windows = 0;  // Window and Control objects with a window handle
-    long fonts = 0;    // Font
-    long brushes = 0;  // brushes the toolkit made and keeps (control colours)
-    long bitmaps = 0;  // Bitmap
+    long fonts = 0;
+    long brushes = 0;
+    long bitmaps = 0;
+    long pens = 0;
+    long icons = 0;
+    long deviceContexts = 0;  // memory DCs and windows' DCs not yet given back
+    long kernelHandles = 0;   // mutexes, files, tokens
 
     bool operator==(const LiveObjectCounts& o) const
     {
-        return windows == o.windows && fonts == o.fonts && brushes == o.brushes && bitmaps == o.bitmaps;
+        return windows == o.windows && fonts == o.fonts && brushes == o.brushes && bitmaps == o.bitmaps &&
+               pens == o.pens && icons == o.icons && deviceContexts == o.deviceContexts &&
+               kernelHandles == o.kernelHandles;
     }
     bool operator!=(const LiveObjectCounts& o) const { return !(*this == o); }
 };
@@ -21,9 +28,8 @@ LiveObjectCounts LiveObjects();
 
 namespace live {
 
-enum class Kind { Window, Font, Brush, Bitmap };
-// One object of the kind made (+1) or given back (-1).
-void Count(Kind kind, int change);
+// One window of ours made (+1) or destroyed (-1).
+void CountWindow(int change);
 
 }  // namespace live
 

@@ -1,5 +1,7 @@
 #include "platform/win32/ui/panel.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -33,29 +35,23 @@ SIZE SizeOfIcon(HICON icon)
     ICONINFO info{};
     if (!icon || !GetIconInfo(icon, &info))
         return SIZE{0, 0};
+    // The icon's bitmaps are copies made for the caller.
+    const platform::OwnedBitmap color(info.hbmColor);
+    const platform::OwnedBitmap mask(info.hbmMask);
     BITMAP bitmap{};
-    SIZE size{0, 0};
-    if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bitmap, &bitmap))
-        size = SIZE{bitmap.bmWidth, bitmap.bmHeight};
-    else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bitmap, &bitmap))
-        size = SIZE{bitmap.bmWidth, bitmap.bmHeight / 2};  // AND mask above XOR mask
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    return size;
+    if (color && GetObjectA(color.Get(), sizeof bitmap, &bitmap))
+        return SIZE{bitmap.bmWidth, bitmap.bmHeight};
+    if (mask && GetObjectA(mask.Get(), sizeof bitmap, &bitmap))
+        return SIZE{bitmap.bmWidth, bitmap.bmHeight / 2};  // AND mask above XOR mask
+    return SIZE{0, 0};
 }
 
 }  // namespace
 
 Panel::Panel(Form& parent)
-    : Control(parent, RegisteredClass(kPanelClass, &Panel::WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)),
-              WS_CLIPCHILDREN, 0, "", 0)
+    : Control(parent, OwnClass{kPanelClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)}, WS_CLIPCHILDREN)
 {
-    SetWindowLongPtrA(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
-
-Panel::~Panel() { SetWindowLongPtrA(Handle(), GWLP_USERDATA, 0); }
 
 void Panel::SetBevels(Bevel inner, Bevel outer)
 {
@@ -72,29 +68,26 @@ void Panel::Draw(HDC dc) const
     DrawBevel(dc, r, inner_);
 }
 
-LRESULT CALLBACK Panel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT Panel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const auto* self = reinterpret_cast<const Panel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        if (self)
-            self->Draw(dc);
-        EndPaint(window, &paint);
+        HDC dc = BeginPaint(Handle(), &paint);
+        Draw(dc);
+        EndPaint(Handle(), &paint);
         return 0;
     }
     case WM_PRINTCLIENT: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         RECT r{};
-        GetClientRect(window, &r);
+        GetClientRect(Handle(), &r);
         FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-        if (self)
-            self->Draw(dc);
+        Draw(dc);
         return 0;
     }
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return Control::HandleMessage(message, wParam, lParam);
 }
 
 IconImage::IconImage(Form& parent, Panel& panel) : Control(parent, "STATIC", SS_ICON, 0, "", 0)
@@ -102,24 +95,17 @@ IconImage::IconImage(Form& parent, Panel& panel) : Control(parent, "STATIC", SS_
     SetParent(Handle(), panel.Handle());
 }
 
-IconImage::~IconImage()
-{
-    SendMessageA(Handle(), STM_SETICON, 0, 0);
-    if (icon_)
-        DestroyIcon(icon_);
-}
+IconImage::~IconImage() { SendMessageA(Handle(), STM_SETICON, 0, 0); }
 
 void IconImage::SetIcon(HICON icon)
 {
-    HICON copy = icon ? CopyIcon(icon) : nullptr;
-    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy), 0);
-    if (icon_)
-        DestroyIcon(icon_);
-    icon_ = copy;
+    platform::OwnedIcon copy(icon ? CopyIcon(icon) : nullptr);
+    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy.Get()), 0);
+    icon_ = std::move(copy);
     const SIZE size = IconSize();
     SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE IconImage::IconSize() const { return SizeOfIcon(icon_); }
+SIZE IconImage::IconSize() const { return SizeOfIcon(icon_.Get()); }
 
 }  // namespace ui

@@ -13,14 +13,13 @@ enum class Bevel { None, Raised, Lowered };
 class Panel : public Control {
 public:
     explicit Panel(Form& parent);
-    ~Panel() override;
 
     void SetBevels(Bevel inner, Bevel outer);
     Bevel BevelInner() const { return inner_; }
     Bevel BevelOuter() const { return outer_; }
 
 private:
-    static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Draw(HDC dc) const;
 
     Bevel inner_ = Bevel::None;
@@ -40,7 +39,7 @@ public:
     SIZE IconSize() const;
 
 private:
-    HICON icon_ = nullptr;
+    platform::OwnedIcon icon_;
 };
 
 }  // namespace ui

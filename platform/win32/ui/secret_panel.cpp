@@ -20,22 +20,9 @@ COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, Get
 
 }  // namespace
 
-const char* SecretPanel::RegisteredClass()
-{
-    return ui::RegisteredClass(kPanelClass, &SecretPanel::WndProc);
-}
+SecretPanel::SecretPanel(Form& parent) : Control(parent, OwnClass{kPanelClass, nullptr}, 0) { Measure(); }
 
-SecretPanel::SecretPanel(Form& parent) : Control(parent, RegisteredClass(), 0, 0, "", 0)
-{
-    SetWindowLongPtrA(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    Measure();
-}
-
-SecretPanel::~SecretPanel()
-{
-    Stop();
-    SetWindowLongPtrA(Handle(), GWLP_USERDATA, 0);
-}
+SecretPanel::~SecretPanel() { Stop(); }
 
 void SecretPanel::SetLines(const std::vector<std::string>& lines)
 {
@@ -120,7 +107,7 @@ void SecretPanel::Draw(HDC dc, const RECT& area) const
     GetClientRect(Handle(), &client);
     const auto fontColor = FontColor();
     const COLORREF ink = fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT);
-    HGDIOBJ oldFont = SelectObject(dc, GetFont().Handle());
+    const platform::SelectedObject font(dc, GetFont().Handle());
     SetBkMode(dc, TRANSPARENT);
     int top = client.bottom - offset_;
     for (std::size_t i = 0; i < lines_.size(); ++i, top += lineHeight_) {
@@ -138,7 +125,6 @@ void SecretPanel::Draw(HDC dc, const RECT& area) const
             TextOutA(dc, left + layer.dx, top + 1 + layer.dx, line.c_str(), length);
         }
     }
-    SelectObject(dc, oldFont);
 }
 
 void SecretPanel::Paint()
@@ -150,43 +136,37 @@ void SecretPanel::Paint()
     const int height = area.bottom - area.top;
     if (width > 0 && height > 0) {
         // Drawn off screen first: the moving text does not flicker.
-        HDC memory = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        SetViewportOrgEx(memory, -area.left, -area.top, nullptr);
-        Draw(memory, area);
-        SetViewportOrgEx(memory, 0, 0, nullptr);
-        BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+        const platform::OwnedMemoryDc memory(CreateCompatibleDC(dc));
+        const platform::OwnedBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
+        const platform::SelectedObject canvas(memory.Get(), bitmap.Get());
+        SetViewportOrgEx(memory.Get(), -area.left, -area.top, nullptr);
+        Draw(memory.Get(), area);
+        SetViewportOrgEx(memory.Get(), 0, 0, nullptr);
+        BitBlt(dc, area.left, area.top, width, height, memory.Get(), 0, 0, SRCCOPY);
     }
     EndPaint(Handle(), &ps);
 }
 
-LRESULT CALLBACK SecretPanel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT SecretPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<SecretPanel*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self) {
-        switch (message) {
-        case WM_ERASEBKGND:
-            return 1;  // WM_PAINT covers every pixel
-        case WM_PAINT:
-            self->Paint();
-            return 0;
-        case WM_PRINTCLIENT: {
-            RECT client{};
-            GetClientRect(window, &client);
-            self->Draw(reinterpret_cast<HDC>(wParam), client);
-            return 0;
-        }
-        case WM_TIMER:
-            if (wParam == kStepTimer && self->active_)
-                self->Step();
-            return 0;
-        }
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_PRINTCLIENT: {
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        Draw(reinterpret_cast<HDC>(wParam), client);
+        return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kStepTimer && active_)
+            Step();
+        return 0;
+    }
+    return Control::HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace ui

@@ -40,8 +40,7 @@ public:
     int TextHeight() const { return lineHeight_ * static_cast<int>(lines_.size()); }
 
 private:
-    static const char* RegisteredClass();
-    static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Measure();
     // The rows the text covers at this offset, in client coordinates.
     RECT TextRect() const;

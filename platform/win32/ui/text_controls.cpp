@@ -57,7 +57,7 @@ void Memo::SetText(const std::string& text)
 
 bool Memo::ReadOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
 
-void Memo::Command(WORD code)
+void Memo::Command(WORD code, int)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();
@@ -100,6 +100,18 @@ void SpinEdit::SetBounds(int left, int top, int width, int height)
     SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void SpinEdit::SetDigitsOnly(bool digitsOnly)
+{
+    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(ES_NUMBER);
+    SetWindowLongPtrA(Handle(), GWL_STYLE, style | (digitsOnly ? ES_NUMBER : 0));
+}
+
+bool SpinEdit::DigitsOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_NUMBER) != 0; }
+
+void SpinEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, length, 0); }
+
+int SpinEdit::MaxLength() const { return static_cast<int>(SendMessageA(Handle(), EM_GETLIMITTEXT, 0, 0)); }
+
 void SpinEdit::SetEnabled(bool enabled)
 {
     Control::SetEnabled(enabled);
@@ -112,7 +124,7 @@ void SpinEdit::ShowWindows(bool shown)
     ShowWindow(upDown_, shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void SpinEdit::Command(WORD code)
+void SpinEdit::Command(WORD code, int)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();

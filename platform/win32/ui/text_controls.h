@@ -33,7 +33,7 @@ public:
     std::function<void()> OnChange;
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
 
     bool settingText_ = false;
 };
@@ -51,13 +51,20 @@ public:
     void SetEnabled(bool enabled) override;
     HWND UpDownHandle() const { return upDown_; }
 
+    // Typing takes digits only (pasting is not held to them).
+    void SetDigitsOnly(bool digitsOnly);
+    bool DigitsOnly() const;
+    // The most characters the user can type or paste.
+    void SetMaxLength(int length);
+    int MaxLength() const;
+
     // The user typed, or stepped the value with the arrows.
     std::function<void()> OnChange;
     // The field lost the keyboard focus.
     std::function<void()> OnExit;
 
 private:
-    void Command(WORD code) override;
+    void Command(WORD code, int id) override;
     void ShowWindows(bool shown) override;
 
     HWND upDown_;

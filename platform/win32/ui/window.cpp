@@ -1,19 +1,32 @@
 #include "platform/win32/ui/window.h"
 
-#include <exception>
 #include <stdexcept>
 
-#include "platform/win32/ui/application.h"
 #include "platform/win32/ui/live_objects.h"
 
 namespace ui {
+
+namespace {
+
+Window::ExceptionReport exceptionReport = nullptr;
+
+}  // namespace
 
 Window::~Window() { Destroy(); }
 
 void Window::Destroy()
 {
-    if (handle_)
+    if (!handle_)
+        return;
+    if (ours_) {
         DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
+        return;
+    }
+    // A system class's window ends unseen by us (perhaps already with its parent).
+    if (IsWindow(handle_))
+        DestroyWindow(handle_);
+    handle_ = nullptr;
+    live::CountWindow(-1);
 }
 
 Window* Window::FromHandle(HWND window)
@@ -23,13 +36,26 @@ Window* Window::FromHandle(HWND window)
     return reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-void Window::Create(const char* className, DWORD exStyle, DWORD style, const std::string& text, HWND parent)
+void Window::SetExceptionReport(ExceptionReport report) { exceptionReport = report; }
+
+void Window::Create(const WindowArgs& args)
 {
-    RegisteredClass(className, &Window::WndProc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-    CreateWindowExA(exStyle, className, text.c_str(), style, 0, 0, 0, 0, parent, nullptr,
-                    GetModuleHandleA(nullptr), this);
+    ours_ = true;
+    RegisteredClass(args.className, &Window::WndProc, args.background);
+    CreateWindowExA(args.exStyle, args.className, args.text.c_str(), args.style, 0, 0, 0, 0, args.parent,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleA(nullptr), this);
     if (!handle_)
         throw std::runtime_error("Error creating window");
+}
+
+void Window::CreateOfSystemClass(const WindowArgs& args)
+{
+    ours_ = false;
+    handle_ = CreateWindowExA(args.exStyle, args.className, args.text.c_str(), args.style, 0, 0, 0, 0, args.parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleA(nullptr),
+                              nullptr);
+    if (handle_)
+        live::CountWindow(+1);
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -44,7 +70,7 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
         self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         self->handle_ = window;
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        live::Count(live::Kind::Window, +1);
+        live::CountWindow(+1);
     } else {
         self = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     }
@@ -52,16 +78,18 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
         return DefWindowProcA(window, message, wParam, lParam);
 
     LRESULT result = 0;
-    // An exception must not unwind through the system's frames: it ends here, reported.
     try {
         result = self->HandleMessage(message, wParam, lParam);
     } catch (const std::exception& e) {
-        App().HandleException(e);
+        if (exceptionReport)
+            exceptionReport(e);
+        else
+            MessageBoxA(nullptr, e.what(), nullptr, MB_ICONERROR | MB_OK);
     }
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
-        live::Count(live::Kind::Window, -1);
+        live::CountWindow(-1);
     }
     return result;
 }

@@ -1,12 +1,27 @@
-// The window base: one C++ object per window of a class we register, messages routed to
-// the object's HandleMessage.
+// The window base: one C++ object per window, and one window procedure that routes every
+// message of a window of ours to its object's HandleMessage.
 #pragma once
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 
 namespace ui {
+
+class Application;
+
+// What a window is made of.
+struct WindowArgs {
+    const char* className = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;
+    HWND parent = nullptr;
+    int id = 0;  // a child window's control id
+    // The background of a class of ours, registered with the window it is first made for.
+    HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+};
 
 class Window {
 public:
@@ -15,24 +30,43 @@ public:
     Window& operator=(const Window&) = delete;
 
     HWND Handle() const { return handle_; }
-    // The object behind a window created through Create, or null for any other window.
+    // The object behind a window of ours, or null for any other window.
     static Window* FromHandle(HWND window);
+
+    // Where an exception from a message handler is reported (it must not unwind through the
+    // system's frames); the application sets it.
+    using ExceptionReport = void (*)(const std::exception& e);
+    static void SetExceptionReport(ExceptionReport report);
 
 protected:
     Window() = default;
 
-    // Registers className (once) with our window procedure and creates the window bound to
-    // this object; the object must outlive the window or destroy it (the destructor does).
-    void Create(const char* className, DWORD exStyle, DWORD style, const std::string& text, HWND parent);
+    // A window of a class of ours (registered once, with our window procedure), bound to this
+    // object; throws when the system refuses it. The object must outlive the window or destroy
+    // it (the destructor does).
+    void Create(const WindowArgs& args);
+    // A window of a system class, whose own procedure handles its messages; its parent hears
+    // of them. Null when the system refuses it.
+    void CreateOfSystemClass(const WindowArgs& args);
     void Destroy();
 
-    // Each message of the window; the default is DefWindowProcA.
+    // Each message of a window of ours; the default is DefWindowProcA.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    friend class Application;
+    // The application's loop shows the window each message for it or its children first;
+    // true when the window took it.
+    virtual bool PreviewMessage(const MSG&) { return false; }
+    // Keys inside the window go through the dialog manager: Tab, Enter, Esc.
+    virtual bool TakesDialogKeys() const { return false; }
+    // The application's icon changed.
+    virtual void ApplicationIconChanged(const Application&) {}
+
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND handle_ = nullptr;
+    bool ours_ = false;
 };
 
 // Registers a window class of this program once, with the arrow cursor; returns its name.
