@@ -34,14 +34,12 @@ void Put32(std::vector<char>& out, std::uint32_t v)
 std::vector<char> IconImage(int size)
 {
     std::vector<char> out;
-    HICON icon = lock::PadlockIcon(size);
-    if (!icon)
+    const platform::OwnedIcon icon = lock::PadlockIcon(size);
+    if (!icon.Get())
         return out;
     ICONINFO info{};
-    if (!GetIconInfo(icon, &info)) {
-        DestroyIcon(icon);
+    if (!GetIconInfo(icon.Get(), &info))
         return out;
-    }
 
     HDC screen = GetDC(nullptr);
     BITMAPINFO bi{};
@@ -67,7 +65,6 @@ std::vector<char> IconImage(int size)
     ReleaseDC(nullptr, screen);
     DeleteObject(info.hbmColor);
     DeleteObject(info.hbmMask);
-    DestroyIcon(icon);
     if (!gotColor || !gotMask)
         return out;
 

@@ -184,8 +184,8 @@ TEST_P(Resources, TheIconGroupHoldsThePadlockInEverySize)
         HICON stored = CreateIconFromResourceEx(reinterpret_cast<PBYTE>(image.data()), static_cast<DWORD>(image.size()),
                                                 TRUE, 0x00030000, width, height, 0);
         ASSERT_NE(stored, nullptr);
-        HICON drawn = lock::PadlockIcon(width);
-        ASSERT_NE(drawn, nullptr);
+        const platform::OwnedIcon drawn = lock::PadlockIcon(width);
+        ASSERT_NE(drawn.Get(), nullptr);
         auto onGround = [&](HICON icon) {
             return Paint(width, height, [&](HDC dc, HDC) {
                 RECT all{0, 0, width, height};
@@ -196,9 +196,8 @@ TEST_P(Resources, TheIconGroupHoldsThePadlockInEverySize)
             });
         };
         const Pixels fromFile = onGround(stored);
-        const Pixels fromCode = onGround(drawn);
+        const Pixels fromCode = onGround(drawn.Get());
         DestroyIcon(stored);
-        DestroyIcon(drawn);
         ASSERT_EQ(fromFile.size(), fromCode.size());
         int differing = 0, covered = 0;
         for (std::size_t p = 0; p < fromFile.size(); ++p) {
