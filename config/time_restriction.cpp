@@ -66,7 +66,9 @@ double UniversalNow()
 std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
 {
     const auto seconds = static_cast<unsigned>(Milliseconds(TimeOfDay(stopTimeOfDay)) / 1000);
-    auto twoDigits = [](unsigned n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+    auto twoDigits = [](unsigned n) {
+        return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    };
     std::string end = twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60);
     if (seconds % 60 != 0) end += ":" + twoDigits(seconds % 60);
     return "Your working time ends at " + end + ", in " + std::to_string(minutesLeft) +
