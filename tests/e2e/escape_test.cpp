@@ -532,7 +532,29 @@ TEST_F(EscapeTest, TheClockMovedForwardIsSetBackAndTheLockStays)
 
 // ---- Passwords
 
-TEST_F(EscapeTest, FiftyWrongPasswordsAreEachLoggedWithoutTheTextAndTheLockStays)
+// The text of the lock screen's prompt, whatever it says.
+std::string PromptOf(HWND screen)
+{
+    for (HWND child : {ChildWithText(screen, "Static", "Enter lock password:"),
+                       ChildWithText(screen, "Static", "Incorrect password:")}) {
+        if (child)
+            return TextOf(child);
+    }
+    std::string found;
+    EnumChildWindows(
+        screen,
+        [](HWND child, LPARAM text) -> BOOL {
+            const std::string t = TextOf(child);
+            if (t.rfind("Incorrect password. Next try in ", 0) != 0)
+                return TRUE;
+            *reinterpret_cast<std::string*>(text) = t;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(EscapeTest, FiftyWrongPasswordsAreLoggedWithoutTheTextUntilTheFifthAndThenEveryTryWaits)
 {
     SetOption("LogFile", "1");
     StartLocked();
@@ -540,10 +562,11 @@ TEST_F(EscapeTest, FiftyWrongPasswordsAreEachLoggedWithoutTheTextAndTheLockStays
     HWND unlock = ChildWithText(screen_, "Button", "UnLock");
     ASSERT_NE(unlock, nullptr);
     const int kAttempts = 50;
+    const int kChecked = 5;  // then the first wait, 30 s
     std::vector<std::string> typed;
     // Near misses and plain guesses, sent with the button and with Enter in turn.
     const std::string nearMisses[] = {"let me in, 42!", "Let me in, 42", "Let me in, 42!!", " Let me in, 42!"};
-    for (int i = 1; i <= kAttempts; ++i) {
+    for (int i = 1; i <= kChecked; ++i) {
         typed.push_back(i % 5 == 0 ? "guess number " + std::to_string(i) : nearMisses[i % 5 - 1]);
         Type(edit_, typed.back());
         if (i % 2) {
@@ -559,18 +582,33 @@ TEST_F(EscapeTest, FiftyWrongPasswordsAreEachLoggedWithoutTheTextAndTheLockStays
         PressKey(VK_ESCAPE);
         ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); })) << "attempt " << i;
     }
-    EXPECT_NE(ChildWithText(screen_, "Static", "Incorrect password:"), nullptr);
+    // The wait shows, the field takes no typing, and a program that fills it and clicks has
+    // nothing checked: not even the right password.
+    EXPECT_EQ(PromptOf(screen_).rfind("Incorrect password. Next try in 0:", 0), 0u) << PromptOf(screen_);
+    EXPECT_NE(GetWindowLongPtrA(edit_, GWL_STYLE) & ES_READONLY, 0);
+    for (int i = kChecked + 1; i <= kAttempts; ++i) {
+        typed.push_back(i % 5 == 0 ? kRightPassword : "guess number " + std::to_string(i));
+        SendMessageA(edit_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.back().c_str()));
+        SendMessageA(unlock, BM_CLICK, 0, 0);
+    }
+    EXPECT_EQ(SplitLines(ReadFileBytes(LogFile())).size(), static_cast<std::size_t>(kChecked));
     ExpectLockHolds();
 
+    // After the wait the right password unlocks.
+    ASSERT_TRUE(WaitFor([&] { return PromptOf(screen_) == "Enter lock password:"; }, 40000)) << PromptOf(screen_);
+    EXPECT_EQ(GetWindowLongPtrA(edit_, GWL_STYLE) & ES_READONLY, 0);
     ExpectRightPasswordUnlocks();
     const std::string log = ReadFileBytes(LogFile());
     const std::vector<std::string> lines = SplitLines(log);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kAttempts + 1)) << log;
-    for (int i = 0; i < kAttempts; ++i)
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChecked + 1)) << log;
+    for (int i = 0; i < kChecked; ++i)
         EXPECT_NE(lines[i].find(" Access Denied"), std::string::npos) << lines[i];
     EXPECT_NE(lines.back().find(" Access Permitted"), std::string::npos) << lines.back();
-    for (const std::string& text : typed)
-        EXPECT_EQ(log.find(text), std::string::npos) << text;
+    for (const std::string& text : typed) {
+        if (text != kRightPassword) {
+            EXPECT_EQ(log.find(text), std::string::npos) << text;
+        }
+    }
     EXPECT_EQ(log.find(kRightPassword), std::string::npos);
 }
 

@@ -539,4 +539,105 @@ TEST_F(RecordedVardexTest, WindowsEndingTheSessionEndsTheRunWithoutAShutdown)
     EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
 }
 
+// ---- A cheaper stored password is upgraded once it is verified
+
+// A value of the settings file; empty while the program is putting a new copy in place.
+std::string StoredValue(SettingsFile store, const std::string& section, const std::string& key)
+{
+    std::string value;
+    try {
+        store.ReadString(section, key, value);
+    } catch (const std::exception&) {
+        value.clear();
+    }
+    return value;
+}
+
+// The file's lines, as stored.
+std::vector<std::string> LinesOf(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return lines;
+    std::string line;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        line += static_cast<char>(c);
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    std::fclose(f);
+    return lines;
+}
+
+int LinesThatDiffer(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+TEST_F(VardexTest, APasswordOfFewerRoundsIsRehashedAtTheUnlockInItsOneValue)
+{
+    SetPassword("open up");
+    const std::vector<std::string> before = LinesOf(SettingsPath());
+    std::string stored;
+    Store().ReadString(profile_, "LockPwd", stored);
+    ASSERT_LT(store::ParsePasswordHash(stored)->iterations, store::kPasswordIterations);
+
+    const Started run = Start();
+    ASSERT_NE(WaitMainWindow(run), nullptr);
+    ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+    PressHotKey();
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "open up", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
+
+    std::string upgraded;
+    ASSERT_TRUE(WaitFor([&] {
+        upgraded = StoredValue(Store(), profile_, "LockPwd");
+        return !upgraded.empty() && upgraded != stored;
+    }));
+    const auto parsed = store::ParsePasswordHash(upgraded);
+    ASSERT_TRUE(parsed.has_value()) << upgraded;
+    EXPECT_EQ(parsed->iterations, store::kPasswordIterations);
+    EXPECT_TRUE(store::VerifyPassword(upgraded, "open up"));
+    EXPECT_EQ(LinesThatDiffer(before, LinesOf(SettingsPath())), 1) << "more than the one value was rewritten";
+
+    // The new value unlocks, and is not rewritten again.
+    PressHotKey();
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "open up", Submit::EnterKey);
+    ASSERT_TRUE(WaitUnlocked(run));
+    std::string after;
+    Store().ReadString(profile_, "LockPwd", after);
+    EXPECT_EQ(after, upgraded);
+}
+
+TEST_F(VardexTest, AnOlderPlainPasswordIsHashedOnceThePromptVerifiedIt)
+{
+    Store().WriteString(profile_, "LockPwd", "plain one");
+    const std::vector<std::string> before = LinesOf(SettingsPath());
+    Started run;
+    ASSERT_NE(StartShown(run, "plain one"), nullptr);
+    std::string upgraded;
+    ASSERT_TRUE(WaitFor([&] {
+        upgraded = StoredValue(Store(), profile_, "LockPwd");
+        return !upgraded.empty() && upgraded != "plain one";
+    }));
+    const auto parsed = store::ParsePasswordHash(upgraded);
+    ASSERT_TRUE(parsed.has_value()) << upgraded;
+    EXPECT_EQ(parsed->iterations, store::kPasswordIterations);
+    EXPECT_TRUE(store::VerifyPassword(upgraded, "plain one"));
+    EXPECT_EQ(LinesThatDiffer(before, LinesOf(SettingsPath())), 1) << "more than the one value was rewritten";
+}
+
 }  // namespace
