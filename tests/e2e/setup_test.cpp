@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,36 @@ Snapshot Take()
             GetFileAttributesA(kBootFile)};
 }
 
+// A running copy as a new start finds it: the mutex "Vdxmu01" and a hidden configuration window
+// (class "VardexForm", titled "Vardex") of another process; the mutex alone no longer counts.
+class RunningCopyStandIn {
+public:
+    RunningCopyStandIn() : mutex_(CreateMutexA(nullptr, FALSE, "Vdxmu01"))
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kClass;
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, kClass, "Vardex", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    ~RunningCopyStandIn()
+    {
+        DestroyWindow(window_);
+        UnregisterClassA(kClass, GetModuleHandleA(nullptr));
+        CloseHandle(mutex_);
+    }
+    RunningCopyStandIn(const RunningCopyStandIn&) = delete;
+    RunningCopyStandIn& operator=(const RunningCopyStandIn&) = delete;
+
+    bool Valid() const { return mutex_ && window_; }
+
+private:
+    static constexpr const char* kClass = "VardexForm";
+    HANDLE mutex_;
+    HWND window_ = nullptr;
+};
+
 // ---- The fixture: a clean prefix before and after
 
 class SetupTest : public testing::Test {
@@ -343,7 +374,7 @@ protected:
         }
     }
 
-    // The setup program, silent. While the test holds "Vdxmu01" the installed program finds a
+    // The setup program, silent. While a RunningCopyStandIn is up the installed program finds a
     // copy running and ends after "Install"; without it, it stays resident as after any setup.
     static DWORD Install()
     {
@@ -394,12 +425,12 @@ TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
 
 TEST_F(SetupTest, SetupWithVardexRunningLeavesNoSecondCopy)
 {
-    HANDLE running = CreateMutexA(nullptr, FALSE, "Vdxmu01");
-    ASSERT_NE(running, nullptr);
+    std::optional<RunningCopyStandIn> running(std::in_place);
+    ASSERT_TRUE(running->Valid());
     const DWORD code = Install();
     // The installed copy saw ours and ended after "Install".
     const bool ended = WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
-    CloseHandle(running);
+    running.reset();
     ASSERT_EQ(code, 0u);
     EXPECT_TRUE(ended);
     EXPECT_EQ(EntryValue("UninstallString"), "\"" + ProgramDir() + "\\vardex.exe\" Uninstall");
@@ -446,12 +477,12 @@ protected:
         SetupTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Held through the setup, so that the installed program does not stay resident.
-        HANDLE running = CreateMutexA(nullptr, FALSE, "Vdxmu01");
-        ASSERT_NE(running, nullptr);
+        // Up through the setup, so that the installed program does not stay resident.
+        std::optional<RunningCopyStandIn> running(std::in_place);
+        ASSERT_TRUE(running->Valid());
         const DWORD code = Install();
         WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
-        CloseHandle(running);
+        running.reset();
         ASSERT_EQ(code, 0u);
         ASSERT_TRUE(AllProgramFiles());
 
