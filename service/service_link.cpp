@@ -23,6 +23,18 @@ bool ReadLine(HANDLE pipe, std::string& line)
 
 }  // namespace
 
+bool ServiceInstalled()
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager)
+        return false;
+    SC_HANDLE found = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
+    if (found)
+        CloseServiceHandle(found);
+    CloseServiceHandle(manager);
+    return found != nullptr;
+}
+
 ServiceLink::ServiceLink(DWORD timeoutMs)
 {
     DWORD session = 0;

@@ -11,6 +11,10 @@
 
 namespace service {
 
+// The Vardex service is registered with the service manager: it, not the setup, starts the
+// program in each session.
+bool ServiceInstalled();
+
 class ServiceLink {
 public:
     // Connects to this session's pipe, waiting at most timeoutMs for it to be free.
