@@ -16,11 +16,11 @@ HWND WaitForVisibleTaskbar()
     return nullptr;
 }
 
-TEST(Desktop, RunsOnTheVardexDesktopWithAVisibleTaskbarAtTheBottom)
+TEST(Desktop, RunsOnTheDefaultDesktopWithAVisibleTaskbarAtTheBottom)
 {
     char name[64] = {};
     GetUserObjectInformationA(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, name, sizeof name, nullptr);
-    EXPECT_STREQ(name, "Vardex");
+    EXPECT_STREQ(name, "Default");
 
     HWND tray = WaitForVisibleTaskbar();
     ASSERT_NE(tray, nullptr);

@@ -1,0 +1,90 @@
+// What the Vardex service decides for one interactive session: when to start vardex.exe, whether
+// the new copy locks at once, when restarts have gone on too long, and when the working hours
+// need the service's own shutdown. Times are milliseconds of a clock nobody can set.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace service {
+
+// What a vardex.exe of the session last told the service.
+struct ClientReport {
+    bool locked = false;
+    bool hoursOut = false;
+    std::int64_t graceLeftMs = 0;  // with hoursOut: time left before the forced shutdown
+    bool exiting = false;          // the user confirmed Exit: the copy ends on purpose
+};
+
+struct Action {
+    enum class Kind { None, Start, Disconnect, Shutdown };
+    Kind kind = Kind::None;
+    // With Start: the new copy locks at once; graceLeftMs >= 0 when the hours had run out.
+    bool lockAtOnce = false;
+    std::int64_t graceLeftMs = -1;
+    // With Disconnect and Shutdown: why, for the service's record.
+    std::string reason;
+};
+
+// Restarts beyond this many within kRestartWindowMs end the session's access instead.
+constexpr int kMaxRestarts = 5;
+constexpr std::int64_t kRestartWindowMs = 60'000;
+// After the grace of run-out hours, how long the service waits for vardex.exe's own shutdown.
+constexpr std::int64_t kBackstopMarginMs = 30'000;
+
+class SessionSupervisor {
+public:
+    // The service started, or the session's user logged on: a copy is due.
+    Action LoggedOn(std::int64_t now);
+    // The user logged off: nothing is started for the session any more.
+    void LoggedOff();
+
+    void Started(std::uint32_t processId);
+    // The copy could not be started, or it ended: killed, crashed or, after "exiting", on
+    // purpose.
+    Action StartFailed(std::int64_t now);
+    Action Ended(std::int64_t now);
+
+    // Only the copy the service started is believed.
+    bool Believes(std::uint32_t processId) const { return running_ && processId == processId_; }
+    void Reported(const ClientReport& report, std::int64_t now);
+
+    // Called now and then: the shutdown backstop of run-out hours.
+    Action Tick(std::int64_t now);
+
+    bool Running() const { return running_; }
+    bool LeftAlone() const { return leftAlone_; }
+    // The copy to start now should lock at once.
+    bool WasLocked() const { return locked_; }
+
+private:
+    Action Restart(std::int64_t now, const char* why);
+    Action StartAction(std::int64_t now) const;
+
+    bool loggedOn_ = false;
+    bool running_ = false;
+    bool leftAlone_ = false;
+    bool exiting_ = false;
+    bool locked_ = false;
+    bool shutdownOrdered_ = false;
+    std::uint32_t processId_ = 0;
+    // When the hours have run out: the time of their forced shutdown.
+    bool hoursOut_ = false;
+    std::int64_t shutdownAt_ = 0;
+    std::deque<std::int64_t> restarts_;
+};
+
+// One line of the pipe, each way. The client sends its state; the service answers a new copy
+// with what it must do at start.
+std::string FormatReport(const ClientReport& report);
+bool ParseReport(const std::string& line, ClientReport& report);
+
+struct StartOrder {
+    bool lockAtOnce = false;
+    std::int64_t graceLeftMs = -1;
+};
+std::string FormatStartOrder(const StartOrder& order);
+bool ParseStartOrder(const std::string& line, StartOrder& order);
+
+}  // namespace service
