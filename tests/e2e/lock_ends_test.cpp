@@ -268,6 +268,18 @@ const Attack kAttacks[] = {
              SendWithTimeout(w, WM_ENDSESSION, FALSE, 0);
          }
      }},
+    // What the system sends a window it destroys, sent by another program: the windows must
+    // stay ours, or a hide from outside would stick and the password would reach nobody.
+    {"DestroyMessagesToTheLockScreen",
+     [](const Target& t) {
+         SendWithTimeout(t.screen, WM_DESTROY, 0, 0);
+         SendWithTimeout(t.screen, WM_NCDESTROY, 0, 0);
+     }},
+    {"DestroyMessagesToTheConfigurationWindow",
+     [](const Target& t) {
+         SendWithTimeout(t.main, WM_DESTROY, 0, 0);
+         SendWithTimeout(t.main, WM_NCDESTROY, 0, 0);
+     }},
     {"ShowRequestBroadcast", [](const Target&) { BroadcastRequest(0); }},
     {"AboutRequestBroadcast", [](const Target&) { BroadcastRequest(2); }},
     {"TrayIconRightClick",

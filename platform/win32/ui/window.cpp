@@ -76,6 +76,10 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
     }
     if (!self)
         return DefWindowProcA(window, message, wParam, lParam);
+    // Only DestroyWindow on our own thread destroys a window of ours; the same messages sent
+    // by another program would part the object from its window for good.
+    if ((message == WM_DESTROY || message == WM_NCDESTROY) && InSendMessage())
+        return 0;
 
     LRESULT result = 0;
     try {
