@@ -30,11 +30,6 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
 
-    // Asks that Windows be shut down once the run is over; the program entry carries it out.
-    // Nothing takes the request back.
-    void RequestShutdownAtEnd() { shutdownRequested_ = true; }
-    bool ShutdownRequested() const { return shutdownRequested_; }
-
     // The hidden top-level window that owns the forms, made on first use.
     HWND Handle();
     // Restores the application's window when it is minimized.
@@ -79,7 +74,6 @@ private:
     void ProcessMessage(MSG& message);
 
     std::string title_;
-    bool shutdownRequested_ = false;
     bool terminated_ = false;
     bool quitRequested_ = false;
     std::unique_ptr<OwnerWindow> window_;
