@@ -21,20 +21,8 @@ const char kDesktopClass[] = "Progman";
 // One on each further monitor (Windows 8 and later), so all of them.
 const char kSecondaryTaskbarClass[] = "Shell_SecondaryTrayWnd";
 
-void HideIfVisible(const char* className)
-{
-    HWND window = FindWindowA(className, nullptr);
-    if (window && IsWindowVisible(window))
-        ShowWindow(window, SW_HIDE);
-}
-
-void ShowIfFound(const char* className)
-{
-    if (HWND window = FindWindowA(className, nullptr))
-        ShowWindow(window, SW_SHOWNORMAL);
-}
-
-// Every top-level window of the class, not only the first.
+// Every top-level window of the class, not only the first: a program's own window of the
+// class, found first, must not hide the real one from us.
 HWND NextOfClass(const char* className, HWND after)
 {
     return FindWindowExA(nullptr, after, className, nullptr);
@@ -74,9 +62,8 @@ bool ForegroundIsOurs()
 
 void KeepCovering(LockScreen& form, bool fromTimer)
 {
-    HideIfVisible(kTaskbarClass);
-    HideIfVisible(kDesktopClass);
-    HideAllIfVisible(kSecondaryTaskbarClass);
+    for (const char* className : {kTaskbarClass, kDesktopClass, kSecondaryTaskbarClass})
+        HideAllIfVisible(className);
     if (!form.CoversScreen())
         form.CoverScreen();
     // Inside a modal loop a window of ours may rightly have the foreground (a box the lock
@@ -105,9 +92,8 @@ struct EndLock {
     void operator()(LockScreen* form)
     {
         if (form->Result() == LockResult::Unlocked) {
-            ShowIfFound(kDesktopClass);
-            ShowIfFound(kTaskbarClass);
-            ShowAllFound(kSecondaryTaskbarClass);
+            for (const char* className : {kDesktopClass, kTaskbarClass, kSecondaryTaskbarClass})
+                ShowAllFound(className);
         }
         form->Hide();
         form->scrollPanel->Stop();
