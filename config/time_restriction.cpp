@@ -90,6 +90,18 @@ void TimeRestrictionMonitor::StartUpCheck()
     }
 }
 
+void TimeRestrictionMonitor::ResumeGrace(std::int64_t graceLeftMs)
+{
+    const std::int64_t left = graceLeftMs < 0 ? 0 : graceLeftMs > kShutdownGrace ? kShutdownGrace : graceLeftMs;
+    graceCounter_ = static_cast<std::uint32_t>(kShutdownGrace - left);
+    lockState_.timeExpired = true;
+}
+
+std::int64_t TimeRestrictionMonitor::GraceLeftMs() const
+{
+    return graceCounter_ >= kShutdownGrace ? 0 : static_cast<std::int64_t>(kShutdownGrace - graceCounter_);
+}
+
 void TimeRestrictionMonitor::Tick()
 {
     // Off while it runs: a message box or the shutdown request pumps messages.

@@ -76,6 +76,9 @@ public:
 
     // After the settings are loaded: started outside the hours, the first tick shuts down.
     void StartUpCheck();
+    // Instead of StartUpCheck, in a copy started again after the hours ran out: the grace goes
+    // on with graceLeftMs left (the shutdown is not brought forward, nor started again).
+    void ResumeGrace(std::int64_t graceLeftMs);
     // One tick of the main timer.
     void Tick();
 
@@ -83,6 +86,8 @@ public:
     // while the clock stands moved, the last accepted reading advanced by the elapsed count.
     double PrevTickTime() const { return prevTickTime_; }
     std::uint32_t GraceCounter() const { return graceCounter_; }
+    // With the hours run out: ms of the grace left before the shutdown; 0 once it is due.
+    std::int64_t GraceLeftMs() const;
 
 private:
     // The local date-time to go on with, after setting the clock back when it was moved.

@@ -385,6 +385,82 @@ TEST_F(MonitorTest, StartUpCheck)
     }
 }
 
+// A copy killed during the grace and started again with the grace it had left shuts down at
+// the tick the first one would have; started outside the hours, it does not shut down at once.
+TEST_F(MonitorTest, AResumedGraceEndsWhereTheFirstWouldHave)
+{
+    struct Case {
+        const char* name;
+        int ticksBeforeTheKill;  // grace ticks the first copy counted
+        std::int64_t lostMs;     // time between the kill and the new copy's resume
+        int ticksToTheShutdown;  // of the new copy
+    };
+    // The first copy shuts down at the 102nd tick after its expiry tick.
+    const Case cases[] = {
+        {"killed at the expiry", 0, 0, 102},
+        {"killed after one tick", 1, 0, 101},
+        {"killed half way", 50, 0, 52},
+        {"killed with no grace left", 100, 0, 2},
+        {"a second lost in the restart counts", 50, 1000, 51},
+        // The count is past the grace, which says 0 left, as at the tick before: 3 s later.
+        {"killed after the last grace tick", 101, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.timeExpired = false;
+        Settings r;
+        r.currentTimeLimit = true;
+        r.currentHoursStart = Stored(Hms(9));
+        r.currentHoursStop = Stored(Hms(17));
+        config::TimeRestrictionMonitor first(r, state, Calls());
+        clock = kDay + Hms(17, 0, 1);
+        first.Tick();
+        ASSERT_TRUE(state.timeExpired);
+        EXPECT_EQ(first.GraceLeftMs(), 300000);
+        for (int i = 0; i < c.ticksBeforeTheKill; ++i) first.Tick();
+        EXPECT_EQ(first.GraceLeftMs(), std::max(0, 300000 - 3000 * c.ticksBeforeTheKill));
+
+        // The new copy: its process state starts afresh, outside the hours.
+        state.timeExpired = false;
+        lockTicks.clear();
+        shutdownTicks.clear();
+        ticks = 0;
+        config::TimeRestrictionMonitor second(r, state, Calls());
+        second.ResumeGrace(first.GraceLeftMs() - c.lostMs);
+        EXPECT_TRUE(state.timeExpired);
+        EXPECT_EQ(second.GraceLeftMs(), std::max<std::int64_t>(0, first.GraceLeftMs() - c.lostMs));
+        while (shutdownTicks.empty() && ticks < 200) {
+            ++ticks;
+            second.Tick();
+        }
+        EXPECT_EQ(ticks, c.ticksToTheShutdown) << "ticks of the new copy up to the shutdown";
+        EXPECT_TRUE(lockTicks.empty()) << "the lock comes from the start order, not from a new expiry";
+    }
+}
+
+TEST_F(MonitorTest, AResumedGraceIsHeldToTheGrace)
+{
+    Restrict(Hms(9), Hms(17));
+    clock = kDay + Hms(18);
+    monitor.ResumeGrace(-5);
+    EXPECT_EQ(monitor.GraceLeftMs(), 0);
+    monitor.ResumeGrace(10 * 300000);
+    EXPECT_EQ(monitor.GraceLeftMs(), 300000) << "no more than a whole grace";
+    monitor.ResumeGrace(0);
+    Tick();
+    EXPECT_TRUE(shutdownTicks.empty()) << "the tick that ends the grace, as in the first copy";
+    Tick();
+    EXPECT_EQ(shutdownTicks, std::vector<int>{2});
+}
+
+TEST_F(MonitorTest, StartedOutsideTheHoursHasNoGraceLeft)
+{
+    Restrict(Hms(9), Hms(17));
+    clock = kDay + Hms(18);
+    monitor.StartUpCheck();
+    EXPECT_EQ(monitor.GraceLeftMs(), 0);
+}
+
 TEST_F(MonitorTest, ClockGuard)
 {
     struct Case {
