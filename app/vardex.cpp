@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <memory>
 
 #include "app/command_words.h"
 #include "assets/resource_ids.h"
@@ -9,6 +10,7 @@
 #include "config/config_window.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"
+#include "service/service_link.h"
 
 namespace {
 
@@ -65,9 +67,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const UINT lockMessage = RegisterWindowMessageA(kLockMessageName);
 
     const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
+    const bool serviceInstalled = service::ServiceInstalled();
     try {
-        if (word == app::CommandWord::Install)
+        if (word == app::CommandWord::Install) {
             app::InstallCommand();
+            // The service starts the resident copy, as the session's user.
+            if (serviceInstalled)
+                return 0;
+        }
         if (word == app::CommandWord::Uninstall) {
             app::UninstallCommand();
             return 0;
@@ -76,10 +83,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return ReportAndFail(e);
     }
 
+    // The copy the service started is the session's one, whatever else runs or holds the
+    // mutex's name: the pipe believes only it. Any other start asks the pipe only where no
+    // copy runs, so that "Show" is not kept waiting.
+    std::unique_ptr<service::ServiceLink> link;
     if (platform::CreateMutexFindsAnother(kInstanceMutexName) && AnotherCopyRuns()) {
-        if (word == app::CommandWord::Show)
-            platform::BroadcastSend(lockMessage, config::kShowRequest, 0);
-        return 0;
+        if (word == app::CommandWord::Show || !serviceInstalled) {
+            if (word == app::CommandWord::Show)
+                platform::BroadcastSend(lockMessage, config::kShowRequest, 0);
+            return 0;
+        }
+        link = std::make_unique<service::ServiceLink>();
+        if (!link->Connected())
+            return 0;
+    } else if (serviceInstalled) {
+        link = std::make_unique<service::ServiceLink>();
+    }
+    config::ServiceTie tie;
+    if (link && link->Connected()) {
+        tie.order = link->Order();
+        tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
     }
 
     platform::HideFromTaskList(true);
@@ -95,7 +118,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });
 
     {
-        config::ConfigWindow mainForm(application, lockMessage);
+        config::ConfigWindow mainForm(application, lockMessage, tie);
         application.Run();
     }
 

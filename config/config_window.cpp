@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "config/menu_images.h"
 #include "dialogs/about_box.h"
@@ -48,7 +49,7 @@ bool IgnoredWhileLocked(UINT message, WPARAM wParam, UINT lockMessage)
 
 }  // namespace
 
-ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
+ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, ServiceTie service)
     : ui::Form(application),
       application_(application),
       lockMessage_(lockMessage),
@@ -57,7 +58,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
       lockHotKey_(Handle(), HotKeyId),
       font_(FontAt("MS Sans Serif", -13)),
       memoFont_(FontAt("MS Sans Serif", -17)),
-      menuImages_(16, 16)
+      menuImages_(16, 16),
+      service_(std::move(service))
 {
     application_.SetMainForm(this);
 
@@ -66,7 +68,10 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
     SetCaption(application_.Title());
     trayIcon_.OnDblClick = [this] { RequestLock(); };
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
-    mainTimer_.OnTick = [this] { monitor_->Tick(); };
+    mainTimer_.OnTick = [this] {
+        monitor_->Tick();
+        ReportState(lock::LockRunning());
+    };
     lockHotKey_.OnPress = [this] { RequestLock(); };
 
     lockState_.programDir = platform::ProgramDirectory();
@@ -98,10 +103,19 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
     s.hoursStop = today + TimeOfDay(s.hoursStop);
     ShowRecord();
 
-    monitor_->StartUpCheck();
+    // Started again by the service after the hours ran out: they are not "started outside
+    // the hours", and the grace goes on from where it was.
+    if (service_.order.graceLeftMs >= 0)
+        monitor_->ResumeGrace(service_.order.graceLeftMs);
+    else
+        monitor_->StartUpCheck();
     mainTimer_.Start();
+    ReportState(false);
 
-    if (s.startUp)
+    // Started again after a kill while locked: the lock screen itself, whatever the lock style.
+    if (service_.order.lockAtOnce)
+        PostMessageA(Handle(), lockMessage_, kLockRequest, 0);
+    else if (s.startUp)
         RequestLock();
 }
 
@@ -306,7 +320,28 @@ void ConfigWindow::RunLock()
     request.timeOut = timeOut;
     request.powerMode = s.powerMode - 1;
     request.logProc = [this](const std::string& line) { log_->WriteLogLine(line); };
+    const bool first = !lock::LockRunning();
+    if (first)
+        ReportState(true);
     lock::RunLockScreen(request, lockState_, loop);
+    // A lock ended by a shutdown or the session's end, not by the password, is not reported
+    // unlocked: a copy started after it locks again.
+    if (first && !application_.QuitRequested())
+        ReportState(lock::LockRunning());
+}
+
+void ConfigWindow::ReportState(bool locked, bool exiting)
+{
+    if (!service_.report)
+        return;
+    service::ClientReport state;
+    state.locked = locked;
+    state.hoursOut = lockState_.timeExpired;
+    state.graceLeftMs = monitor_->GraceLeftMs();
+    state.exiting = exiting;
+    service::ClientReport sent;
+    if (reports_.Next(state, sent))
+        service_.report(sent);
 }
 
 // ---- Lock requests
@@ -445,6 +480,8 @@ void ConfigWindow::ConfirmExit()
     }
     if (application_.MessageBox("Exit " + application_.Title() + "?", "Confirmation", MB_OKCANCEL | MB_ICONQUESTION) ==
         IDOK) {
+        // The one end the service lets be.
+        ReportState(false, true);
         Hide();
         application_.Terminate();
     }

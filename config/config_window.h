@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,20 @@
 #include "platform/win32/ui/text_controls.h"
 #include "platform/win32/ui/timer.h"
 #include "platform/win32/ui/tray_icon.h"
+#include "service/state_reports.h"
+#include "service/supervisor.h"
 
 namespace config {
 
 // The codes of "Vdxms01", the program's lock message, in wParam.
 enum LockMessageCode : WPARAM { kShowRequest = 0, kLockRequest = 1, kAboutRequest = 2 };
+
+// Where the Vardex service started this copy: what it asked of it, and where its state goes.
+// Empty without the service.
+struct ServiceTie {
+    service::StartOrder order;
+    std::function<void(const service::ClientReport&)> report;
+};
 
 constexpr int HotKeyId = 4097;
 constexpr UINT_PTR kMainTimerId = 1;
@@ -36,7 +46,8 @@ class ConfigWindow : public ui::Form {
 public:
     // Made hidden, with the settings loaded, the hot key registered and the timer running; may
     // post a lock. lockMessage: "Vdxms01" as registered.
-    ConfigWindow(ui::Application& application, UINT lockMessage);
+    // service: the start order is followed (a lock at once, the hours' grace resumed).
+    ConfigWindow(ui::Application& application, UINT lockMessage, ServiceTie service = {});
     // Stops the timer and gives the hot key back.
     ~ConfigWindow() override;
 
@@ -67,6 +78,8 @@ private:
 
     // The session ends.
     void EndRun();
+    // Tells the service the state when it changed.
+    void ReportState(bool locked, bool exiting = false);
 
     // The settings record shown in the controls, and each control's edit into the record.
     void ShowRecord();
@@ -112,6 +125,8 @@ private:
     std::unique_ptr<ui::Menu> mainMenu_;
     std::unique_ptr<ui::Menu> trayPopup_;
     std::string helpFile_;
+    ServiceTie service_;
+    service::StateReports reports_;
 
     std::uint16_t lastHotKey_ = 0;
     WindowState windowState_ = WindowState::Normal;

@@ -49,6 +49,8 @@ public:
     // dropped.
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // Terminate was called, whether or not a loop has taken its WM_QUIT yet.
+    bool QuitRequested() const { return quitRequested_; }
 
     // Handles every message already waiting, then returns.
     void ProcessMessages();
