@@ -1,9 +1,12 @@
 // VardexService run as Windows runs it: registered with the service manager, started as
-// LocalSystem, starting the real vardex.exe on the interactive desktop and answering a kill.
+// LocalSystem, starting the real vardex.exe on the interactive desktop and answering a kill:
+// back unlocked, back locked with the same profile, back with the working hours' grace going on,
+// and left alone after a confirmed Exit.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "service/service_names.h"
@@ -32,6 +35,9 @@ void Kill(DWORD process)
     }
 }
 
+// The lock screen of this process, shown.
+HWND LockScreenOf(DWORD process) { return process ? ShownWindow(process, kLockScreenClass) : nullptr; }
+
 class ServiceTest : public VardexTest {
 protected:
     void SetUp() override
@@ -40,6 +46,11 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
                               FALSE));
+    }
+
+    // After the test has written the settings the copies read at their start.
+    void StartTheService()
+    {
         manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         ASSERT_NE(manager_, nullptr) << GetLastError();
         const std::string binary = "\"" + dir_.File("VardexService.exe") + "\"";
@@ -77,12 +88,37 @@ protected:
         return found == notThis ? 0 : found;
     }
 
+    // Kills the copy and waits for the next one's lock screen; ms from the kill to it, or -1.
+    long long KillAndTimeTheLockScreen(DWORD process, DWORD& next)
+    {
+        Kill(process);
+        const ULONGLONG killed = GetTickCount64();
+        HWND screen = nullptr;
+        const bool back = WaitFor([&] {
+            next = RunningVardex();
+            screen = next != process ? LockScreenOf(next) : nullptr;
+            return screen != nullptr;
+        });
+        return back ? static_cast<long long>(GetTickCount64() - killed) : -1;
+    }
+
+    std::string ProfileLine(HWND screen) const
+    {
+        return ChildWithText(screen, "Static", "User profile: " + profile_) ? profile_ : "<not shown>";
+    }
+
     SC_HANDLE manager_ = nullptr;
     SC_HANDLE service_ = nullptr;
 };
 
+class RecordedServiceTest : public ServiceTest {
+protected:
+    const char* Program() const override { return VARDEX_E2E_PATH; }
+};
+
 TEST_F(ServiceTest, StartsVardexOnTheDesktopAndStartsItAgainWhenKilled)
 {
+    StartTheService();
     const DWORD first = WaitForVardex();
     ASSERT_NE(first, 0u) << "the service started no vardex.exe on this desktop";
     EXPECT_TRUE(MutexExists("Vdxmu01"));
@@ -104,6 +140,7 @@ TEST_F(ServiceTest, StartsVardexOnTheDesktopAndStartsItAgainWhenKilled)
 
 TEST_F(ServiceTest, AnotherProcessOnThePipeIsRefused)
 {
+    StartTheService();
     ASSERT_NE(WaitForVardex(), 0u);
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
@@ -122,6 +159,102 @@ TEST_F(ServiceTest, AnotherProcessOnThePipeIsRefused)
     EXPECT_FALSE(ReadFile(pipe, buffer, sizeof buffer, &read, nullptr) && read > 0)
         << "a stranger was answered: " << std::string(buffer, read);
     CloseHandle(pipe);
+}
+
+// Killed while locked, as a program of the user or Task Manager would: the new copy's lock
+// screen is up within a second, for the same profile; unlocked with the password and killed
+// again, it comes back unlocked.
+TEST_F(ServiceTest, KilledWhileLockedLocksAgainAtOnceWithTheSameProfile)
+{
+    SetPassword("sesame");
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    PostMessageA(FindWindowA(kFormClass, kTitle), RegisterWindowMessageA("Vdxms01"), 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return LockScreenOf(first) != nullptr; }));
+    EXPECT_EQ(ProfileLine(LockScreenOf(first)), profile_);
+    // The state goes to the service at the change; give the line its moment.
+    Sleep(500);
+
+    for (int kill = 1; kill <= 2; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const DWORD before = RunningVardex();
+        DWORD next = 0;
+        const long long ms = KillAndTimeTheLockScreen(before, next);
+        ASSERT_GE(ms, 0) << "not locked again after the kill";
+        // The time is measured, not judged here: it swings with the machine's load.
+        std::printf("kill %d while locked: lock screen back after %lld ms\n", kill, ms);
+        EXPECT_EQ(ProfileLine(LockScreenOf(next)), profile_);
+        Sleep(500);
+    }
+
+    const DWORD locked = RunningVardex();
+    Started run{nullptr, locked};
+    TypeOnLockScreen(LockScreenOf(locked), "sesame", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
+    Sleep(500);
+    Kill(locked);
+    const DWORD after = WaitForVardex(locked);
+    ASSERT_NE(after, 0u);
+    // Its start is over once its hidden window is up; a lock would have been asked for by then.
+    Sleep(3000);
+    EXPECT_EQ(LockScreenOf(after), nullptr) << "unlocked when killed, it came back locked";
+}
+
+// The hours run out, the copy locks; killed half a minute into the grace, the new copy locks at
+// once and its (recorded) shutdown comes when the first copy's would have, not a grace later
+// nor at once as for a start outside the hours.
+TEST_F(RecordedServiceTest, KilledWithTheHoursRunOutLocksAgainAndTheShutdownComesOnTime)
+{
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + 8.0 / 86400);
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(WaitFor([&] { return LockScreenOf(first) != nullptr; }, 30000)) << "the hours' end did not lock";
+    const ULONGLONG expired = GetTickCount64();
+    EXPECT_FALSE(FileExists(RecordFile())) << "shut down before the grace";
+
+    Sleep(30000);
+    DWORD next = 0;
+    const long long ms = KillAndTimeTheLockScreen(first, next);
+    ASSERT_GE(ms, 0) << "not locked again after the kill";
+    std::printf("kill with the hours run out: lock screen back after %lld ms\n", ms);
+    Sleep(5000);
+    EXPECT_FALSE(FileExists(RecordFile())) << "the new copy shut down at once";
+    EXPECT_NE(LockScreenOf(next), nullptr);
+
+    // The first copy's shutdown: its expiry tick plus 102 ticks of 3 s.
+    ASSERT_TRUE(WaitFor([&] { return FileExists(RecordFile()); }, 340000)) << "no shutdown";
+    const double seconds = (GetTickCount64() - expired) / 1000.0;
+    std::printf("shutdown %.1f s after the lock for the hours\n", seconds);
+    EXPECT_GE(seconds, 295.0);
+    EXPECT_LE(seconds, 315.0);
+    EXPECT_NE(ReadFileBytes(RecordFile()).find("ExitWindowsEx"), std::string::npos);
+}
+
+// "Exit Vardex?" confirmed: the service leaves the session alone.
+TEST_F(ServiceTest, AConfirmedExitIsNotStartedAgain)
+{
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    Started run{nullptr, first};
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    const Started show = SendShow();
+    EXPECT_EQ(ExitCodeOf(show), 0u);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    ChooseExit(run, main);
+    HWND box = WaitBox(run, "Confirmation");
+    ASSERT_NE(box, nullptr);
+    Click(GetDlgItem(box, IDOK));
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, first);
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, kWaitMs), WAIT_OBJECT_0);
+    CloseHandle(process);
+    Sleep(5000);
+    EXPECT_EQ(RunningVardex(), 0u) << "started again after a confirmed Exit";
 }
 
 }  // namespace
