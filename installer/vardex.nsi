@@ -1,14 +1,16 @@
 ; The Vardex setup program. Built by installer/CMakeLists.txt, which passes:
 ;   VARDEX_ARCH      x64 or x86
 ;   VARDEX_VERSION   the product version, e.g. 1.0.0
-;   VARDEX_EXE, SSVARDEX_SCR, VARDEX_DAT, ALARM_WAV, USER_GUIDE   the files it installs
+;   VARDEX_EXE, VARDEX_SERVICE_EXE, SSVARDEX_SCR, VARDEX_DAT, ALARM_WAV, USER_GUIDE   the files
+;                    it installs
 ;   OUTFILE          the setup program to write
 ; It puts the program, its default settings, the sound, the user guide and its own uninstaller
 ; "unins000.exe" into one directory, registers the uninstall entry "Vardex_is1", puts the
 ; screen saver where Windows looks for screen savers, makes the Start menu folder "Vardex" for
 ; every user (the program, which shows the running copy's configuration window, and the user
-; guide), and then hands over to
-; "vardex.exe Install", which points the entry at "vardex.exe Uninstall" and starts the program.
+; guide), registers the Vardex service (automatic start, LocalSystem), hands over to
+; "vardex.exe Install", which points the entry at "vardex.exe Uninstall", and starts the
+; service, which starts the program in every session as its user.
 Unicode true
 !if "${VARDEX_ARCH}" == "x64"
   Target amd64-unicode
@@ -22,6 +24,7 @@ Unicode true
 !define MENU "$SMPROGRAMS\Vardex"
 ; How long the setup waits for "vardex.exe Install" to rewrite the entry, in tenths of a second.
 !define INSTALL_WAIT 300
+!define SERVICE "VardexService"
 
 Name "Vardex"
 OutFile "${OUTFILE}"
@@ -44,9 +47,20 @@ Page instfiles
 ; "vardex.exe Uninstall" has asked the user already; the uninstaller only shows its progress.
 UninstPage instfiles
 
+; The service stopped, then the copies it started ended, so that their files can be replaced
+; or removed; the service would start them again otherwise. Nothing happens where none runs.
+!macro StopService
+  nsExec::Exec '"$SYSDIR\net.exe" stop ${SERVICE}'
+  Pop $0
+  nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM vardex.exe'
+  Pop $0
+!macroend
+
 Section "Vardex"
+  !insertmacro StopService
   SetOutPath "$INSTDIR"
   File "/oname=vardex.exe" "${VARDEX_EXE}"
+  File "/oname=VardexService.exe" "${VARDEX_SERVICE_EXE}"
   File "/oname=alarm.wav" "${ALARM_WAV}"
   File "/oname=Vardex.html" "${USER_GUIDE}"
   ; The settings are the user's once the program has run: a reinstall keeps them.
@@ -80,9 +94,17 @@ Section "Vardex"
   WriteRegDWORD HKLM "${ENTRY}" "NoModify" 1
   WriteRegDWORD HKLM "${ENTRY}" "NoRepair" 1
 
+  ; Registered before "Install", which then ends after its command instead of staying
+  ; resident: the service starts the program. A reinstall's service is pointed here again.
+  nsExec::Exec '"$SYSDIR\sc.exe" create ${SERVICE} binPath= "\"$INSTDIR\VardexService.exe\"" start= auto DisplayName= "Vardex"'
+  Pop $0
+  StrCmp $0 0 created
+    nsExec::Exec '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\VardexService.exe\"" start= auto obj= LocalSystem'
+    Pop $0
+  created:
+
   ; "Install" renames the uninstaller's files in its current directory, which Exec takes from
-  ; the output directory. The program then stays resident, so the setup waits only until the
-  ; entry has been rewritten.
+  ; the output directory. The setup waits until the entry has been rewritten.
   SetOutPath "$INSTDIR"
   DeleteRegValue HKLM "${ENTRY}" "OldUninstallString"
   Exec '"$INSTDIR\vardex.exe" Install'
@@ -95,6 +117,9 @@ Section "Vardex"
     Sleep 100
     Goto wait
   done:
+
+  nsExec::Exec '"$SYSDIR\sc.exe" start ${SERVICE}'
+  Pop $0
 SectionEnd
 
 Function un.onInit
@@ -103,6 +128,11 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  !insertmacro StopService
+  ; Gone from the service manager and its registry key once stopped.
+  nsExec::Exec '"$SYSDIR\sc.exe" delete ${SERVICE}'
+  Pop $0
+  Delete "$INSTDIR\VardexService.exe"
   SetShellVarContext all
   Delete "${MENU}\Vardex.lnk"
   Delete "${MENU}\Vardex User Guide.lnk"

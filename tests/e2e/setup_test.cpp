@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/registry_win32.h"
+#include "service/service_names.h"
 #include "store/settings_file.h"
 #include "store/identity.h"
 #include "tests/e2e/vardex_driver.h"
@@ -22,6 +23,7 @@ using namespace e2e;
 
 const char kEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vardex_is1";
 const char kLogonKey[] = "Network\\Logon";
+const char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\VardexService";
 const char kBootFile[] = "c:\\msdos.sys";
 const char kUninstallCaption[] = "Vardex Uninstall";
 const char kBootText[] = "[Options]\r\nBootKeys=0\r\nBootMenu=1\r\n";
@@ -280,7 +282,59 @@ void PrintTo(const Snapshot& s, std::ostream* os)
         << ", boot file " << testing::PrintToString(s.bootText) << " attributes " << s.bootAttributes << "}";
 }
 
-const char* const kProgramFiles[] = {"vardex.exe", "Vardex.dat", "alarm.wav", "Vardex.html", "unins000.exe"};
+const char* const kProgramFiles[] = {"vardex.exe", "VardexService.exe", "Vardex.dat", "alarm.wav", "Vardex.html",
+                                     "unins000.exe"};
+
+// ---- The Vardex service as the service manager has it
+
+struct ServiceFacts {
+    bool exists = false;
+    DWORD startType = 0;
+    DWORD state = 0;
+    std::string binary;
+    std::string account;
+};
+ServiceFacts QueryService()
+{
+    ServiceFacts facts;
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE found = manager ? OpenServiceA(manager, service::kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS)
+                              : nullptr;
+    if (found) {
+        facts.exists = true;
+        DWORD size = 0;
+        QueryServiceConfigA(found, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size ? size : 1);
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+        if (size && QueryServiceConfigA(found, config, size, &size)) {
+            facts.startType = config->dwStartType;
+            facts.binary = config->lpBinaryPathName ? config->lpBinaryPathName : "";
+            facts.account = config->lpServiceStartName ? config->lpServiceStartName : "";
+        }
+        SERVICE_STATUS status{};
+        if (QueryServiceStatus(found, &status))
+            facts.state = status.dwCurrentState;
+        CloseServiceHandle(found);
+    }
+    if (manager)
+        CloseServiceHandle(manager);
+    return facts;
+}
+// Stopped and deleted, whatever a test left.
+void RemoveService()
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE found = manager ? OpenServiceA(manager, service::kServiceName, SERVICE_ALL_ACCESS) : nullptr;
+    if (found) {
+        SERVICE_STATUS status{};
+        ControlService(found, SERVICE_CONTROL_STOP, &status);
+        WaitFor([&] { return QueryServiceStatus(found, &status) && status.dwCurrentState == SERVICE_STOPPED; });
+        DeleteService(found);
+        CloseServiceHandle(found);
+    }
+    if (manager)
+        CloseServiceHandle(manager);
+}
 
 bool AllProgramFiles()
 {
@@ -355,6 +409,8 @@ protected:
 
     static void Clean()
     {
+        // First the service, which would start the program again.
+        RemoveService();
         EndAll(ProcessesWhere(IsInstalledProgram));
         EndAll(ProcessesWhere(IsUninstaller));
         for (const char* f : kProgramFiles)
@@ -374,8 +430,8 @@ protected:
         }
     }
 
-    // The setup program, silent. While a RunningCopyStandIn is up the installed program finds a
-    // copy running and ends after "Install"; without it, it stays resident as after any setup.
+    // The setup program, silent. It leaves the program resident through the service it
+    // installs, which starts it; its own "vardex.exe Install" ends after the command.
     static DWORD Install()
     {
         Process setup = StartProgram(WindowsPath(VARDEX_SETUP_PATH), "/S", "");
@@ -418,22 +474,67 @@ TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
     EXPECT_EQ(lstrcmpiA(guide.target.c_str(), Installed("Vardex.html").c_str()), 0) << guide.target;
     EXPECT_EQ(guide.arguments, "");
 
-    // Then it started as usual and runs, hidden, until the test ends it.
+    // The service: registered to start with Windows as LocalSystem, from the installation,
+    // and running.
+    const ServiceFacts facts = QueryService();
+    ASSERT_TRUE(facts.exists);
+    EXPECT_EQ(facts.startType, static_cast<DWORD>(SERVICE_AUTO_START));
+    EXPECT_EQ(lstrcmpiA(facts.binary.c_str(), ("\"" + Installed("VardexService.exe") + "\"").c_str()), 0)
+        << facts.binary;
+    EXPECT_EQ(lstrcmpiA(facts.account.c_str(), "LocalSystem"), 0) << facts.account;
+    EXPECT_TRUE(WaitFor([] { return QueryService().state == SERVICE_RUNNING; }));
+
+    // It started the program, which runs hidden on this desktop in this session, one copy.
     EXPECT_TRUE(WaitFor([] { return MutexExists("Vdxmu01"); }));
+    const std::vector<DWORD> copies = ProcessesWhere(IsInstalledProgram);
+    ASSERT_EQ(copies.size(), 1u);
+    DWORD session = 0, ours = 0;
+    ProcessIdToSessionId(copies[0], &session);
+    ProcessIdToSessionId(GetCurrentProcessId(), &ours);
+    EXPECT_EQ(session, ours);
+    DWORD owner = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        GetWindowThreadProcessId(FindWindowA(kFormClass, kTitle), &owner);
+        return owner == copies[0];
+    })) << "its configuration window is not on our desktop";
+}
+
+// A reinstall over a running installation: the service and its copy are stopped before the
+// files are replaced, and the new service starts one new copy.
+TEST_F(SetupTest, ReinstallStopsTheServiceAndItsCopyAndStartsThemAgain)
+{
+    ASSERT_EQ(Install(), 0u);
+    ASSERT_TRUE(WaitFor([] { return ProcessesWhere(IsInstalledProgram).size() == 1; }));
+    const DWORD before = ProcessesWhere(IsInstalledProgram)[0];
+    HANDLE first = OpenProcess(SYNCHRONIZE, FALSE, before);
+    ASSERT_NE(first, nullptr);
+
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0) << "the first copy still runs";
+    CloseHandle(first);
+    EXPECT_TRUE(AllProgramFiles());
+    EXPECT_TRUE(WaitFor([] { return QueryService().state == SERVICE_RUNNING; }));
+    EXPECT_TRUE(WaitFor([] { return ProcessesWhere(IsInstalledProgram).size() == 1; }));
+    Sleep(2000);
     EXPECT_EQ(ProcessesWhere(IsInstalledProgram).size(), 1u);
 }
 
-TEST_F(SetupTest, SetupWithVardexRunningLeavesNoSecondCopy)
+// Another program with the running copy's mutex and window: "Install" ends after its command,
+// and the copy the service starts runs all the same, since the service's pipe, not a window
+// anyone can make, tells it that it is the session's copy.
+TEST_F(SetupTest, SetupWithAStandInRunningLeavesTheServicesOneCopy)
 {
     std::optional<RunningCopyStandIn> running(std::in_place);
     ASSERT_TRUE(running->Valid());
     const DWORD code = Install();
-    // The installed copy saw ours and ended after "Install".
-    const bool ended = WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
-    running.reset();
     ASSERT_EQ(code, 0u);
-    EXPECT_TRUE(ended);
     EXPECT_EQ(EntryValue("UninstallString"), "\"" + ProgramDir() + "\\vardex.exe\" Uninstall");
+    EXPECT_TRUE(WaitFor([] { return ProcessesWhere(IsInstalledProgram).size() == 1; }));
+    // Some seconds on: still the one copy, not ended by the stand-in.
+    const std::vector<DWORD> first = ProcessesWhere(IsInstalledProgram);
+    Sleep(4000);
+    EXPECT_EQ(ProcessesWhere(IsInstalledProgram), first);
+    running.reset();
 }
 
 // ---- "vardex.exe Uninstall" of the installation, through its boxes
@@ -477,14 +578,11 @@ protected:
         SetupTest::SetUp();
         if (HasFatalFailure())
             return;
-        // Up through the setup, so that the installed program does not stay resident.
-        std::optional<RunningCopyStandIn> running(std::in_place);
-        ASSERT_TRUE(running->Valid());
+        // The service's copy runs, as after any setup.
         const DWORD code = Install();
-        WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
-        running.reset();
         ASSERT_EQ(code, 0u);
         ASSERT_TRUE(AllProgramFiles());
+        ASSERT_TRUE(WaitFor([] { return ProcessesWhere(IsInstalledProgram).size() == 1; }));
 
         SetMustBeValidated(1);
         WriteFileBytes(kBootFile, kBootText);
@@ -525,6 +623,8 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     if (c.outcome == Outcome::NothingChanged) {
         EXPECT_EQ(Take(), before);
         EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
+        EXPECT_EQ(QueryService().state, static_cast<DWORD>(SERVICE_RUNNING));
+        EXPECT_EQ(ProcessesWhere(IsInstalledProgram).size(), 1u);
         return;
     }
 
@@ -537,6 +637,10 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     EXPECT_EQ(GetFileAttributesA(MenuDir().c_str()), INVALID_FILE_ATTRIBUTES) << "the Start menu folder stays";
     EXPECT_TRUE(WaitFor([] { return ProcessesWhere(IsUninstaller).empty(); }, kUninstallWaitMs));
     EXPECT_FALSE(UninstallerCopies().empty()) << "the uninstaller did not run from its copy";
+    // The service stopped and gone, nothing of it in the registry, its copies ended.
+    EXPECT_FALSE(QueryService().exists);
+    EXPECT_FALSE(KeyExists(kServiceKey));
+    EXPECT_TRUE(ProcessesWhere(IsInstalledProgram).empty());
 
     if (c.outcome == Outcome::Uninstalled) {
         EXPECT_EQ(MustBeValidated(), 1u);
