@@ -201,6 +201,33 @@ TEST_F(ServiceTest, KilledWhileLockedLocksAgainAtOnceWithTheSameProfile)
     EXPECT_EQ(LockScreenOf(after), nullptr) << "unlocked when killed, it came back locked";
 }
 
+// Another program tells the locked copy that the session ends: the copy ends, as it must at a
+// real end, and the service's new copy locks again, since the lock was never unlocked.
+TEST_F(ServiceTest, AForgedEndOfSessionGetsALockedCopyBack)
+{
+    SetPassword("sesame");
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    HWND main = FindWindowA(kFormClass, kTitle);
+    PostMessageA(main, RegisterWindowMessageA("Vdxms01"), 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return LockScreenOf(first) != nullptr; }));
+    Sleep(500);
+
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(main, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 2000, &result);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, first);
+    ASSERT_NE(process, nullptr);
+    const bool ended = WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    ASSERT_TRUE(ended) << "the copy did not end at the end of the session";
+    DWORD next = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        next = RunningVardex();
+        return next != first && LockScreenOf(next) != nullptr;
+    })) << "the new copy is not locked";
+}
+
 // The hours run out, the copy locks; killed half a minute into the grace, the new copy locks at
 // once and its (recorded) shutdown comes when the first copy's would have, not a grace later
 // nor at once as for a start outside the hours.
