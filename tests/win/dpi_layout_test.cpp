@@ -6,13 +6,17 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "config/config_window.h"
 #include "dialogs/about_box.h"
+#include "dialogs/password_dialogs.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/form.h"
@@ -62,22 +66,60 @@ int TextWidth(HWND control)
     return r.right - r.left;
 }
 
-// Labels, buttons and check boxes with a text: what a user reads.
+// How far the control's text reaches when drawn in its own font: its last inked pixel, which
+// may lie past the advance GDI measures (the system clips a group box's caption there).
+int InkWidth(HWND control)
+{
+    const std::string text = TextOf(control);
+    const int width = TextWidth(control) * 2 + 32;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, width, 64};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    GdiFlush();
+    int ink = 0;
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF)
+                ink = std::max(ink, x + 1);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+// Labels, buttons, check boxes and group-box captions with a text: what a user reads.
 bool ShowsText(HWND w)
 {
     const std::string kind = ClassOf(w);
-    return (kind == "Static" || (kind == "Button" && !IsGroupBox(w))) && !TextOf(w).empty();
+    return (kind == "Static" || kind == "Button") && !TextOf(w).empty();
 }
 
-// Room a control leaves for its text: a check box's box and its gap (13 and 4 pixels at 96 dpi),
-// a push button's edges; one pixel more for the greyed drawing's offset copy.
+// Room a control leaves for its text: a check box's box and its gap (13 and 4 pixels at 96 dpi,
+// drawn at the window's DPI or the system's), a push button's edges, a group box's frame (7
+// pixels on either side of its caption); one pixel more for the greyed drawing's offset copy.
 int RoomForText(HWND w, int dpi)
 {
     RECT r{};
     GetClientRect(w, &r);
     int room = r.right - 1;
+    const int drawnAt = std::max(dpi, ScreenDpi());
     if (IsCheckOrRadio(w))
-        room -= MulDiv(13 + 4, dpi, 96);
+        room -= MulDiv(13 + 4, drawnAt, 96);
+    else if (IsGroupBox(w))
+        room -= 2 * MulDiv(7, drawnAt, 96);
     else if (ClassOf(w) == "Button")
         room -= 2 * GetSystemMetrics(SM_CXEDGE);
     return room;
@@ -89,39 +131,72 @@ bool Overlap(const RECT& a, const RECT& b)
     return IntersectRect(&both, &a, &b) != FALSE;
 }
 
-// Checks the visible controls of a window: text within each, no two overlapping (group boxes
-// hold others and the containers of pages, bars and panels are left out). Returns how many
-// texts it measured and how many controls it placed side by side.
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Name(HWND w) { return ClassOf(w) + " \"" + TextOf(w) + "\""; }
+
+// Checks the visible controls of a window laid out for dpi: text within each, every one inside
+// the client area, no two overlapping, and whatever touches a group box lies wholly inside it
+// (or holds it). The containers of pages and the bars are left out of the overlap checks.
+// Returns how many texts it measured and how many controls it placed side by side.
 struct Examined {
     int texts = 0;
     int controls = 0;
 };
-Examined ExpectLaidOut(HWND window, const std::string& where)
+Examined ExpectLaidOut(HWND window, const std::string& where, int dpi = ScreenDpi())
 {
     SCOPED_TRACE(where);
-    const int dpi = ScreenDpi();
-    std::vector<HWND> placed;
+    RECT client{};
+    GetClientRect(window, &client);
+    std::vector<HWND> placed, groups;
     int texts = 0;
     for (HWND c : Children(window)) {
         if (!IsWindowVisible(c))
             continue;
         if (ShowsText(c)) {
             ++texts;
-            EXPECT_LE(TextWidth(c), RoomForText(c, dpi)) << ClassOf(c) << " \"" << TextOf(c) << "\"";
+            const int advance = TextWidth(c);
+            const int ink = InkWidth(c);
+            EXPECT_LE(advance, RoomForText(c, dpi)) << Name(c);
+            // The ink may reach the control's last pixel, unless greyed text is drawn once more
+            // a pixel to the right.
+            EXPECT_LE(ink, RoomForText(c, dpi) + (IsWindowEnabled(c) ? 1 : 0)) << Name(c);
+            // The system clips a group box's caption at the measured advance.
+            if (IsGroupBox(c)) {
+                EXPECT_LE(ink, advance) << Name(c);
+            }
         }
+        const RECT r = RectInParent(c);
+        EXPECT_TRUE(Inside(r, client)) << Name(c) << " at " << r.left << "," << r.top << "-" << r.right << ","
+                                       << r.bottom << " in " << client.right << "x" << client.bottom;
         const std::string kind = ClassOf(c);
-        if (IsGroupBox(c) || kind == "SysTabControl32" || kind == "ToolbarWindow32" || kind == "msctls_statusbar32")
-            continue;
-        placed.push_back(c);
+        if (IsGroupBox(c))
+            groups.push_back(c);
+        else if (kind != "SysTabControl32" && kind != "ToolbarWindow32" && kind != "msctls_statusbar32")
+            placed.push_back(c);
     }
     for (std::size_t i = 0; i < placed.size(); ++i)
-        for (std::size_t j = i + 1; j < placed.size(); ++j) {
-            RECT a{}, b{};
-            GetWindowRect(placed[i], &a);
-            GetWindowRect(placed[j], &b);
-            EXPECT_FALSE(Overlap(a, b)) << ClassOf(placed[i]) << " \"" << TextOf(placed[i]) << "\" and "
-                                        << ClassOf(placed[j]) << " \"" << TextOf(placed[j]) << "\"";
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(Overlap(RectInParent(placed[i]), RectInParent(placed[j])))
+                << Name(placed[i]) << " and " << Name(placed[j]);
+    for (HWND group : groups) {
+        const RECT g = RectInParent(group);
+        for (HWND c : placed) {
+            if (Overlap(g, RectInParent(c))) {
+                EXPECT_TRUE(Inside(RectInParent(c), g)) << Name(c) << " across the edge of " << Name(group);
+            }
         }
+        for (HWND other : groups) {
+            if (other != group && Overlap(g, RectInParent(other))) {
+                EXPECT_TRUE(Inside(g, RectInParent(other)) || Inside(RectInParent(other), g))
+                    << Name(group) << " across " << Name(other);
+            }
+        }
+    }
     return {texts, static_cast<int>(placed.size())};
 }
 
@@ -153,6 +228,30 @@ TEST(DpiLayout, AboutBox)
     EXPECT_TRUE(checked);
 }
 
+// As a click on the tab would.
+void ShowPage(HWND window, HWND tabs, int page)
+{
+    SendMessageA(tabs, TCM_SETCURSEL, page, 0);
+    NMHDR changed{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageA(window, WM_NOTIFY, changed.idFrom, reinterpret_cast<LPARAM>(&changed));
+    ui::App().ProcessMessages();
+}
+
+// Every page shows its controls (the scrolling text's page a memo alone), laid out for dpi.
+void ExpectEveryPageLaidOut(HWND window, int dpi)
+{
+    HWND tabs = FindWindowExA(window, nullptr, WC_TABCONTROLA, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    const int pages = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    EXPECT_GE(pages, 4);
+    for (int page = 0; page < pages; ++page) {
+        ShowPage(window, tabs, page);
+        EXPECT_GE(ExpectLaidOut(window, "page " + std::to_string(page) + " at " + std::to_string(dpi), dpi).controls,
+                  1);
+    }
+    ShowPage(window, tabs, 0);
+}
+
 TEST(DpiLayout, EveryPageOfTheConfigurationWindow)
 {
     ui::Application& application = ui::App();
@@ -160,19 +259,7 @@ TEST(DpiLayout, EveryPageOfTheConfigurationWindow)
     config::ConfigWindow window(application, RegisterWindowMessageA("Vdxms01"));
     ShowWindow(window.Handle(), SW_SHOWNORMAL);
     application.ProcessMessages();
-
-    HWND tabs = FindWindowExA(window.Handle(), nullptr, WC_TABCONTROLA, nullptr);
-    ASSERT_NE(tabs, nullptr);
-    const int pages = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
-    EXPECT_GE(pages, 4);
-    for (int page = 0; page < pages; ++page) {
-        SendMessageA(tabs, TCM_SETCURSEL, page, 0);
-        NMHDR changed{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
-        SendMessageA(window.Handle(), WM_NOTIFY, changed.idFrom, reinterpret_cast<LPARAM>(&changed));
-        application.ProcessMessages();
-        // Every page shows its controls (the scrolling text's page a memo alone).
-        EXPECT_GE(ExpectLaidOut(window.Handle(), "page " + std::to_string(page)).controls, 1);
-    }
+    ExpectEveryPageLaidOut(window.Handle(), ScreenDpi());
     ShowWindow(window.Handle(), SW_HIDE);
 }
 
@@ -218,7 +305,7 @@ TEST(DpiLayout, TheAboutBoxMovedToMonitorsOfOtherDpi)
                              EXPECT_EQ(now.left, suggested.left);
                              EXPECT_EQ(now.top, suggested.top);
                              EXPECT_NEAR(FontHeight(title), MulDiv(titleHeight, to, dpi), 1);
-                             EXPECT_EQ(ExpectLaidOut(box, "About box at " + std::to_string(to)).texts, 10);
+                             EXPECT_EQ(ExpectLaidOut(box, "About box at " + std::to_string(to), to).texts, 10);
                              // Every control stays inside the box.
                              RECT client{};
                              GetClientRect(box, &client);
@@ -276,6 +363,118 @@ TEST(DpiLayout, AFormMovedToTwiceTheDpiScalesItsControlsAndFonts)
     LOGFONTA lf{};
     GetObjectA(form.GetFont().Handle(), sizeof lf, &lf);
     EXPECT_EQ(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight, formFont * 2);
+}
+
+std::map<HWND, RECT> PlacesOfChildren(HWND window)
+{
+    std::map<HWND, RECT> places;
+    for (HWND c : Children(window))
+        places[c] = RectInParent(c);
+    return places;
+}
+
+// Back at the DPI it started at, a window is laid out as it was made: each child where it was.
+void ExpectPlacedAsBefore(const std::map<HWND, RECT>& before)
+{
+    for (const auto& [child, was] : before) {
+        const RECT now = RectInParent(child);
+        EXPECT_TRUE(EqualRect(&now, &was)) << Name(child) << " was at " << was.left << "," << was.top << "-"
+                                           << was.right << "," << was.bottom << ", is at " << now.left << ","
+                                           << now.top << "-" << now.right << "," << now.bottom;
+    }
+}
+
+// The window at the system's suggested place, its fonts made for the new DPI.
+void ExpectMovedAndScaled(HWND window, const RECT& suggested, HWND sample, int sampleHeight, int dpi, int to)
+{
+    RECT now{};
+    GetWindowRect(window, &now);
+    EXPECT_EQ(now.left, suggested.left);
+    EXPECT_EQ(now.top, suggested.top);
+    EXPECT_NEAR(FontHeight(sample), MulDiv(sampleHeight, to, dpi), 1);
+}
+
+TEST(DpiLayout, TheConfigurationWindowMovedToMonitorsOfOtherDpi)
+{
+    ui::Application& application = ui::App();
+    application.SetTitle("Vardex");
+    config::ConfigWindow window(application, RegisterWindowMessageA("Vdxms01"));
+    ShowWindow(window.Handle(), SW_SHOWNORMAL);
+    application.ProcessMessages();
+    const HWND w = window.Handle();
+    const int dpi = ScreenDpi();
+    const std::map<HWND, RECT> before = PlacesOfChildren(w);
+    RECT client{};
+    GetClientRect(w, &client);
+    HWND tabs = FindWindowExA(w, nullptr, WC_TABCONTROLA, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    const int fontHeight = FontHeight(tabs);
+
+    int from = dpi;
+    for (int to : {192, 120, 144, dpi}) {
+        SCOPED_TRACE(to);
+        const RECT suggested = MoveToDpi(w, from, to);
+        application.ProcessMessages();
+        EXPECT_EQ(window.Dpi(), to);
+        ExpectMovedAndScaled(w, suggested, tabs, fontHeight, dpi, to);
+        // The client area and the pages scaled with the DPI.
+        RECT clientNow{};
+        GetClientRect(w, &clientNow);
+        EXPECT_NEAR(clientNow.right, MulDiv(client.right, to, dpi), 2);
+        EXPECT_NEAR(clientNow.bottom, MulDiv(client.bottom, to, dpi), 2);
+        const RECT tabsNow = RectInParent(tabs);
+        EXPECT_EQ(tabsNow.right - tabsNow.left, clientNow.right);
+        ExpectEveryPageLaidOut(w, to);
+        from = to;
+    }
+    ExpectPlacedAsBefore(before);
+    ShowWindow(w, SW_HIDE);
+}
+
+// The password dialogs as the user finds them: each moved to monitors of other DPI and back.
+TEST(DpiLayout, ThePasswordDialogsMovedToMonitorsOfOtherDpi)
+{
+    const int dpi = ScreenDpi();
+    for (int fields : {1, 2}) {
+        SCOPED_TRACE(fields);
+        const std::string caption = "Password " + std::to_string(fields);
+        std::vector<int> checked;
+        UserScript user({[&] {
+                             HWND box = FindShownWindow(caption);
+                             if (!box)
+                                 return false;
+                             const std::map<HWND, RECT> before = PlacesOfChildren(box);
+                             // A label and a field each, OK and Cancel.
+                             const int controls = 2 * fields + 2;
+                             EXPECT_EQ(ExpectLaidOut(box, "at first").controls, controls);
+                             HWND label = Children(box).at(0);
+                             const int fontHeight = FontHeight(label);
+                             int from = dpi;
+                             for (int to : {192, 120, dpi}) {
+                                 SCOPED_TRACE(to);
+                                 const RECT suggested = MoveToDpi(box, from, to);
+                                 ExpectMovedAndScaled(box, suggested, label, fontHeight, dpi, to);
+                                 for (HWND c : Children(box))
+                                     EXPECT_NEAR(FontHeight(c), MulDiv(fontHeight, to, dpi), 1) << Name(c);
+                                 EXPECT_EQ(ExpectLaidOut(box, "moved", to).controls, controls);
+                                 checked.push_back(to);
+                                 from = to;
+                             }
+                             ExpectPlacedAsBefore(before);
+                             return true;
+                         },
+                         [&] {
+                             PressKey(FindShownWindow(caption), VK_ESCAPE);
+                             return true;
+                         }});
+        std::string first, second;
+        if (fields == 1)
+            dialogs::PasswordPrompt(caption, "Enter password:", first, '*');
+        else
+            dialogs::NewPasswordPrompt(caption, "Enter password:", "Confirm password:", first, second, '*');
+        EXPECT_TRUE(user.Finished());
+        EXPECT_EQ(checked, (std::vector<int>{192, 120, dpi}));
+    }
 }
 
 }  // namespace
