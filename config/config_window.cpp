@@ -55,8 +55,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
       trayIcon_(Handle()),
       mainTimer_(Handle(), kMainTimerId, kTimerInterval),
       lockHotKey_(Handle(), HotKeyId),
-      font_(std::make_unique<ui::Font>(FontAt(FontFace(), -13, Dpi()))),
-      memoFont_(std::make_unique<ui::Font>(FontAt(FontFace(), -17, Dpi()))),
+      font_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, Dpi()))),
+      memoFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
       menuImages_(16, 16)
 {
     application_.SetMainForm(this);

@@ -64,8 +64,7 @@ private:
     void ChangeDpi(int dpi);
     void BindCheckBox(ui::CheckBox& box, bool Settings::*field);
     int Scaled(int pixelsAt120Dpi) const;
-    static std::string FontFace();
-    static LOGFONTA FontAt(const std::string& face, int heightAt120Dpi, int dpi);
+    static LOGFONTA FontAt(const char* face, int heightAt120Dpi, int dpi);
 
     SettingsEnvironment ModelEnvironment();
     AccessLogEnvironment LogEnvironment();

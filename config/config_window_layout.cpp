@@ -21,18 +21,13 @@ constexpr COLORREF kPurple = RGB(128, 0, 128);
 
 }  // namespace
 
-// The system's message font face (Tahoma under Wine, Segoe UI from Vista on): its glyphs stay
-// within the advance GDI measures, where a group box clips its caption; "MS Sans Serif" under
-// Wine draws past it and cut the Admin page's longest caption.
-std::string ConfigWindow::FontFace() { return ui::Font::FormDefault().Face(); }
-
-LOGFONTA ConfigWindow::FontAt(const std::string& face, int heightAt120Dpi, int dpi)
+LOGFONTA ConfigWindow::FontAt(const char* face, int heightAt120Dpi, int dpi)
 {
     LOGFONTA logFont{};
     logFont.lfHeight = MulDiv(heightAt120Dpi, dpi, kDesignDpi);
     logFont.lfWeight = FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(logFont.lfFaceName, face.c_str(), LF_FACESIZE);
+    lstrcpynA(logFont.lfFaceName, face, LF_FACESIZE);
     return logFont;
 }
 
@@ -171,8 +166,8 @@ void ConfigWindow::LayOut()
 void ConfigWindow::ChangeDpi(int dpi)
 {
     layoutDpi_ = dpi;
-    auto font = std::make_unique<ui::Font>(FontAt(FontFace(), -13, dpi));
-    auto memoFont = std::make_unique<ui::Font>(FontAt(FontFace(), -17, dpi));
+    auto font = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, dpi));
+    auto memoFont = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, dpi));
     ReplaceFont(*font_, *font);
     ReplaceFont(*memoFont_, *memoFont);
     font_ = std::move(font);

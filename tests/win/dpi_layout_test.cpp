@@ -66,38 +66,125 @@ int TextWidth(HWND control)
     return r.right - r.left;
 }
 
-// How far the control's text reaches when drawn in its own font: its last inked pixel, which
-// may lie past the advance GDI measures (the system clips a group box's caption there).
-int InkWidth(HWND control)
+std::string Name(HWND w) { return ClassOf(w) + " \"" + TextOf(w) + "\""; }
+
+// A 32-bit top-down picture, for what a text looks like drawn.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; }
+};
+
+// The control's text drawn in its own font, black on white, from the left edge.
+Picture DrawnText(HWND control)
 {
     const std::string text = TextOf(control);
-    const int width = TextWidth(control) * 2 + 32;
+    Picture picture;
+    picture.width = TextWidth(control) * 2 + 32;
+    picture.height = 64;
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
-    RECT r{0, 0, width, 64};
+    RECT r{0, 0, picture.width, picture.height};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     SetTextColor(dc, RGB(0, 0, 0));
     SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     GdiFlush();
-    int ink = 0;
-    const auto* pixels = static_cast<const std::uint32_t*>(bits);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < width; ++x)
-            if ((pixels[y * width + x] & 0xFFFFFF) != 0xFFFFFF)
-                ink = std::max(ink, x + 1);
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    picture.pixels.assign(first, first + picture.width * picture.height);
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// How far the control's text reaches when drawn in its own font: its last inked pixel, which
+// may lie past the advance GDI measures.
+int InkWidth(HWND control)
+{
+    const Picture picture = DrawnText(control);
+    int ink = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y) != 0xFFFFFF)
+                ink = std::max(ink, x + 1);
     return ink;
+}
+
+// The columns from the first to the last dark pixel of the top rows of a picture (the frame's
+// etched line is grey, not dark); -1 for none.
+struct Span {
+    int first = -1;
+    int last = -1;
+};
+Span DarkColumns(const Picture& picture, int rows)
+{
+    Span span;
+    for (int y = 0; y < std::min(rows, picture.height); ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t p = picture.At(x, y);
+            if ((p & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && ((p >> 16) & 0xFF) < 96) {
+                span.first = span.first < 0 ? x : std::min(span.first, x);
+                span.last = std::max(span.last, x);
+            }
+        }
+    return span;
+}
+
+// A group box's top rows as it paints them, on the form's background.
+Picture Painted(HWND box, int rows)
+{
+    RECT client{};
+    GetClientRect(box, &client);
+    Picture picture;
+    picture.width = client.right;
+    picture.height = rows;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, picture.width, picture.height};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    SendMessageA(box, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    picture.pixels.assign(first, first + picture.width * picture.height);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return picture;
+}
+
+// A group box's caption shows whole: its dark pixels span as many columns as the same text
+// drawn freely (the system cuts a caption at the width GDI measures).
+void ExpectWholeCaption(HWND box)
+{
+    const Picture drawn = DrawnText(box);
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    const Span free = DarkColumns(drawn, metrics.tmHeight);
+    const Span shown = DarkColumns(Painted(box, metrics.tmHeight), metrics.tmHeight);
+    ASSERT_GE(free.first, 0) << Name(box);
+    ASSERT_GE(shown.first, 0) << Name(box);
+    EXPECT_GE(shown.last - shown.first, free.last - free.first) << Name(box) << " shows columns " << shown.first
+                                                                << " to " << shown.last;
 }
 
 // Labels, buttons, check boxes and group-box captions with a text: what a user reads.
@@ -137,8 +224,6 @@ bool Inside(const RECT& inner, const RECT& outer)
            inner.bottom <= outer.bottom;
 }
 
-std::string Name(HWND w) { return ClassOf(w) + " \"" + TextOf(w) + "\""; }
-
 // Checks the visible controls of a window laid out for dpi: text within each, every one inside
 // the client area, no two overlapping, and whatever touches a group box lies wholly inside it
 // (or holds it). The containers of pages and the bars are left out of the overlap checks.
@@ -165,10 +250,8 @@ Examined ExpectLaidOut(HWND window, const std::string& where, int dpi = ScreenDp
             // The ink may reach the control's last pixel, unless greyed text is drawn once more
             // a pixel to the right.
             EXPECT_LE(ink, RoomForText(c, dpi) + (IsWindowEnabled(c) ? 1 : 0)) << Name(c);
-            // The system clips a group box's caption at the measured advance.
-            if (IsGroupBox(c)) {
-                EXPECT_LE(ink, advance) << Name(c);
-            }
+            if (IsGroupBox(c) && IsWindowEnabled(c))
+                ExpectWholeCaption(c);
         }
         const RECT r = RectInParent(c);
         EXPECT_TRUE(Inside(r, client)) << Name(c) << " at " << r.left << "," << r.top << "-" << r.right << ","
