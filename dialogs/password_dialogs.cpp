@@ -35,10 +35,7 @@ void LayOut(ui::Form& form, const PasswordControls& c)
     const PasswordDialogLayout layout = c.fieldCount == 1 ? OneFieldLayout(base) : TwoFieldLayout(base);
     form.SetClientSize(layout.clientWidth, layout.clientHeight);
     for (int i = 0; i < c.fieldCount; ++i) {
-        // As wide as the field below: a label exactly as wide as its text leaves no room for
-        // the greyed drawing's offset copy.
-        c.labels[i]->SetBounds(layout.labels[i].left, layout.labels[i].top, layout.fields[i].width,
-                               c.labels[i]->Height());
+        c.labels[i]->SetPosition(layout.labels[i].left, layout.labels[i].top);
         c.fields[i]->SetBounds(layout.fields[i].left, layout.fields[i].top, layout.fields[i].width,
                                ui::Edit::DefaultHeight(form.GetFont()));
     }
@@ -59,7 +56,6 @@ bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::st
     ui::Edit** fields = controls.fields;
     for (int i = 0; i < fieldCount; ++i) {
         controls.labels[i] = &form.Add<ui::Label>(prompts[i]);
-        controls.labels[i]->SetAutoSize(false);
         auto& field = form.Add<ui::Edit>(values[i], maskChar);
         field.SetMaxLength(kFieldMaxLength);
         fields[i] = &field;

@@ -16,6 +16,7 @@
 
 #include "config/config_window.h"
 #include "dialogs/about_box.h"
+#include "dialogs/dialog_units.h"
 #include "dialogs/password_dialogs.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/controls.h"
@@ -196,12 +197,12 @@ bool ShowsText(HWND w)
 
 // Room a control leaves for its text: a check box's box and its gap (13 and 4 pixels at 96 dpi,
 // drawn at the window's DPI or the system's), a push button's edges, a group box's frame (7
-// pixels on either side of its caption); one pixel more for the greyed drawing's offset copy.
+// pixels on either side of its caption).
 int RoomForText(HWND w, int dpi)
 {
     RECT r{};
     GetClientRect(w, &r);
-    int room = r.right - 1;
+    int room = r.right;
     const int drawnAt = std::max(dpi, ScreenDpi());
     if (IsCheckOrRadio(w))
         room -= MulDiv(13 + 4, drawnAt, 96);
@@ -211,6 +212,10 @@ int RoomForText(HWND w, int dpi)
         room -= 2 * GetSystemMetrics(SM_CXEDGE);
     return room;
 }
+
+// Greyed text is drawn twice, the copy a pixel to the right: a control that is or may be greyed
+// needs that pixel more (labels are never greyed).
+int GreyedCopy(HWND w) { return ClassOf(w) == "Static" && IsWindowEnabled(w) ? 0 : 1; }
 
 bool Overlap(const RECT& a, const RECT& b)
 {
@@ -246,10 +251,8 @@ Examined ExpectLaidOut(HWND window, const std::string& where, int dpi = ScreenDp
             ++texts;
             const int advance = TextWidth(c);
             const int ink = InkWidth(c);
-            EXPECT_LE(advance, RoomForText(c, dpi)) << Name(c);
-            // The ink may reach the control's last pixel, unless greyed text is drawn once more
-            // a pixel to the right.
-            EXPECT_LE(ink, RoomForText(c, dpi) + (IsWindowEnabled(c) ? 1 : 0)) << Name(c);
+            EXPECT_LE(advance, RoomForText(c, dpi) - GreyedCopy(c)) << Name(c);
+            EXPECT_LE(ink, RoomForText(c, dpi) - (IsWindowEnabled(c) ? 0 : 1)) << Name(c);
             if (IsGroupBox(c) && IsWindowEnabled(c))
                 ExpectWholeCaption(c);
         }
@@ -514,6 +517,40 @@ TEST(DpiLayout, TheConfigurationWindowMovedToMonitorsOfOtherDpi)
     ShowWindow(w, SW_HIDE);
 }
 
+// The dialog's controls where the dialog-unit layout puts them for the font they now have.
+void ExpectPasswordLayout(HWND box, int fields)
+{
+    const std::vector<HWND> children = Children(box);
+    ASSERT_EQ(children.size(), static_cast<std::size_t>(2 * fields + 2));
+    HDC dc = GetDC(box);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(children[0], WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, dialogs::kAverageCharWidthText, dialogs::kAverageCharWidthLength, &extent);
+    SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    const dialogs::DialogBase base = dialogs::AverageCharWidthFromExtent(extent.cx, extent.cy);
+    const dialogs::PasswordDialogLayout layout =
+        fields == 1 ? dialogs::OneFieldLayout(base) : dialogs::TwoFieldLayout(base);
+    RECT client{};
+    GetClientRect(box, &client);
+    EXPECT_EQ(client.right, layout.clientWidth);
+    EXPECT_EQ(client.bottom, layout.clientHeight);
+    auto expectAt = [](HWND control, const dialogs::Rect& r, bool sized) {
+        const RECT now = RectInParent(control);
+        EXPECT_EQ(now.left, r.left) << Name(control);
+        EXPECT_EQ(now.top, r.top) << Name(control);
+        if (sized) {
+            EXPECT_EQ(now.right - now.left, r.width) << Name(control);
+        }
+    };
+    for (int i = 0; i < fields; ++i) {
+        expectAt(children[2 * i], layout.labels[i], false);
+        expectAt(children[2 * i + 1], layout.fields[i], true);
+    }
+    expectAt(children[2 * fields], layout.ok, true);
+    expectAt(children[2 * fields + 1], layout.cancel, true);
+}
+
 // The password dialogs as the user finds them: each moved to monitors of other DPI and back.
 TEST(DpiLayout, ThePasswordDialogsMovedToMonitorsOfOtherDpi)
 {
@@ -540,6 +577,7 @@ TEST(DpiLayout, ThePasswordDialogsMovedToMonitorsOfOtherDpi)
                                  for (HWND c : Children(box))
                                      EXPECT_NEAR(FontHeight(c), MulDiv(fontHeight, to, dpi), 1) << Name(c);
                                  EXPECT_EQ(ExpectLaidOut(box, "moved", to).controls, controls);
+                                 ExpectPasswordLayout(box, fields);
                                  checked.push_back(to);
                                  from = to;
                              }
