@@ -56,8 +56,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       trayIcon_(Handle()),
       mainTimer_(Handle(), kMainTimerId, kTimerInterval),
       lockHotKey_(Handle(), HotKeyId),
-      font_(FontAt("MS Sans Serif", -13)),
-      memoFont_(FontAt("MS Sans Serif", -17)),
+      font_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, Dpi()))),
+      memoFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
       menuImages_(16, 16),
       service_(std::move(service))
 {

@@ -62,15 +62,20 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateControls();
-    void CreateGeneralPage(const RECT& page);
-    void CreateScrollTextPage(const RECT& page);
-    void CreateLogFilePage(const RECT& page);
-    void CreateAdminPage(const RECT& page);
-    void PlaceOnPage(Page page, ui::Control& control, const RECT& pageRect, int left, int top, int width,
-                     int height);
+    void CreateGeneralPage();
+    void CreateScrollTextPage();
+    void CreateLogFilePage();
+    void CreateAdminPage();
+    // Puts the control on the page at a place in pixels at 120 dpi, which LayOut scales.
+    // Below zero, a top counts from the page's bottom, a width or height is the page's less it.
+    void PlaceOnPage(Page page, ui::Control& control, int left, int top, int width, int height);
+    // The bars, the pages and every control placed at the window's DPI, in its fonts.
+    void LayOut();
+    // Moved to a monitor of that DPI: fonts made for it and everything laid out again.
+    void ChangeDpi(int dpi);
     void BindCheckBox(ui::CheckBox& box, bool Settings::*field);
     int Scaled(int pixelsAt120Dpi) const;
-    static LOGFONTA FontAt(const char* face, int heightAt120Dpi);
+    static LOGFONTA FontAt(const char* face, int heightAt120Dpi, int dpi);
 
     SettingsEnvironment ModelEnvironment();
     AccessLogEnvironment LogEnvironment();
@@ -118,8 +123,15 @@ private:
     ui::TrayIcon trayIcon_;
     ui::Timer mainTimer_;
     ui::HotKey lockHotKey_;
-    ui::Font font_;
-    ui::Font memoFont_;
+    std::unique_ptr<ui::Font> font_;
+    std::unique_ptr<ui::Font> memoFont_;
+    // The DPI the controls are laid out for, and where each lies at 120 dpi.
+    int layoutDpi_ = 0;
+    struct Placement {
+        ui::Control* control;
+        int left, top, width, height;
+    };
+    std::vector<Placement> placements_;
     ui::ImageList menuImages_;
     ui::ActionList actions_;
     std::unique_ptr<ui::Menu> mainMenu_;

@@ -1,5 +1,5 @@
 // The configuration window's actions, menus, toolbar, tabs and status bar. Positions are in
-// pixels at 120 dots per inch, scaled to the screen's resolution.
+// pixels at 120 dots per inch, scaled to the window's DPI.
 #include "config/config_window.h"
 #include "config/menu_images.h"
 #include "dialogs/password_dialogs.h"
@@ -19,35 +19,19 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kPurple = RGB(128, 0, 128);
 
-// The screen's resolution does not change while the program runs.
-int ScreenDpi()
-{
-    static const int dpi = [] {
-        const platform::WindowDc screen(nullptr);
-        return GetDeviceCaps(screen.Get(), LOGPIXELSY);
-    }();
-    return dpi;
-}
-
-// A rectangle of the screen's pixels in the layout's 120-dpi units.
-SIZE SizeAt120Dpi(const RECT& r)
-{
-    return SIZE{MulDiv(r.right - r.left, kDesignDpi, ScreenDpi()), MulDiv(r.bottom - r.top, kDesignDpi, ScreenDpi())};
-}
-
 }  // namespace
 
-LOGFONTA ConfigWindow::FontAt(const char* face, int heightAt120Dpi)
+LOGFONTA ConfigWindow::FontAt(const char* face, int heightAt120Dpi, int dpi)
 {
     LOGFONTA logFont{};
-    logFont.lfHeight = MulDiv(heightAt120Dpi, ScreenDpi(), kDesignDpi);
+    logFont.lfHeight = MulDiv(heightAt120Dpi, dpi, kDesignDpi);
     logFont.lfWeight = FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
     lstrcpynA(logFont.lfFaceName, face, LF_FACESIZE);
     return logFont;
 }
 
-int ConfigWindow::Scaled(int pixelsAt120Dpi) const { return MulDiv(pixelsAt120Dpi, ScreenDpi(), kDesignDpi); }
+int ConfigWindow::Scaled(int pixelsAt120Dpi) const { return MulDiv(pixelsAt120Dpi, layoutDpi_, kDesignDpi); }
 
 void ConfigWindow::CreateActions()
 {
@@ -113,7 +97,8 @@ void ConfigWindow::CreateMenus()
 
 void ConfigWindow::CreateControls()
 {
-    SetFont(font_);
+    layoutDpi_ = Dpi();
+    SetFont(*font_);
     SetClientSize(Scaled(632), Scaled(375));
     CenterOnScreen();
 
@@ -132,39 +117,71 @@ void ConfigWindow::CreateControls()
     statusBar_->SetPanelCount(8);
     const char* labels[] = {"Modified:", "", "Password:", "", "TimeLimit:", "", "User:", ""};
     const int widths[] = {60, 50, 70, 50, 70, 50, 40, 50};
-    // All but the last panel fit their texts, with an average character's room on either side.
-    ui::Canvas formCanvas(Handle());
-    formCanvas.SetFont(GetFont());
-    const int average = dialogs::AverageCharWidth(formCanvas).width;
     for (int panel = 0; panel < 8; ++panel) {
         statusBar_->SetPanelText(panel, labels[panel]);
         statusBar_->SetPanelWidth(panel, widths[panel]);
         statusBar_->SetPanelBevel(panel, panel % 2 == 1);
-        if (panel < 7)
-            statusBar_->FitPanelToText(panel, 2 * average);
     }
 
     pages_ = &Add<ui::PageControl>();
-    const SIZE client = ClientSize();
-    const int top = toolBar_->Height();
-    pages_->SetBounds(0, top, client.cx, client.cy - top - statusBar_->Height());
     for (const char* caption : {"General", "ScrollText", "LogFile", "Admin"})
         pages_->AddPage(caption);
     pages_->OnChange = [this] { log_->PageShown(pages_->ActivePage() == LogFilePage); };
 
-    const RECT page = pages_->PageRect();
-    CreateGeneralPage(page);
-    CreateScrollTextPage(page);
-    CreateLogFilePage(page);
-    CreateAdminPage(page);
+    CreateGeneralPage();
+    CreateScrollTextPage();
+    CreateLogFilePage();
+    CreateAdminPage();
+    LayOut();
     pages_->SetTabVisible(AdminPage, false);
     pages_->SetActivePage(GeneralPage);
+
+    OnDpiChanged = [this](int, int newDpi) { ChangeDpi(newDpi); };
 }
 
-void ConfigWindow::PlaceOnPage(Page page, ui::Control& control, const RECT& pageRect, int left, int top, int width,
-                            int height)
+void ConfigWindow::LayOut()
 {
-    control.SetBounds(pageRect.left + Scaled(left), pageRect.top + Scaled(top), Scaled(width), Scaled(height));
+    // All but the last panel fit their texts, with an average character's room on either side.
+    {
+        ui::Canvas formCanvas(Handle());
+        formCanvas.SetFont(GetFont());
+        const int average = dialogs::AverageCharWidth(formCanvas).width;
+        for (int panel = 0; panel < 7; ++panel)
+            statusBar_->FitPanelToText(panel, 2 * average);
+    }
+
+    const SIZE client = ClientSize();
+    const int top = toolBar_->Height();
+    pages_->SetBounds(0, top, client.cx, client.cy - top - statusBar_->Height());
+    const RECT r = pages_->PageRect();
+    const SIZE page{MulDiv(r.right - r.left, kDesignDpi, layoutDpi_), MulDiv(r.bottom - r.top, kDesignDpi, layoutDpi_)};
+    for (const Placement& p : placements_) {
+        const int placedTop = p.top < 0 ? page.cy + p.top : p.top;
+        const int width = p.width < 0 ? page.cx + p.width : p.width;
+        const int height = p.height < 0 ? page.cy + p.height : p.height;
+        p.control->SetBounds(r.left + Scaled(p.left), r.top + Scaled(placedTop), Scaled(width), Scaled(height));
+    }
+}
+
+void ConfigWindow::ChangeDpi(int dpi)
+{
+    layoutDpi_ = dpi;
+    auto font = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, dpi));
+    auto memoFont = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, dpi));
+    ReplaceFont(*font_, *font);
+    ReplaceFont(*memoFont_, *memoFont);
+    font_ = std::move(font);
+    memoFont_ = std::move(memoFont);
+    // Where the system put it, as large as the layout is at this DPI: the same size at the same
+    // DPI, whatever monitors it went through.
+    SetClientSize(Scaled(632), Scaled(375));
+    LayOut();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void ConfigWindow::PlaceOnPage(Page page, ui::Control& control, int left, int top, int width, int height)
+{
+    placements_.push_back({&control, left, top, width, height});
     pages_->AddToPage(page, control);
 }
 
@@ -176,20 +193,20 @@ void ConfigWindow::BindCheckBox(ui::CheckBox& box, bool Settings::*field)
     };
 }
 
-void ConfigWindow::CreateGeneralPage(const RECT& r)
+void ConfigWindow::CreateGeneralPage()
 {
-    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Primary Options "), r, 8, 4, 300, 52);
+    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Primary Options "), 8, 4, 300, 52);
     passwordButton_ = &Add<ui::Button>(ui::ButtonKind::Cancel, "Set Password");
-    PlaceOnPage(GeneralPage, *passwordButton_, r, 24, 22, 130, 26);
+    PlaceOnPage(GeneralPage, *passwordButton_, 24, 22, 130, 26);
     passwordButton_->OnClick = [this] {
         model_->ChangePassword(PasswordButton::Own, passwordButton_->Text());
         ShowRecord();
     };
 
-    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Monitor Power Options "), r, 8, 62, 300, 150);
-    PlaceOnPage(GeneralPage, Add<ui::Label>("Monitor Power TimeOut, secs:"), r, 20, 86, 180, 16);
+    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Monitor Power Options "), 8, 62, 300, 150);
+    PlaceOnPage(GeneralPage, Add<ui::Label>("Monitor Power TimeOut, secs:"), 20, 86, 192, 16);
     timeOutEdit_ = &Add<ui::SpinEdit>(15, 65535, 15);
-    PlaceOnPage(GeneralPage, *timeOutEdit_, r, 210, 82, 84, 22);
+    PlaceOnPage(GeneralPage, *timeOutEdit_, 214, 82, 80, 22);
     // Five digits hold the whole range, and the lock converts the text to a number.
     timeOutEdit_->SetDigitsOnly(true);
     timeOutEdit_->SetMaxLength(5);
@@ -212,7 +229,7 @@ void ConfigWindow::CreateGeneralPage(const RECT& r)
     };
     powerModeGroup_ =
         &Add<ui::RadioGroup>(" Monitor Power Mode ", std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"});
-    PlaceOnPage(GeneralPage, *powerModeGroup_, r, 20, 108, 276, 98);
+    PlaceOnPage(GeneralPage, *powerModeGroup_, 20, 108, 276, 98);
     powerModeGroup_->OnClick = [this] {
         model_->Record().powerMode = powerModeGroup_->ItemIndex();
         Modified();
@@ -221,32 +238,31 @@ void ConfigWindow::CreateGeneralPage(const RECT& r)
     picture_ = &Add<ui::Image>();
     picture_->SetColor(RGB(0, 0, 0));
     picture_->SetPicture(lock::PadlockPicture());
-    PlaceOnPage(GeneralPage, *picture_, r, 320, 4, 150, 150);
+    PlaceOnPage(GeneralPage, *picture_, 320, 4, 150, 150);
 
     lockStyleGroup_ =
         &Add<ui::RadioGroup>(" Vardex style for PC ", std::vector<std::string>{"Vardex Screen", "Screen Saver"});
-    PlaceOnPage(GeneralPage, *lockStyleGroup_, r, 320, 158, 300, 56);
+    PlaceOnPage(GeneralPage, *lockStyleGroup_, 320, 158, 300, 56);
     lockStyleGroup_->OnClick = [this] {
         model_->Record().lockStyle = lockStyleGroup_->ItemIndex();
         Modified();
     };
 
-    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Miscellaneous Options "), r, 8, 218, 612, 52);
+    PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Miscellaneous Options "), 8, 218, 612, 52);
     startUpCheck_ = &Add<ui::CheckBox>("Lock PC on Windows StartUp");
-    PlaceOnPage(GeneralPage, *startUpCheck_, r, 20, 240, 280, 20);
+    PlaceOnPage(GeneralPage, *startUpCheck_, 20, 240, 280, 20);
     BindCheckBox(*startUpCheck_, &Settings::startUp);
     shutDownCheck_ = &Add<ui::CheckBox>("Shut Down in Vardex Screen");
-    PlaceOnPage(GeneralPage, *shutDownCheck_, r, 320, 240, 280, 20);
+    PlaceOnPage(GeneralPage, *shutDownCheck_, 320, 240, 280, 20);
     BindCheckBox(*shutDownCheck_, &Settings::shutDown);
 }
 
-void ConfigWindow::CreateScrollTextPage(const RECT& r)
+void ConfigWindow::CreateScrollTextPage()
 {
     scrollTextMemo_ = &Add<ui::Memo>(ui::Memo::Alignment::Center);
-    scrollTextMemo_->SetFont(memoFont_);
+    scrollTextMemo_->SetFont(*memoFont_);
     scrollTextMemo_->SetFontColor(kBlue);
-    const SIZE page = SizeAt120Dpi(r);
-    PlaceOnPage(ScrollTextPage, *scrollTextMemo_, r, 8, 8, page.cx - 16, page.cy - 16);
+    PlaceOnPage(ScrollTextPage, *scrollTextMemo_, 8, 8, -16, -16);
     scrollTextMemo_->OnChange = [this] {
         const std::vector<std::string> lines = scrollTextMemo_->Lines();
         model_->Record().scrollText = StorableLines(lines);
@@ -258,46 +274,45 @@ void ConfigWindow::CreateScrollTextPage(const RECT& r)
     };
 }
 
-void ConfigWindow::CreateLogFilePage(const RECT& r)
+void ConfigWindow::CreateLogFilePage()
 {
     logMemo_ = &Add<ui::Memo>(ui::Memo::Alignment::Left, true);
     logMemo_->SetFontColor(kNavy);
     logMemo_->SetColor(GetSysColor(COLOR_WINDOW));
-    const SIZE page = SizeAt120Dpi(r);
-    PlaceOnPage(LogFilePage, *logMemo_, r, 8, 8, page.cx - 16, page.cy - 52);
+    PlaceOnPage(LogFilePage, *logMemo_, 8, 8, -16, -52);
     clearLogButton_ = &Add<ui::Button>(ui::ButtonKind::OK, "Clear");
-    PlaceOnPage(LogFilePage, *clearLogButton_, r, 8, page.cy - 38, 90, 28);
+    PlaceOnPage(LogFilePage, *clearLogButton_, 8, -38, 90, 28);
     clearLogButton_->OnClick = [this] { log_->ClearLog(); };
     logCheck_ = &Add<ui::CheckBox>("Enable LogFile");
-    PlaceOnPage(LogFilePage, *logCheck_, r, 120, page.cy - 34, 200, 20);
+    PlaceOnPage(LogFilePage, *logCheck_, 120, -34, 200, 20);
     BindCheckBox(*logCheck_, &Settings::logFile);
 }
 
-void ConfigWindow::CreateAdminPage(const RECT& r)
+void ConfigWindow::CreateAdminPage()
 {
-    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" User Profile Settings "), r, 8, 4, 400, 186);
-    PlaceOnPage(AdminPage, Add<ui::Label>("Select an User Profile:"), r, 20, 28, 200, 16);
+    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" User Profile Settings "), 8, 4, 400, 186);
+    PlaceOnPage(AdminPage, Add<ui::Label>("Select an User Profile:"), 20, 28, 200, 16);
     profileCombo_ = &Add<ui::ComboBox>();
-    PlaceOnPage(AdminPage, *profileCombo_, r, 20, 48, 200, 200);
+    PlaceOnPage(AdminPage, *profileCombo_, 20, 48, 200, 200);
     profileCombo_->OnChange = [this] {
         model_->Record().selectedProfile = profileCombo_->Text();
         RunModel(&SettingsModel::SelectProfile);
     };
     profilePasswordButton_ = &Add<ui::Button>(ui::ButtonKind::Cancel, "Set Password");
-    PlaceOnPage(AdminPage, *profilePasswordButton_, r, 240, 46, 150, 28);
+    PlaceOnPage(AdminPage, *profilePasswordButton_, 240, 46, 150, 28);
     profilePasswordButton_->OnClick = [this] {
         model_->ChangePassword(PasswordButton::AdminPage, profilePasswordButton_->Text());
         ShowRecord();
     };
 
-    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" Time Restriction for Selected User Profile "), r, 20, 84, 376, 96);
-    PlaceOnPage(AdminPage, Add<ui::Label>("Start/Stop Working Time:"), r, 32, 108, 200, 16);
+    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" Time Restriction for Selected User Profile "), 20, 84, 376, 96);
+    PlaceOnPage(AdminPage, Add<ui::Label>("Start/Stop Working Time:"), 32, 108, 200, 16);
     hoursStartPicker_ = &Add<ui::TimePicker>();
-    PlaceOnPage(AdminPage, *hoursStartPicker_, r, 32, 130, 110, 24);
+    PlaceOnPage(AdminPage, *hoursStartPicker_, 32, 130, 110, 24);
     hoursStopPicker_ = &Add<ui::TimePicker>();
-    PlaceOnPage(AdminPage, *hoursStopPicker_, r, 150, 130, 110, 24);
+    PlaceOnPage(AdminPage, *hoursStopPicker_, 150, 130, 110, 24);
     timeLimitCheck_ = &Add<ui::CheckBox>("Enable Time Restriction");
-    PlaceOnPage(AdminPage, *timeLimitCheck_, r, 32, 158, 300, 20);
+    PlaceOnPage(AdminPage, *timeLimitCheck_, 32, 158, 300, 20);
     auto restrictionChanged = [this] {
         Settings& s = model_->Record();
         s.hoursStart = hoursStartPicker_->DateTime();
@@ -309,24 +324,24 @@ void ConfigWindow::CreateAdminPage(const RECT& r)
     hoursStopPicker_->OnChange = restrictionChanged;
     timeLimitCheck_->OnClick = restrictionChanged;
 
-    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" System Options "), r, 416, 4, 204, 186);
+    PlaceOnPage(AdminPage, Add<ui::GroupBox>(" System Options "), 416, 4, 204, 186);
     adminOnlyCheck_ = &Add<ui::CheckBox>("I am Admin only");
-    PlaceOnPage(AdminPage, *adminOnlyCheck_, r, 428, 30, 186, 20);
+    PlaceOnPage(AdminPage, *adminOnlyCheck_, 428, 30, 186, 20);
     BindCheckBox(*adminOnlyCheck_, &Settings::adminOnly);
     bootKeysCheck_ = &Add<ui::CheckBox>("Disable Boot Keys");
-    PlaceOnPage(AdminPage, *bootKeysCheck_, r, 428, 60, 186, 20);
+    PlaceOnPage(AdminPage, *bootKeysCheck_, 428, 60, 186, 20);
     BindCheckBox(*bootKeysCheck_, &Settings::bootKeysDisabled);
     bootMenuCheck_ = &Add<ui::CheckBox>("Enable Boot Menu");
-    PlaceOnPage(AdminPage, *bootMenuCheck_, r, 428, 90, 186, 20);
+    PlaceOnPage(AdminPage, *bootMenuCheck_, 428, 90, 186, 20);
     BindCheckBox(*bootMenuCheck_, &Settings::bootMenu);
     userValidationCheck_ = &Add<ui::CheckBox>("User Must Be Validated");
     userValidationCheck_->SetFontColor(kPurple);
-    PlaceOnPage(AdminPage, *userValidationCheck_, r, 428, 120, 186, 20);
+    PlaceOnPage(AdminPage, *userValidationCheck_, 428, 120, 186, 20);
     BindCheckBox(*userValidationCheck_, &Settings::userValidation);
 
-    PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), r, 20, 206, 120, 16);
+    PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();
-    PlaceOnPage(AdminPage, *hotKeyField_, r, 140, 202, 160, 24);
+    PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
     hotKeyField_->OnExit = [this] { RegisterLockHotKey(true); };
 }
 

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/dpi.h"
 #include "platform/win32/ui/form.h"
 #include "store/password_store.h"
 
@@ -12,35 +15,69 @@ namespace {
 
 constexpr int kFieldMaxLength = 255;
 
-// The dialog common to both prompts, fieldCount fields; values change only on a true result.
-bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::string* prompts,
-                       std::string* values, char maskChar)
+// The dialog's controls; the layout places them for the form's font.
+struct PasswordControls {
+    int fieldCount = 1;
+    ui::Label* labels[2] = {};
+    ui::Edit* fields[2] = {};
+    ui::Button* ok = nullptr;
+    ui::Button* cancel = nullptr;
+};
+
+void LayOut(ui::Form& form, const PasswordControls& c)
 {
-    ui::Form form;
     DialogBase base;
     {
         ui::Canvas canvas(form.Handle());
         canvas.SetFont(form.GetFont());
         base = AverageCharWidth(canvas);
     }
-    const PasswordDialogLayout layout = fieldCount == 1 ? OneFieldLayout(base) : TwoFieldLayout(base);
-    form.SetCaption(caption);
+    const PasswordDialogLayout layout = c.fieldCount == 1 ? OneFieldLayout(base) : TwoFieldLayout(base);
     form.SetClientSize(layout.clientWidth, layout.clientHeight);
-    form.CenterOnScreen();
+    for (int i = 0; i < c.fieldCount; ++i) {
+        c.labels[i]->SetPosition(layout.labels[i].left, layout.labels[i].top);
+        c.fields[i]->SetBounds(layout.fields[i].left, layout.fields[i].top, layout.fields[i].width,
+                               ui::Edit::DefaultHeight(form.GetFont()));
+    }
+    c.ok->SetBounds(layout.ok.left, layout.ok.top, layout.ok.width, layout.ok.height);
+    c.cancel->SetBounds(layout.cancel.left, layout.cancel.top, layout.cancel.width, layout.cancel.height);
+}
 
-    ui::Edit* fields[2] = {};
+// The dialog common to both prompts, fieldCount fields; values change only on a true result.
+bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::string* prompts,
+                       std::string* values, char maskChar)
+{
+    // Made before the form, so that it goes after the controls using it.
+    std::unique_ptr<ui::Font> dpiFont;
+    ui::Form form;
+    form.SetCaption(caption);
+    PasswordControls controls;
+    controls.fieldCount = fieldCount;
+    ui::Edit** fields = controls.fields;
     for (int i = 0; i < fieldCount; ++i) {
-        auto& label = form.Add<ui::Label>(prompts[i]);
-        label.SetPosition(layout.labels[i].left, layout.labels[i].top);
+        controls.labels[i] = &form.Add<ui::Label>(prompts[i]);
         auto& field = form.Add<ui::Edit>(values[i], maskChar);
         field.SetMaxLength(kFieldMaxLength);
-        field.SetBounds(layout.fields[i].left, layout.fields[i].top, layout.fields[i].width, field.Height());
         fields[i] = &field;
     }
-    auto& ok = form.Add<ui::Button>(ui::ButtonKind::OK, "OK");
-    ok.SetBounds(layout.ok.left, layout.ok.top, layout.ok.width, layout.ok.height);
-    auto& cancel = form.Add<ui::Button>(ui::ButtonKind::Cancel, "Cancel");
-    cancel.SetBounds(layout.cancel.left, layout.cancel.top, layout.cancel.width, layout.cancel.height);
+    controls.ok = &form.Add<ui::Button>(ui::ButtonKind::OK, "OK");
+    controls.cancel = &form.Add<ui::Button>(ui::ButtonKind::Cancel, "Cancel");
+    LayOut(form, controls);
+    form.CenterOnScreen();
+
+    // On a monitor of another DPI: the form's font made for it, and the same layout in it, where
+    // the system put the dialog.
+    form.OnDpiChanged = [&](int, int newDpi) {
+        LOGFONTA logFont{};
+        GetObjectA(ui::Font::FormDefault().Handle(), sizeof logFont, &logFont);
+        logFont.lfHeight = ui::ScaleToDpi(logFont.lfHeight, ui::WindowDpi(nullptr), newDpi);
+        logFont.lfWidth = 0;
+        auto font = std::make_unique<ui::Font>(logFont);
+        form.ReplaceFont(form.GetFont(), *font);
+        dpiFont = std::move(font);
+        LayOut(form, controls);
+        InvalidateRect(form.Handle(), nullptr, TRUE);
+    };
 
     fields[0]->SelectAll();
     form.SetActiveControl(*fields[0]);

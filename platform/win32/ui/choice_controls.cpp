@@ -1,8 +1,62 @@
 #include "platform/win32/ui/choice_controls.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
+#include <string>
 
 namespace ui {
+
+namespace {
+
+// The system draws a group box's caption 7 pixels in and cuts it at the width GDI measures;
+// some fonts draw a few pixels past that ("MS Sans Serif" under Wine), so the caption is drawn
+// again over it, on the frame's background, with room for that overhang.
+void RedrawCaption(HWND box, HDC given)
+{
+    std::string text(GetWindowTextLengthA(box) + 1, '\0');
+    text.resize(GetWindowTextA(box, &text[0], static_cast<int>(text.size())));
+    if (text.empty())
+        return;
+    RECT client{};
+    GetClientRect(box, &client);
+    HDC dc = given ? given : GetDC(box);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    // The parent's colours for the caption, as the system asks for them.
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageA(GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
+    if (!brush)
+        brush = GetSysColorBrush(COLOR_BTNFACE);
+    constexpr int kIndent = 7;
+    const int right = std::min<int>(client.right - kIndent + 1, kIndent + extent.cx + metrics.tmAveCharWidth);
+    RECT area{kIndent - 1, 0, right, std::min<int>(client.bottom, metrics.tmHeight + 1)};
+    FillRect(dc, &area, brush);
+    if (!IsWindowEnabled(box))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    RECT textRect{kIndent, 0, right, area.bottom};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    SelectObject(dc, oldFont);
+    if (!given)
+        ReleaseDC(box, dc);
+}
+
+LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    // A paint into a given device context (WM_PRINTCLIENT, or WM_PAINT with one) draws there.
+    if (message == WM_PAINT || message == WM_PRINTCLIENT)
+        RedrawCaption(window, reinterpret_cast<HDC>(wParam));
+    else if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, GroupBoxProc, 0);
+    return result;
+}
+
+}  // namespace
 
 // ---- CheckBox
 
@@ -31,6 +85,7 @@ void CheckBox::Command(WORD code, int)
 GroupBox::GroupBox(Form& parent, const std::string& caption)
     : Control(parent, "BUTTON", BS_GROUPBOX, WS_EX_TRANSPARENT, caption, 0)
 {
+    SetWindowSubclass(Handle(), GroupBoxProc, 0, 0);
 }
 
 // ---- RadioGroup
@@ -38,6 +93,7 @@ GroupBox::GroupBox(Form& parent, const std::string& caption)
 RadioGroup::RadioGroup(Form& parent, const std::string& caption, const std::vector<std::string>& items)
     : Control(parent, "BUTTON", BS_GROUPBOX, WS_EX_TRANSPARENT, caption, 0)
 {
+    SetWindowSubclass(Handle(), GroupBoxProc, 0, 0);
     // Through the form, which must know them to pass their clicks on.
     for (std::size_t i = 0; i < items.size(); ++i)
         buttons_.push_back(&parent.Add<RadioButton>(*this, items[i], i == 0));

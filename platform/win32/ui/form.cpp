@@ -119,6 +119,17 @@ void Form::SetFont(const Font& font)
     SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), TRUE);
 }
 
+void Form::ReplaceFont(const Font& from, const Font& to)
+{
+    if (font_ == &from)
+        SetFont(to);
+    for (const auto& control : controls_)
+        if (&control->GetFont() == &from)
+            control->SetFont(to);
+    for (const auto& control : controls_)
+        control->ParentResized();
+}
+
 Form::~Form()
 {
     // The menu is the caller's: the window must not destroy it with itself.

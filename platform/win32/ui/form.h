@@ -36,6 +36,9 @@ public:
     const Font& GetFont() const { return *font_; }
     // For the form and the controls added after; the font must outlive the form.
     void SetFont(const Font& font);
+    // The form and each of its controls in font `from` take `to` instead (for another DPI);
+    // the bars then fit themselves to it. `to` must outlive the form.
+    void ReplaceFont(const Font& from, const Font& to);
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
