@@ -100,6 +100,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage)
 
     monitor_->StartUpCheck();
     mainTimer_.Start();
+    // Built now, so that a lock request only shows it.
+    lock::PrepareLockScreen(lockState_, application_);
 
     if (s.startUp)
         RequestLock();
@@ -109,6 +111,7 @@ ConfigWindow::~ConfigWindow()
 {
     mainTimer_.Stop();
     lockHotKey_.Unregister();
+    lock::DiscardPreparedLockScreen();
     if (application_.MainForm() == this)
         application_.SetMainForm(nullptr);
 }
@@ -307,6 +310,8 @@ void ConfigWindow::RunLock()
     request.powerMode = s.powerMode - 1;
     request.logProc = [this](const std::string& line) { log_->WriteLogLine(line); };
     lock::RunLockScreen(request, lockState_, loop);
+    if (!application_.Terminated())
+        lock::PrepareLockScreen(lockState_, application_);
 }
 
 // ---- Lock requests
