@@ -55,6 +55,10 @@ struct RunningLock {
     std::vector<HWND> shell;
     bool shellStale = true;
     bool fullCheckDue = true;
+    bool outOfFront = true;
+    // A timer ticked or an event came since the last pass: the loop's next wake-up makes one.
+    // Other wake-ups (the scroll's steps, the mouse) make none unless the screen is disturbed.
+    bool passDue = true;
     // Passes of the driver's loop, and their count at each timer's last tick: unchanged
     // between two ticks, the loop is held up in a modal loop and the timer does the pass.
     unsigned passes = 0;
@@ -84,12 +88,14 @@ bool OfThisProcess(HWND window)
     return process == GetCurrentProcessId();
 }
 
-// One pass: the taskbars hidden, the lock screen covering and in front. The screen's own
-// state is asked only when it heard of a change, a foreign window lies above it or the
-// second is due.
+// One pass: the taskbars hidden, the lock screen covering and in front. Idle, it costs a
+// call for each shell window and one for the window above the lock screen; the screen's own
+// state and the foreground are asked only when the screen heard of a change, a foreign
+// window lies above it, it is not in front yet or the second is due.
 void KeepCovering(RunningLock& lock, bool fromTimer)
 {
     LockScreen& form = *lock.form;
+    lock.passDue = false;
     if (lock.shellStale) {
         lock.shell = ShellWindowsNow();
         lock.shellStale = false;
@@ -103,11 +109,15 @@ void KeepCovering(RunningLock& lock, bool fromTimer)
     lock.fullCheckDue = false;
     if ((disturbed || due || !form.NothingForeignAbove()) && !form.CoversScreen())
         form.CoverScreen();
-    // Inside a modal loop a window of ours may rightly have the foreground (a box the lock
-    // opened); another program's never.
-    HWND foreground = GetForegroundWindow();
-    if (foreground != form.Handle() && !(fromTimer && OfThisProcess(foreground)))
-        form.KeepInFront();
+    // The foreground is lost with a WM_ACTIVATE to the lock screen, which disturbs it; until
+    // it is back, every pass asks. Inside a modal loop a window of ours may rightly have it
+    // (a box the lock opened); another program's never.
+    if (disturbed || due || lock.outOfFront) {
+        HWND foreground = GetForegroundWindow();
+        lock.outOfFront = foreground != form.Handle();
+        if (lock.outOfFront && !(fromTimer && OfThisProcess(foreground)))
+            form.KeepInFront();
+    }
 }
 
 bool LockHeld() { return running && running->form && running->form->Result() == LockResult::None; }
@@ -117,6 +127,7 @@ void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!LockHeld())
         return;
+    running->passDue = true;
     if (running->passes == running->passesAtWatch) {
         try {
             KeepCovering(*running, true);
@@ -132,6 +143,7 @@ void CALLBACK SecondTick(HWND, UINT, UINT_PTR, DWORD)
         return;
     running->fullCheckDue = true;
     running->shellStale = true;
+    running->passDue = true;
     if (running->passes == running->passesAtSecond) {
         try {
             KeepCovering(*running, true);
@@ -145,8 +157,11 @@ void CALLBACK SecondTick(HWND, UINT, UINT_PTR, DWORD)
 // or given the foreground wakes the loop at once as well (Wine sends only the creation).
 void CALLBACK WindowEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG, DWORD, DWORD)
 {
-    if (running && object == OBJID_WINDOW && (event == EVENT_OBJECT_CREATE || event == EVENT_OBJECT_DESTROY))
+    if (!running || object != OBJID_WINDOW)
+        return;
+    if (event == EVENT_OBJECT_CREATE || event == EVENT_OBJECT_DESTROY)
         running->shellStale = true;
+    running->passDue = true;
 }
 
 struct WindowEventHook {
@@ -260,7 +275,8 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
             application.ProcessMessages();
             if (form->Result() != LockResult::None)
                 break;
-            KeepCovering(*running, false);
+            if (running->passDue || form->Disturbed())
+                KeepCovering(*running, false);
             form->LockStep();
         } catch (const std::exception& e) {
             application.HandleException(e);

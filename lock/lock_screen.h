@@ -55,6 +55,7 @@ public:
     void SetShowable(bool showable) { showable_ = showable; }
     // Whether the window heard of anything done to it (its position, style, visibility,
     // activation, the displays) since the last call: then CoversScreen is worth asking.
+    bool Disturbed() const { return disturbed_; }
     bool TakeDisturbed()
     {
         const bool was = disturbed_;
