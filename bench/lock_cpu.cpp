@@ -232,8 +232,7 @@ int main(int argc, char** argv)
         RunOne(idle);
 
         char name[64];
-        std::snprintf(name, sizeof name, wait ? "waits for input (<= %u ms)" : "does not wait",
-                      lock::LockLoopOptions{}.maxWaitMs);
+        std::snprintf(name, sizeof name, "%s", wait ? "waits for a message" : "does not wait");
         std::printf("%-26s %14.1f %14.1f", name, Median(latencies), 100 * idle.cpu / idle.wall);
         for (const double cpu : idle.otherCpu)
             std::printf(" %14.1f", cpu < 0 ? -1.0 : 100 * cpu / idle.wall);

@@ -4,6 +4,7 @@
 // a taskbar (the harness's virtual desktop); bench/resident.sh and bench/run-all.sh run it.
 //
 //     bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] [--hold SECONDS]
+//                    [--hold-name NAME] [--unlocked SECONDS]
 //
 // vardex.exe is copied with a default settings file (no password: "UnLock" unlocks) into a
 // temporary directory and started there, so nothing beside the given program changes. The
@@ -13,7 +14,9 @@
 // ("VmRSS kB, private kB"), written by the script that knows the Wine process. Then, in one
 // lock, the taskbar is shown N times (default 20, 0 for none) and the lock's re-hide timed.
 // --hold keeps one more lock idle for SECONDS between the points "hold-start" and
-// "hold-end", for the script to read the CPU time of the session's processes.
+// "hold-end", for the script to read the CPU time of the session's processes (--hold-name
+// names the points otherwise). --unlocked leaves vardex.exe idle and unlocked for SECONDS
+// right after its start, between the points "unlocked-start" and "unlocked-end".
 #include <windows.h>
 
 #include <psapi.h>
@@ -398,16 +401,22 @@ public:
 
     // One lock left idle while the script reads the CPU time of every process from /proc,
     // at the points "hold-start" and "hold-end".
-    void HoldIdle(int seconds)
+    void HoldIdle(int seconds, const std::string& name)
     {
         const HWND screen = Lock(Request::Posted);
         // Past the lock's start-up work.
         Sleep(2000);
-        std::string answer;
-        Require(bench::AskScript(linuxDir_, "hold-start", tag_, answer), "no answer from the script at hold-start");
-        Sleep(DWORD(seconds) * 1000);
-        Require(bench::AskScript(linuxDir_, "hold-end", tag_, answer), "no answer from the script at hold-end");
+        IdleBetween(name, seconds);
         Unlock(screen);
+    }
+
+    // Nothing done for the time, between the points NAME-start and NAME-end.
+    void IdleBetween(const std::string& name, int seconds)
+    {
+        std::string answer;
+        Require(bench::AskScript(linuxDir_, name + "-start", tag_, answer), "no answer from the script at " + name + "-start");
+        Sleep(DWORD(seconds) * 1000);
+        Require(bench::AskScript(linuxDir_, name + "-end", tag_, answer), "no answer from the script at " + name + "-end");
     }
 
     int ReshowSeen() const { return reshowSeen_; }
@@ -524,6 +533,8 @@ int main(int argc, char** argv)
     int cycles = 100;
     int reshows = kTimedRuns;
     int holdSeconds = 0;
+    std::string holdName = "hold";
+    int unlockedSeconds = 0;
     int numbers = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -535,13 +546,18 @@ int main(int argc, char** argv)
             reshows = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--hold" && i + 1 < argc)
             holdSeconds = std::max(0, std::atoi(argv[++i]));
+        else if (arg == "--hold-name" && i + 1 < argc)
+            holdName = argv[++i];
+        else if (arg == "--unlocked" && i + 1 < argc)
+            unlockedSeconds = std::max(0, std::atoi(argv[++i]));
         else if (numbers++ == 0)
             program = WindowsPath(arg);
         else
             cycles = std::max(1, std::atoi(arg.c_str()));
     }
     if (program.empty()) {
-        std::fprintf(stderr, "usage: bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] [--hold SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] [--hold SECONDS] "
+                     "[--hold-name NAME] [--unlocked SECONDS]\n");
         return 2;
     }
 
@@ -549,6 +565,10 @@ int main(int argc, char** argv)
         Bench bench(program, settings, linuxDir);
         bench.Start();
         const Memory idle = bench.Measure("idle");
+        if (unlockedSeconds > 0) {
+            Require(!linuxDir.empty(), "--unlocked needs --linux");
+            bench.IdleBetween("unlocked", unlockedSeconds);
+        }
 
         // The first lock makes what every later one reuses; what grows after it is kept per lock.
         Timings hotKey, posted;
@@ -570,7 +590,7 @@ int main(int argc, char** argv)
             bench.Reshow(reshows, reshown);
         if (holdSeconds > 0) {
             Require(!linuxDir.empty(), "--hold needs --linux");
-            bench.HoldIdle(holdSeconds);
+            bench.HoldIdle(holdSeconds, holdName);
         }
 
         if (!bench.TrayIconUp())

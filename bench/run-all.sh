@@ -47,9 +47,9 @@ say "building in $build and $native"
 log="$work/build.log"
 {
     [ -f "$build/CMakeCache.txt" ] || cmake --preset win64 -B "$build"
-    cmake --build "$build" -j2 --target vardex SSVardex bench_resident bench_lock_cpu bench_settings_load
+    cmake --build "$build" -j2 --target vardex SSVardex bench_resident bench_lock_cpu bench_settings_load bench_one_window
     [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DVARDEX_TESTS=OFF
-    cmake --build "$native" -j2 --target bench_settings_load
+    cmake --build "$native" -j2 --target bench_settings_load bench_settings_text
 } >"$log" 2>&1 || { tail -n 40 "$log" >&2; exit 1; }
 installer_note=
 targets=$(cmake --build "$build" --target help 2>/dev/null || true)
@@ -136,15 +136,23 @@ cpu_figures() {
 cpu_load() { awk '{ printf "%s%s", (NR > 1 ? " → " : ""), $1 }' "$work/$1.load"; }
 
 # Answers the measuring points a bench announces (see bench/proc_sync.h) until it ends:
-# memory for the resident program, CPU readings at the start and end of an idle lock.
+# memory for the resident program, CPU readings at the start and end of an idle time (and
+# for the unlocked one, vardex.exe's context switches). SYNC: the bench's directory.
 serve() {
-    local bench=$1 ready point tag pid answer
+    local bench=$1 sync=${2:-$sync} ready point tag pid answer
     while kill -0 "$bench" 2>/dev/null; do
         for ready in "$sync"/*.ready; do
             [ -e "$ready" ] || continue
             point=$(basename "$ready" .ready)
             [ -e "$sync/$point.linux" ] && continue
             answer="0 0"
+            if [[ $point == unlocked-* ]]; then
+                tag=$(tr -d '\r\n' <"$ready")
+                pid=$(wine_process "$tag")
+                ctx_switches "$pid" >"$work/$point.switches"
+                ls /proc/"$pid"/task | wc -l >"$work/$point.threads"
+                [ "$point" != unlocked-start ] || { bursts "$pid" $((seconds - 1)) >"$work/unlocked.bursts" & }
+            fi
             case "$point" in
             *-start)
                 # shellcheck disable=SC2046
@@ -200,13 +208,45 @@ kill "$i3lock_pid"
 wait "$i3lock_pid" 2>/dev/null || true
 i3lock_pid=
 
-# vardex.exe: memory, lock and re-hide latency, then one lock held idle ("hold").
-say "vardex.exe: $cycles lock cycles, re-hide, $seconds s idle lock"
+# vardex.exe: idle unlocked, memory, lock and re-hide latency, then one lock held idle
+# ("hold") with the default settings' scroll text.
+say "vardex.exe: $seconds s unlocked, $cycles lock cycles, re-hide, $seconds s idle lock"
 "$harness" run "$state" "$build/bench/bench_resident.exe" "$build/app/vardex.exe" "$cycles" \
-    --settings "$PWD/assets/Vardex.dat" --linux "$sync" --reshow 20 --hold "$seconds" \
+    --settings "$PWD/assets/Vardex.dat" --linux "$sync" --reshow 20 --hold "$seconds" --unlocked "$seconds" \
     >"$work/resident.out" 2>"$work/resident.err" &
 serve $!
 wait $! || { cat "$work/resident.err" >&2; say "bench_resident failed"; exit 1; }
+
+# The same lock without scroll text ("hold-noscroll"), in a copy started anew.
+say "vardex.exe without scroll text: $seconds s idle lock"
+"$native/bench/bench_settings_text" assets/Vardex.dat "$work/noscroll.dat"
+mkdir "$work/sync-noscroll"
+"$harness" run "$state" "$build/bench/bench_resident.exe" "$build/app/vardex.exe" 1 \
+    --settings "$work/noscroll.dat" --linux "$work/sync-noscroll" --reshow 0 --hold "$seconds" \
+    --hold-name hold-noscroll >"$work/noscroll.out" 2>"$work/noscroll.err" &
+serve $! "$work/sync-noscroll"
+wait $! || { cat "$work/noscroll.err" >&2; say "bench_resident without scroll text failed"; exit 1; }
+
+# The smallest resident program under the same Wine: its private memory 5 s after its
+# start, as vardex.exe's is read, and its context switches over the idle time.
+say "one-window program: memory and $seconds s idle"
+"$harness" run "$state" "$build/bench/bench_one_window.exe" $((seconds + 40)) >/dev/null 2>&1 &
+one_window=$!
+one_pid=
+for _ in $(seq 60); do
+    one_pid=$(wine_process_matching 'bench_one_window\.exe')
+    [ -z "$one_pid" ] || break
+    sleep 0.5
+done
+[ -n "$one_pid" ] || { say "bench_one_window does not run"; exit 1; }
+sleep 5
+one_memory=$(linux_memory "$one_pid")
+one_sw0=$(ctx_switches "$one_pid")
+one_threads=$(ls /proc/"$one_pid"/task | wc -l)
+one_bursts=$(bursts "$one_pid" "$seconds")
+one_sw1=$(ctx_switches "$one_pid")
+kill "$one_window" 2>/dev/null || true
+wait "$one_window" 2>/dev/null || true
 
 # The lock of RunLockScreen, waiting between passes and as first written ("wait", "nowait").
 say "RunLockScreen with and without the wait between passes, $seconds s idle each"
@@ -242,12 +282,41 @@ size_row() {
         "$(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.0f", b / 1024 }')"
 }
 
+# process_cpu NAME PROC: the % of one core the processes called PROC used in the reading.
+process_cpu() {
+    awk -v hz="$hz" -v p="$2" -v t0="$(cat "$work/$1.t0")" -v t1="$(cat "$work/$1.t1")" '
+        FNR == NR { before[$1] = $2; next }
+        $3 == p { used += ($1 in before) ? $2 - before[$1] : $2 }
+        END { printf "%.2f", 100 * used / hz / (t1 - t0) }' "$work/$1.0" "$work/$1.1"
+}
+# row_field PATTERN N: field N (between the bars) of the first table row of bench_resident's
+# output that matches.
+row_field() { tr -d '\r' <"$work/resident.out" | awk -F'|' -v pat="$1" -v n="$2" 'index($0, pat) { gsub(/ /, "", $n); print $n; exit }'; }
+# verdict VALUE LIMIT: whether VALUE is at most LIMIT.
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { met = v != "" && v + 0 <= l + 0; print (met ? "met" : "**missed**") }'; }
+per_second() { awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { printf "%.1f", (b - a) / s }'; }
+
 session=$(figure session)
 i3=$(figure i3lock)
 vardex=$(figure hold)
 wait_lock=$(figure wait)
 nowait_lock=$(figure nowait)
 vardex_net=$(awk -v a="$vardex" -v b="$session" 'BEGIN { d = a - b; printf "%.2f", d < 0 ? 0 : d }')
+noscroll=$(figure hold-noscroll)
+noscroll_net=$(awk -v a="$noscroll" -v b="$session" 'BEGIN { d = a - b; printf "%.2f", d < 0 ? 0 : d }')
+vardex_own=$(process_cpu hold vardex.exe)
+noscroll_own=$(process_cpu hold-noscroll vardex.exe)
+hotkey_median=$(row_field 'hot key Ctrl+' 4)
+hotkey_worst=$(row_field 'hot key Ctrl+' 5)
+rehide_median=$(row_field 'to hidden again' 4)
+vardex_private=$(row_field 'Private_Clean + Private_Dirty' 3)
+one_private=$(awk -v kb="${one_memory#* }" 'BEGIN { printf "%.1f", kb / 1024 }')
+memory_ratio=$(awk -v a="$vardex_private" -v b="$one_private" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "%.2f", r }')
+unlocked_seconds=$(awk -v a="$(cat "$work/unlocked.t0")" -v b="$(cat "$work/unlocked.t1")" 'BEGIN { print b - a }')
+vardex_switches=$(per_second "$(cat "$work/unlocked-start.switches")" "$(cat "$work/unlocked-end.switches")" "$unlocked_seconds")
+one_switches=$(per_second "$one_sw0" "$one_sw1" "$seconds")
+wait
+vardex_bursts=$(cat "$work/unlocked.bursts")
 settings_native=$(median "$work/settings.native")
 settings_wine=$(median "$work/settings.wine")
 
@@ -276,6 +345,62 @@ mkdir -p "$(dirname "$report")"
     echo "each CPU reading says how busy it was; ratios taken in the same run hold better than"
     echo "absolute figures."
     echo
+    echo "## The targets of an idle lock, side by side"
+    echo
+    echo "All from this run. CPU is the process's own (or the session's) utime + stime over the"
+    echo "idle time, as % of one core; see the sections below for how each is taken."
+    echo
+    echo "| what | figure | target | |"
+    echo "|---|---|---|---|"
+    echo "| vardex.exe locked and idle, no scroll text: vardex.exe's CPU | $noscroll_own % | ≤ 0.3 % | $(verdict "$noscroll_own" 0.3) |"
+    echo "| vardex.exe locked and idle, default scroll text: vardex.exe's CPU | $vardex_own % | ≤ 1.0 % | $(verdict "$vardex_own" 1.0) |"
+    echo "| the whole Wine session and Xvfb, locked with the default scroll text, net of the idle session ($vardex − $session) | $vardex_net % | ≤ 1.0 % | $(verdict "$vardex_net" 1.0) |"
+    echo "| the same, no scroll text ($noscroll − $session) | $noscroll_net % | ≤ 1.0 % | $(verdict "$noscroll_net" 1.0) |"
+    echo "| i3lock -n and Xvfb (the reference) | $i3 % | | |"
+    echo "| hot key to lock screen in front, taskbar hidden: median | $hotkey_median ms | ≤ 40 ms | $(verdict "$hotkey_median" 40) |"
+    echo "| the same: worst of 20 | $hotkey_worst ms | ≤ 80 ms | $(verdict "$hotkey_worst" 80) |"
+    echo "| taskbar shown by another program to hidden again: median | $rehide_median ms | ≤ 20 ms | $(verdict "$rehide_median" 20) |"
+    echo "| private memory (smaps Private_Clean + Private_Dirty), vardex.exe idle 5 s after start / a one-window program 5 s after start | $vardex_private MB / $one_private MB = $memory_ratio | ≤ 1.2 | $(verdict "$memory_ratio" 1.2) |"
+    echo "| context switches per second while idle, every thread: vardex.exe unlocked ($(cat "$work/unlocked-start.threads") threads) / the one-window program ($one_threads threads) | $vardex_switches / $one_switches | | |"
+    echo "| wake-ups while idle (50 ms slots with a switch) over $seconds s: vardex.exe unlocked / the one-window program | $vardex_bursts / $one_bursts | the main timer's: $((seconds / 3)) | $(verdict "$vardex_bursts" $((seconds / 3 + 1))) |"
+    echo
+    echo "Context switches count each wake-up of a thread and each wait for the wineserver's"
+    echo "answer; the one-window program, with no timer but its end, shows what Wine's own threads"
+    echo "cost. vardex.exe's main timer ticks every 3 s; a slot of 50 ms in which its threads were"
+    echo "switched at all counts as one wake-up."
+    echo
+    echo "What stands between a missed target and the figure, target by target (what the lock"
+    echo "does while idle is in [design.md](design.md), \"The idle lock's cost\"):"
+    echo
+    echo "- **CPU without scroll text.** Wine 8 tells an out-of-context WinEvent hook of a window"
+    echo "  created, not of one shown, raised, moved or given the foreground, so the lock looks at"
+    echo "  other programs' windows on a 40 ms timer: 25 wake-ups a second, each a timer message"
+    echo "  from the wineserver, the message loop's PeekMessage calls, three calls of the pass and"
+    echo "  the wait, every one a round trip to the wineserver. Under 0.3 % means fewer than about a"
+    echo "  third of those wake-ups, a watch period past 100 ms, and then the re-hide median could"
+    echo "  no longer be near 20 ms (it is about half the period plus the pass). Under Wine the two"
+    echo "  targets pull against each other; the period chosen, 40 ms, keeps the re-hide at today's"
+    echo "  order."
+    echo "- **CPU with the default scroll text.** The text moves one pixel every 30 ms: 33 more"
+    echo "  wake-ups a second, each a timer message, a GetDC and one BitBlt of the text's band that"
+    echo "  Xvfb then draws. The drawing is already one copy per step; what is left is the step"
+    echo "  rate, which is how fast the text moves on screen."
+    echo "- **The session net of the idle one.** The wineserver answers every call of the two"
+    echo "  above and Xvfb draws every step; it follows them."
+    echo "- **Hot key to the lock in front.** A wall-clock time of a Wine program on a machine shared"
+    echo "  with other builds: the load beside the run (see Machine) moves it by a factor of four. The"
+    echo "  lock screen is built ahead now, yet at the same load the median stayed where it was (83 ms"
+    echo "  before), so building the window was not where the time goes; what remains is the hot"
+    echo "  key's way through the wineserver, the posted request, the screen-saver flag, the keyboard"
+    echo "  hook, ShowWindow and the foreground under Wine's virtual desktop, and hiding explorer's"
+    echo "  taskbar, which waits for explorer. Which of them takes it was not measured."
+    echo "- **Private memory.** vardex.exe's private pages are its own code and data, the"
+    echo "  configuration window with its pages of controls, menus, images and tray icon, built"
+    echo "  hidden at start, and the lock screen built ahead; the one-window program has none of"
+    echo "  them. Between runs the idle figure varies by 2-3 MB (7.8 to 10.6 MB with the screen built"
+    echo "  ahead, 8.3 to 9.9 MB without it). Building the configuration window only when shown was"
+    echo "  not tried."
+    echo
     echo "## CPU of an idle lock"
     echo
     echo "Each lock is left idle for $seconds s. CPU is what the processes themselves were charged,"
@@ -287,8 +412,9 @@ mkdir -p "$(dirname "$report")"
     echo "| lock | CPU % of one core | by process (% of one core) | load, 1 min, start → end |"
     echo "|---|---|---|---|"
     echo "| nothing locked: the Wine session idle with its desktop (background) | $session | $(breakdown session) | $(cpu_load session) |"
-    echo "| **Vardex**: the real vardex.exe, locked by a posted \"Vdxms01\" code 1, waiting for input between passes | **$vardex** | $(breakdown hold) | $(cpu_load hold) |"
-    echo "| Vardex's lock run by bench_lock_cpu's RunLockScreen, waiting for input (≤ 50 ms) | $wait_lock | $(breakdown wait) | $(cpu_load wait) |"
+    echo "| **Vardex**: the real vardex.exe, locked by a posted \"Vdxms01\" code 1, default scroll text | **$vardex** | $(breakdown hold) | $(cpu_load hold) |"
+    echo "| **Vardex** without scroll text, the same way | **$noscroll** | $(breakdown hold-noscroll) | $(cpu_load hold-noscroll) |"
+    echo "| Vardex's lock run by bench_lock_cpu's RunLockScreen, waiting for a message | $wait_lock | $(breakdown wait) | $(cpu_load wait) |"
     echo "| **first-written loop**: RunLockScreen without the wait (waitForInput=false) | **$nowait_lock** | $(breakdown nowait) | $(cpu_load nowait) |"
     echo "| **i3lock -n** (Debian) on the same display | **$i3** | $(breakdown i3lock) | $(cpu_load i3lock) |"
     echo "| (the Wine session meanwhile, on the same display, not counted for i3lock) | $(figure i3lock-session) | $(breakdown i3lock-session) | |"

@@ -48,3 +48,37 @@ cpu_ticks() {
         echo "$pid $((fields[11] + fields[12])) ${name// /_}"
     done
 }
+
+# Context switches of every thread of one process, voluntary and not: each wake-up of a
+# thread is one, and so is each wait for the wineserver's answer.
+ctx_switches() {
+    { cat /proc/"$1"/task/*/status 2>/dev/null || true; } |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+}
+
+# The Wine process of the session whose command line matches the pattern (an extended
+# regular expression).
+wine_process_matching() {
+    local pattern=$1 proc
+    for proc in $(session_pids); do
+        if { tr '\0' ' ' <"/proc/$proc/cmdline"; } 2>/dev/null | grep -qiE "$pattern"; then
+            echo "$proc"
+            return
+        fi
+    done
+    return 0
+}
+
+# bursts PID SECONDS: in how many 50 ms slots of the time the process's threads were switched
+# at all, near enough its wake-ups (a wake-up and its wineserver round trips fall in one slot).
+bursts() {
+    local pid=$1 end=$((SECONDS + $2)) last now n=0
+    last=$(ctx_switches "$pid")
+    while [ "$SECONDS" -lt "$end" ]; do
+        sleep 0.05
+        now=$(ctx_switches "$pid")
+        [ "$now" = "$last" ] || n=$((n + 1))
+        last=$now
+    done
+    echo "$n"
+}

@@ -111,6 +111,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
         monitor_->StartUpCheck();
     mainTimer_.Start();
     ReportState(false);
+    // Built now, so that a lock request only shows it.
+    lock::PrepareLockScreen(lockState_, application_);
 
     // Started again after a kill while locked: the lock screen itself, whatever the lock style.
     if (service_.order.lockAtOnce)
@@ -123,6 +125,7 @@ ConfigWindow::~ConfigWindow()
 {
     mainTimer_.Stop();
     lockHotKey_.Unregister();
+    lock::DiscardPreparedLockScreen();
     if (application_.MainForm() == this)
         application_.SetMainForm(nullptr);
 }
@@ -328,6 +331,8 @@ void ConfigWindow::RunLock()
     // unlocked: a copy started after it locks again.
     if (first && !application_.QuitRequested())
         ReportState(lock::LockRunning());
+    if (!application_.Terminated())
+        lock::PrepareLockScreen(lockState_, application_);
 }
 
 void ConfigWindow::ReportState(bool locked, bool exiting)

@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "lock/key_guard.h"
 #include "lock/lock_screen.h"
@@ -28,60 +30,154 @@ HWND NextOfClass(const char* className, HWND after)
     return FindWindowExA(nullptr, after, className, nullptr);
 }
 
-void HideAllIfVisible(const char* className)
-{
-    for (HWND w = NextOfClass(className, nullptr); w; w = NextOfClass(className, w)) {
-        if (IsWindowVisible(w))
-            ShowWindow(w, SW_HIDE);
-    }
-}
-
 void ShowAllFound(const char* className)
 {
     for (HWND w = NextOfClass(className, nullptr); w; w = NextOfClass(className, w))
         ShowWindow(w, SW_SHOWNORMAL);
 }
 
+// The taskbars and the desktop window, found anew only when a window was created or once a
+// second, so that a pass costs one call for each of them.
+std::vector<HWND> ShellWindowsNow()
+{
+    std::vector<HWND> found;
+    for (const char* className : {kTaskbarClass, kDesktopClass, kSecondaryTaskbarClass}) {
+        for (HWND w = NextOfClass(className, nullptr); w; w = NextOfClass(className, w))
+            found.push_back(w);
+    }
+    return found;
+}
+
 // The lock this program runs, if any; what ends it from outside its loop goes through here.
 struct RunningLock {
     LockScreen* form = nullptr;
     ui::Label* shutdownFailed = nullptr;
+    std::vector<HWND> shell;
+    bool shellStale = true;
+    bool fullCheckDue = true;
+    bool outOfFront = true;
+    // A timer ticked or an event came since the last pass: the loop's next wake-up makes one.
+    // Other wake-ups (the scroll's steps, the mouse) make none unless the screen is disturbed.
+    bool passDue = true;
+    // Passes of the driver's loop, and their count at each timer's last tick: unchanged
+    // between two ticks, the loop is held up in a modal loop and the timer does the pass.
+    unsigned passes = 0;
+    unsigned passesAtWatch = 0;
+    unsigned passesAtSecond = 0;
 };
 RunningLock* running = nullptr;
 
-// How often the lock's upkeep runs from a timer too: a window procedure that enters a modal
-// loop of its own (a menu, a box) stops the lock's loop until it returns, never the timer.
-constexpr UINT kUpkeepMs = 100;
+// The screen built ahead for the next lock, and for which lock.
+struct PreparedScreen {
+    LockScreen* screen = nullptr;
+    const LockState* state = nullptr;
+    ui::Application* application = nullptr;
+} prepared;
 
-bool ForegroundIsOurs()
+// Other programs' windows: under Wine no event says that one was shown or raised (see the
+// design notes), so they are looked at this often. Each tick also wakes the driver's loop.
+constexpr UINT kWatchMs = 40;
+// The once-a-second work: the full check of the lock screen, the displays, the shell windows
+// found anew, the wait's countdown.
+constexpr UINT kSecondMs = 1000;
+
+bool OfThisProcess(HWND window)
 {
     DWORD process = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &process);
+    GetWindowThreadProcessId(window, &process);
     return process == GetCurrentProcessId();
 }
 
-void KeepCovering(LockScreen& form, bool fromTimer)
+// One pass: the taskbars hidden, the lock screen covering and in front. Idle, it costs a
+// call for each shell window and one for the window above the lock screen; the screen's own
+// state and the foreground are asked only when the screen heard of a change, a foreign
+// window lies above it, it is not in front yet or the second is due.
+void KeepCovering(RunningLock& lock, bool fromTimer)
 {
-    for (const char* className : {kTaskbarClass, kDesktopClass, kSecondaryTaskbarClass})
-        HideAllIfVisible(className);
-    if (!form.CoversScreen())
+    LockScreen& form = *lock.form;
+    lock.passDue = false;
+    if (lock.shellStale) {
+        lock.shell = ShellWindowsNow();
+        lock.shellStale = false;
+    }
+    for (HWND w : lock.shell) {
+        if (IsWindowVisible(w))
+            ShowWindow(w, SW_HIDE);
+    }
+    const bool disturbed = form.TakeDisturbed();
+    const bool due = lock.fullCheckDue;
+    lock.fullCheckDue = false;
+    if ((disturbed || due || !form.NothingForeignAbove()) && !form.CoversScreen())
         form.CoverScreen();
-    // Inside a modal loop a window of ours may rightly have the foreground (a box the lock
-    // opened); another program's never.
-    if (GetForegroundWindow() != form.Handle() && !(fromTimer && ForegroundIsOurs()))
-        form.KeepInFront();
+    // The foreground is lost with a WM_ACTIVATE to the lock screen, which disturbs it; until
+    // it is back, every pass asks. Inside a modal loop a window of ours may rightly have it
+    // (a box the lock opened); another program's never.
+    if (disturbed || due || lock.outOfFront) {
+        HWND foreground = GetForegroundWindow();
+        lock.outOfFront = foreground != form.Handle();
+        if (lock.outOfFront && !(fromTimer && OfThisProcess(foreground)))
+            form.KeepInFront();
+    }
 }
 
-void CALLBACK Upkeep(HWND, UINT, UINT_PTR, DWORD)
+bool LockHeld() { return running && running->form && running->form->Result() == LockResult::None; }
+
+// Nothing may leave a timer procedure; the loop's own pass reports what fails.
+void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (running && running->form && running->form->Result() == LockResult::None) {
-        // Nothing may leave a timer procedure; the loop's own pass reports what fails.
+    if (!LockHeld())
+        return;
+    running->passDue = true;
+    if (running->passes == running->passesAtWatch) {
         try {
-            KeepCovering(*running->form, true);
+            KeepCovering(*running, true);
         } catch (...) {
         }
     }
+    running->passesAtWatch = running->passes;
 }
+
+void CALLBACK SecondTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!LockHeld())
+        return;
+    running->fullCheckDue = true;
+    running->shellStale = true;
+    running->passDue = true;
+    if (running->passes == running->passesAtSecond) {
+        try {
+            KeepCovering(*running, true);
+        } catch (...) {
+        }
+    }
+    running->passesAtSecond = running->passes;
+}
+
+// A window created anywhere may be a new taskbar; on Windows a window shown, moved, raised
+// or given the foreground wakes the loop at once as well (Wine sends only the creation).
+void CALLBACK WindowEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG, DWORD, DWORD)
+{
+    if (!running || object != OBJID_WINDOW)
+        return;
+    if (event == EVENT_OBJECT_CREATE || event == EVENT_OBJECT_DESTROY)
+        running->shellStale = true;
+    running->passDue = true;
+}
+
+struct WindowEventHook {
+    HWINEVENTHOOK handle;
+    WindowEventHook(DWORD first, DWORD last)
+        : handle(SetWinEventHook(first, last, nullptr, WindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT))
+    {
+    }
+    ~WindowEventHook()
+    {
+        if (handle)
+            UnhookWinEvent(handle);
+    }
+    WindowEventHook(const WindowEventHook&) = delete;
+    WindowEventHook& operator=(const WindowEventHook&) = delete;
+};
 
 // Ends the lock with its screen, whichever way the loop was left: the desktop back if
 // unlocked, the screen hidden, its scroll stopped, the screen-saver flag off, then the
@@ -95,6 +191,7 @@ struct EndLock {
             for (const char* className : {kDesktopClass, kTaskbarClass, kSecondaryTaskbarClass})
                 ShowAllFound(className);
         }
+        form->SetHeld(false);
         form->Hide();
         form->scrollPanel->Stop();
         SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas, 0);
@@ -123,7 +220,15 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, kLockMutexName));
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
-    std::unique_ptr<LockScreen, EndLock> form(new LockScreen(state, application));
+    LockScreen* screen = nullptr;
+    if (prepared.screen && prepared.state == &state && prepared.application == &application) {
+        screen = std::exchange(prepared.screen, nullptr);
+        screen->SetShowable(true);
+        screen->LayOut();
+    } else {
+        screen = new LockScreen(state, application);
+    }
+    std::unique_ptr<LockScreen, EndLock> form(screen);
     running->form = form.get();
     if (request.picture)
         form->pictureImage->SetPicture(*request.picture);
@@ -144,21 +249,34 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);
     form->Show();
+    form->SetHeld(true);
     form->SetResult(LockResult::None);
     // Declared after the lock's end, so both go before it: no key held, no upkeep, once it is over.
     const KeyGuard keys;
-    struct UpkeepTimer {
-        UINT_PTR id = SetTimer(nullptr, 0, kUpkeepMs, Upkeep);
-        ~UpkeepTimer() { KillTimer(nullptr, id); }
-    } upkeep;
+    // A window procedure that enters a modal loop of its own (a menu, a box) stops the lock's
+    // loop until it returns, never the timers.
+    struct Timer {
+        UINT_PTR id;
+        Timer(UINT ms, TIMERPROC proc) : id(SetTimer(nullptr, 0, ms, proc)) {}
+        ~Timer() { KillTimer(nullptr, id); }
+        Timer(const Timer&) = delete;
+        Timer& operator=(const Timer&) = delete;
+    };
+    const Timer watch(kWatchMs, WatchTick);
+    const Timer second(kSecondMs, SecondTick);
+    const WindowEventHook systemEvents(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND);
+    const WindowEventHook objectEvents(EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER);
+    const WindowEventHook locationEvents(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE);
 
     while (form->Result() == LockResult::None) {
         // An error never unlocks: it is reported and the next pass comes.
         try {
+            ++running->passes;
             application.ProcessMessages();
             if (form->Result() != LockResult::None)
                 break;
-            KeepCovering(*form, false);
+            if (running->passDue || form->Disturbed())
+                KeepCovering(*running, false);
             form->LockStep();
         } catch (const std::exception& e) {
             application.HandleException(e);
@@ -166,6 +284,24 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
         if (loop.waitForInput && form->Result() == LockResult::None)
             MsgWaitForMultipleObjectsEx(0, nullptr, loop.maxWaitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+}
+
+void PrepareLockScreen(const LockState& state, ui::Application& application)
+{
+    // While a lock runs, its own screen is the one: the next is built after it.
+    if (prepared.screen || running)
+        return;
+    auto screen = std::make_unique<LockScreen>(state, application);
+    screen->SetShowable(false);
+    prepared.screen = screen.release();
+    prepared.state = &state;
+    prepared.application = &application;
+}
+
+void DiscardPreparedLockScreen()
+{
+    delete prepared.screen;
+    prepared.screen = nullptr;
 }
 
 bool LockRunning() { return running != nullptr; }

@@ -22,10 +22,10 @@ extern const char kShutdownFailedText[];  // what the lock screen says when Wind
 struct LockLoopOptions {
     // The application whose messages the loop handles; null: ui::App().
     ui::Application* application = nullptr;
-    // Between passes, wait for input, at most maxWaitMs: an idle lock then costs next to no
-    // CPU. Without waiting, passes follow each other at once.
+    // Between passes, wait for a message (input, a timer, an event), at most maxWaitMs: an
+    // idle lock then costs next to no CPU. Without waiting, passes follow each other at once.
     bool waitForInput = true;
-    unsigned maxWaitMs = 50;
+    unsigned maxWaitMs = 0xFFFFFFFFu;  // INFINITE: the lock's timers wake it
     // Told of the accepted password once the lock has its result: where the settings replace
     // a stored form cheaper than today's. None: nothing is upgraded.
     std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>
@@ -55,6 +55,14 @@ struct LockRequest {
 // An exception from the lock screen's work is reported and the lock goes on; one that the
 // report itself throws ends the lock (desktop left hidden) and reaches the caller.
 void RunLockScreen(const LockRequest& request, const LockState& state, const LockLoopOptions& loop = {});
+
+// Builds the lock screen of the next lock now, hidden, so that a request only has to show
+// it: RunLockScreen with the same state and application takes it, lays it out for the
+// displays of that moment, and it goes with that lock's end. Until then it refuses to be
+// shown by anyone. Does nothing while one is prepared already or a lock runs.
+void PrepareLockScreen(const LockState& state, ui::Application& application = ui::App());
+// Destroys the prepared lock screen, if any (before the application ends).
+void DiscardPreparedLockScreen();
 
 // Whether this program runs a lock now: its own state, not the mutex.
 bool LockRunning();

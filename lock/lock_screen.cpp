@@ -172,26 +172,28 @@ void LockScreen::KeepInFront()
 {
     BringWindowToTop(Handle());
     ActivateWindow(Handle(), true);
-    PostMessageA(Handle(), WM_NULL, 0, 0);
 }
 
 namespace {
 
-// Nothing of another program is shown above the window: its own topmost window, raised
-// without taking the foreground, would cover the lock for good.
-bool NothingForeignAbove(HWND window)
+bool OfThisProcess(HWND window)
 {
-    const DWORD self = GetCurrentProcessId();
-    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process != self && IsWindowVisible(w))
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process == GetCurrentProcessId();
+}
+
+}  // namespace
+
+bool LockScreen::NothingForeignAbove() const
+{
+    // Usually nothing is above: one call.
+    for (HWND w = GetWindow(Handle(), GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        if (IsWindowVisible(w) && !OfThisProcess(w))
             return false;
     }
     return true;
 }
-
-}  // namespace
 
 bool LockScreen::CoversScreen() const
 {
@@ -201,7 +203,7 @@ bool LockScreen::CoversScreen() const
     const dialogs::Rect& c = cover_.screen;
     return DisplaysNow() == displays_ && IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
            (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == c.left && r.top == c.top &&
-           r.right == c.left + c.width && r.bottom == c.top + c.height && NothingForeignAbove(Handle());
+           r.right == c.left + c.width && r.bottom == c.top + c.height && NothingForeignAbove();
 }
 
 void LockScreen::CoverScreen()
@@ -213,6 +215,22 @@ void LockScreen::CoverScreen()
         ShowWindow(Handle(), SW_SHOWMAXIMIZED);
     const dialogs::Rect& c = cover_.screen;
     SetWindowPos(Handle(), HWND_TOPMOST, c.left, c.top, c.width, c.height, SWP_NOACTIVATE);
+}
+
+void LockScreen::RefuseDisplacement(WINDOWPOS& pos) const
+{
+    const dialogs::Rect& c = cover_.screen;
+    if (c.width <= 0 || c.height <= 0)
+        return;
+    if (!(pos.flags & SWP_NOMOVE) && (pos.x != c.left || pos.y != c.top))
+        pos.flags |= SWP_NOMOVE;
+    if (!(pos.flags & SWP_NOSIZE) && (pos.cx != c.width || pos.cy != c.height))
+        pos.flags |= SWP_NOSIZE;
+    // To the top of the topmost windows, or under a window of ours (a box of the lock), only.
+    const HWND after = pos.hwndInsertAfter;
+    if (!(pos.flags & SWP_NOZORDER) && after != HWND_TOP && after != HWND_TOPMOST && !OfThisProcess(after))
+        pos.flags |= SWP_NOZORDER;
+    pos.flags &= ~static_cast<UINT>(SWP_HIDEWINDOW);
 }
 
 void LockScreen::KeyPressed(WPARAM key) { logic_.KeyPressed(static_cast<unsigned>(key)); }
@@ -243,9 +261,31 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
+    case WM_WINDOWPOSCHANGING:
+        if (held_)
+            RefuseDisplacement(*reinterpret_cast<WINDOWPOS*>(lParam));
+        if (!showable_)
+            reinterpret_cast<WINDOWPOS*>(lParam)->flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+        disturbed_ = true;
+        break;
+    case WM_WINDOWPOSCHANGED:
+    case WM_STYLECHANGED:
+    case WM_SHOWWINDOW:
+    case WM_SIZE:
+        disturbed_ = true;
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            disturbed_ = true;
+        break;
+    case WM_ACTIVATEAPP:
+        if (!wParam)
+            disturbed_ = true;
+        break;
     case WM_DISPLAYCHANGE:
         // A monitor added or removed, or a new resolution: covered again at once. Hidden, it
         // is no lock yet or no more; the driver's loop shows it when it must.
+        disturbed_ = true;
         LayOut();
         if (IsWindowVisible(Handle()))
             CoverScreen();

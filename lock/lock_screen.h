@@ -46,8 +46,25 @@ public:
     ui::Image* pictureImage = nullptr;
     ui::SecretPanel* scrollPanel = nullptr;
 
-    // Brings the window to the top and the foreground, and keeps the driver's loop going.
+    // Brings the window to the top and the foreground.
     void KeepInFront();
+    // While held, a move, resize, hide or lowering from outside is refused as it comes
+    // (WM_WINDOWPOSCHANGING); the lock's own covering passes.
+    void SetHeld(bool held) { held_ = held; }
+    // Built ahead of its lock, it refuses to be shown until made showable.
+    void SetShowable(bool showable) { showable_ = showable; }
+    // Whether the window heard of anything done to it (its position, style, visibility,
+    // activation, the displays) since the last call: then CoversScreen is worth asking.
+    bool Disturbed() const { return disturbed_; }
+    bool TakeDisturbed()
+    {
+        const bool was = disturbed_;
+        disturbed_ = false;
+        return was;
+    }
+    // No visible window of another program lies above it: one raised without taking the
+    // foreground sends the window nothing.
+    bool NothingForeignAbove() const;
     // Visible, not minimized, maximized and topmost over every monitor as they were when it
     // was last laid out, with no window of another program shown above it: what the lock
     // must stay.
@@ -93,12 +110,16 @@ private:
         bool operator==(const Displays& o) const;
     };
     static Displays DisplaysNow();
+    void RefuseDisplacement(WINDOWPOS& pos) const;
     void ReadDisplays();
 
     LockScreenLogic logic_;
     LockResult result_ = LockResult::None;
     Cover cover_;
     Displays displays_{};
+    bool held_ = false;
+    bool showable_ = true;
+    bool disturbed_ = true;
 };
 
 }  // namespace lock

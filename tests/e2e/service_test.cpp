@@ -134,7 +134,7 @@ TEST_F(ServiceTest, StartsVardexOnTheDesktopAndStartsItAgainWhenKilled)
         Kill(before);
         const DWORD after = WaitForVardex(before);
         ASSERT_NE(after, 0u) << "not started again after kill " << kill;
-        EXPECT_EQ(FindWindowA(kLockScreenClass, nullptr), nullptr) << "killed unlocked, it came back locked";
+        EXPECT_EQ(ShownWindow(after, kLockScreenClass), nullptr) << "killed unlocked, it came back locked";
     }
 }
 

@@ -224,6 +224,42 @@ TEST_F(VardexTest, BroadcastLockRequestLocks)
     EXPECT_TRUE(WaitUnlocked(run));
 }
 
+// The lock screen waits built and hidden; another program cannot show it, and a lock shows
+// that one, then builds the next.
+TEST_F(VardexTest, TheLockScreenBuiltAheadIsShownOnlyByALock)
+{
+    const Started run = Start();
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    const auto hiddenScreens = [&] {
+        std::vector<HWND> screens;
+        for (HWND w : TopWindowsOf(run.id))
+            if (IsClass(w, kLockScreenClass))
+                screens.push_back(w);
+        return screens;
+    };
+    std::vector<HWND> ahead;
+    ASSERT_TRUE(WaitFor([&] { return (ahead = hiddenScreens()).size() == 1; }));
+    HWND prepared = ahead[0];
+
+    ShowWindow(prepared, SW_SHOW);
+    SetWindowPos(prepared, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ShowWindow(prepared, SW_SHOWMAXIMIZED);
+    EXPECT_FALSE(IsWindowVisible(prepared)) << "another program showed the lock screen of no lock";
+    EXPECT_FALSE(MutexExists("Vdxmu02"));
+
+    SendNotifyMessageA(HWND_BROADCAST, RegisterWindowMessageA("Vdxms01"), 1, 0);
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    EXPECT_EQ(screen, prepared);
+    EXPECT_EQ(hiddenScreens().size(), 1u) << "a second screen was built during the lock";
+    TypeOnLockScreen(screen, "", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
+    EXPECT_FALSE(IsWindow(prepared));
+    ASSERT_TRUE(WaitFor([&] { return (ahead = hiddenScreens()).size() == 1; })) << "no screen built for the next lock";
+    EXPECT_FALSE(IsWindowVisible(ahead[0]));
+}
+
 TEST_F(VardexTest, TrayMenuFirstItemLocks)
 {
     const Started run = Start();

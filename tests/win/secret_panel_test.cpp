@@ -151,6 +151,64 @@ TEST_F(SecretPanelTest, RunsOnItsTimerUntilStopped)
     EXPECT_EQ(panel.Offset(), stoppedAt);
 }
 
+// A step copies the text's rows onto the screen without a paint: what it leaves there is
+// what the panel paints, with no row left behind.
+TEST_F(SecretPanelTest, EachStepLeavesOnScreenWhatThePanelPaints)
+{
+    SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 500, 300, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    panel.SetLines({"first", "a second and longer line", "third"});
+    panel.Start();
+    UpdateWindow(form.Handle());
+    const auto onScreen = [&] {
+        RECT r{};
+        GetClientRect(panel.Handle(), &r);
+        return Paint(r.right, r.bottom, [&](HDC dc, HDC) {
+            HDC window = GetDC(panel.Handle());
+            BitBlt(dc, 0, 0, r.right, r.bottom, window, 0, 0, SRCCOPY);
+            ReleaseDC(panel.Handle(), window);
+        });
+    };
+    const int checks[] = {5, panel.TextHeight(), panel.TextHeight() + 40, 200 + panel.TextHeight() / 2};
+    int step = 0;
+    for (const int until : checks) {
+        while (step < until) {
+            panel.Step();
+            ++step;
+        }
+        SCOPED_TRACE(step);
+        ASSERT_EQ(onScreen(), PrintClient(panel.Handle()));
+    }
+    EXPECT_NE(Printed(panel.Handle()).Ink(kBlack).right, -1) << "no text shown at the last check";
+    ShowWindow(form.Handle(), SW_HIDE);
+}
+
+// No text, no timer: an empty panel costs nothing until lines come.
+TEST_F(SecretPanelTest, WithoutTextItsTimerWaitsForLines)
+{
+    panel.Start();
+    EXPECT_TRUE(panel.Active());
+    const auto timerQueued = [&] {
+        MSG message;
+        return PeekMessageA(&message, panel.Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
+    };
+    Sleep(4 * ui::SecretPanel::kStepMs);
+    EXPECT_FALSE(timerQueued()) << "the timer runs with no text";
+
+    panel.SetLines({"late"});
+    const DWORD start = GetTickCount();
+    while (panel.Offset() < 3 && GetTickCount() - start < 5000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        ui::App().ProcessMessages();
+    }
+    EXPECT_GE(panel.Offset(), 3) << "lines given while running do not move";
+
+    panel.ClearLines();
+    ui::App().ProcessMessages();
+    Sleep(4 * ui::SecretPanel::kStepMs);
+    EXPECT_FALSE(timerQueued()) << "the timer runs on once the text is gone";
+    panel.Stop();
+}
+
 TEST(Image, StretchesACopyOfThePictureOverTheControl)
 {
     ui::Form form;

@@ -22,7 +22,11 @@ COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, Get
 
 SecretPanel::SecretPanel(Form& parent) : Control(parent, OwnClass{kPanelClass, nullptr}, 0) { Measure(); }
 
-SecretPanel::~SecretPanel() { Stop(); }
+SecretPanel::~SecretPanel()
+{
+    Stop();
+    ForgetTextImage();
+}
 
 void SecretPanel::SetLines(const std::vector<std::string>& lines)
 {
@@ -49,6 +53,7 @@ void SecretPanel::SetFont(const Font& font)
 
 void SecretPanel::Measure()
 {
+    ForgetTextImage();
     Canvas canvas(Handle());
     canvas.SetFont(GetFont());
     // Two pixels more than the font: room for the raised edges.
@@ -56,6 +61,18 @@ void SecretPanel::Measure()
     widths_.clear();
     for (const auto& line : lines_)
         widths_.push_back(canvas.TextExtent(line).cx + 2);
+    RunTimer(active_ && !lines_.empty());
+}
+
+void SecretPanel::RunTimer(bool run)
+{
+    if (run == timerRuns_)
+        return;
+    timerRuns_ = run;
+    if (run)
+        SetTimer(Handle(), kStepTimer, kStepMs, nullptr);
+    else
+        KillTimer(Handle(), kStepTimer);
 }
 
 void SecretPanel::Start()
@@ -64,7 +81,7 @@ void SecretPanel::Start()
         return;
     active_ = true;
     offset_ = 0;
-    SetTimer(Handle(), kStepTimer, kStepMs, nullptr);
+    RunTimer(!lines_.empty());
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
@@ -73,7 +90,7 @@ void SecretPanel::Stop()
     if (!active_)
         return;
     active_ = false;
-    KillTimer(Handle(), kStepTimer);
+    RunTimer(false);
 }
 
 RECT SecretPanel::TextRect() const
@@ -86,36 +103,53 @@ RECT SecretPanel::TextRect() const
     return RECT{left, top - 1, left + widest + 2, top + TextHeight() + 1};
 }
 
-void SecretPanel::Step()
+void SecretPanel::ForgetTextImage()
 {
-    RECT client{};
-    GetClientRect(Handle(), &client);
-    // Only the rows the text leaves and enters change.
-    RECT before = TextRect();
-    offset_ = offset_ >= client.bottom + TextHeight() ? 0 : offset_ + 1;
-    RECT after = TextRect();
-    RECT changed{};
-    UnionRect(&changed, &before, &after);
-    InvalidateRect(Handle(), &changed, FALSE);
+    if (imageDc_ && imageDcBitmap_)
+        SelectObject(imageDc_.Get(), imageDcBitmap_);
+    imageDcBitmap_ = nullptr;
+    image_.Reset();
+    imageDc_.Reset();
 }
 
-void SecretPanel::Draw(HDC dc, const RECT& area) const
+HDC SecretPanel::TextImage()
 {
-    const auto background = Color();
-    FillRect(dc, &area, background ? ColorBrush() : GetSysColorBrush(COLOR_BTNFACE));
-    RECT client{};
-    GetClientRect(Handle(), &client);
     const auto fontColor = FontColor();
     const COLORREF ink = fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT);
+    const auto color = Color();
+    const COLORREF background = color ? *color : GetSysColor(COLOR_BTNFACE);
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    if (imageDc_ && ink == imageInk_ && background == imageBackground_ && client.right == imageWidth_)
+        return imageDc_.Get();
+    ForgetTextImage();
+    const RECT text = TextRect();
+    const int width = text.right - text.left;
+    const int height = text.bottom - text.top + 1;
+    const platform::WindowDc screen(Handle());
+    imageDc_.Reset(CreateCompatibleDC(screen.Get()));
+    image_.Reset(CreateCompatibleBitmap(screen.Get(), width, height));
+    if (!imageDc_ || !image_) {
+        ForgetTextImage();
+        return nullptr;
+    }
+    imageDcBitmap_ = SelectObject(imageDc_.Get(), image_.Get());
+    imageInk_ = ink;
+    imageBackground_ = background;
+    imageWidth_ = client.right;
+
+    HDC dc = imageDc_.Get();
+    const platform::OwnedBrush brush(CreateSolidBrush(background));
+    const RECT all{0, 0, width, height};
+    FillRect(dc, &all, brush.Get());
     const platform::SelectedObject font(dc, GetFont().Handle());
     SetBkMode(dc, TRANSPARENT);
-    int top = client.bottom - offset_;
+    // Where each line lies in the panel, less where the image lies.
+    int top = 1;
     for (std::size_t i = 0; i < lines_.size(); ++i, top += lineHeight_) {
-        if (top + lineHeight_ <= area.top || top >= area.bottom)
-            continue;
         const std::string& line = lines_[i];
         const int length = static_cast<int>(line.size());
-        const int left = (client.right - widths_[i]) / 2 + 1;
+        const int left = (client.right - widths_[i]) / 2 + 1 - text.left;
         const struct {
             int dx;
             COLORREF color;
@@ -125,6 +159,50 @@ void SecretPanel::Draw(HDC dc, const RECT& area) const
             TextOutA(dc, left + layer.dx, top + 1 + layer.dx, line.c_str(), length);
         }
     }
+    return dc;
+}
+
+void SecretPanel::Step()
+{
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    if (lines_.empty()) {
+        offset_ = offset_ >= client.bottom ? 0 : offset_ + 1;
+        return;
+    }
+    const bool wraps = offset_ >= client.bottom + TextHeight();
+    const RECT before = TextRect();
+    offset_ = wraps ? 0 : offset_ + 1;
+    const RECT after = TextRect();
+    HDC image = TextImage();
+    if (wraps || !image) {
+        RECT changed{};
+        UnionRect(&changed, &before, &after);
+        InvalidateRect(Handle(), &changed, FALSE);
+        return;
+    }
+    // One pixel up: the image with its background row below covers both the rows the text
+    // leaves and those it enters.
+    const platform::WindowDc dc(Handle());
+    BitBlt(dc.Get(), after.left, after.top, after.right - after.left, after.bottom - after.top + 1, image, 0, 0,
+           SRCCOPY);
+}
+
+void SecretPanel::Draw(HDC dc, const RECT& area)
+{
+    const auto background = Color();
+    FillRect(dc, &area, background ? ColorBrush() : GetSysColorBrush(COLOR_BTNFACE));
+    if (lines_.empty())
+        return;
+    HDC image = TextImage();
+    if (!image)
+        return;
+    const RECT text = TextRect();
+    RECT shown{};
+    if (!IntersectRect(&shown, &text, &area))
+        return;
+    BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, image,
+           shown.left - text.left, shown.top - text.top, SRCCOPY);
 }
 
 void SecretPanel::Paint()
@@ -165,6 +243,9 @@ LRESULT SecretPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == kStepTimer && active_)
             Step();
         return 0;
+    case WM_SIZE:
+        ForgetTextImage();
+        break;
     }
     return Control::HandleMessage(message, wParam, lParam);
 }
