@@ -1,0 +1,82 @@
+#include "service/service_link.h"
+
+#include <string>
+
+#include "service/service_names.h"
+
+namespace service {
+
+namespace {
+
+bool ReadLine(HANDLE pipe, std::string& line)
+{
+    line.clear();
+    char c = 0;
+    DWORD read = 0;
+    while (line.size() < 256 && ReadFile(pipe, &c, 1, &read, nullptr) && read == 1) {
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ServiceInstalled()
+{
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager)
+        return false;
+    SC_HANDLE found = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
+    if (found)
+        CloseServiceHandle(found);
+    CloseServiceHandle(manager);
+    return found != nullptr;
+}
+
+ServiceLink::ServiceLink(DWORD timeoutMs)
+{
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &session))
+        return;
+    const std::string name = PipeName(session);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        pipe_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (pipe_ != INVALID_HANDLE_VALUE)
+            break;
+        // No pipe at all: no service. A busy one: another client is being turned away.
+        if (GetLastError() != ERROR_PIPE_BUSY || GetTickCount64() >= deadline)
+            return;
+        WaitNamedPipeA(name.c_str(), 100);
+    }
+    std::string line;
+    if (!ReadLine(pipe_, line) || !ParseStartOrder(line, order_)) {
+        // Not believed, or not the service: go on as a copy without one.
+        CloseHandle(pipe_);
+        pipe_ = INVALID_HANDLE_VALUE;
+        order_ = {};
+    }
+}
+
+ServiceLink::~ServiceLink()
+{
+    if (pipe_ != INVALID_HANDLE_VALUE)
+        CloseHandle(pipe_);
+}
+
+void ServiceLink::Report(const ClientReport& report)
+{
+    if (pipe_ == INVALID_HANDLE_VALUE)
+        return;
+    const std::string line = FormatReport(report) + "\n";
+    if (line == lastSent_)
+        return;
+    DWORD written = 0;
+    if (WriteFile(pipe_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+        lastSent_ = line;
+}
+
+}  // namespace service

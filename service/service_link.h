@@ -1,0 +1,38 @@
+// vardex.exe's line to the Vardex service, where one runs: at start it learns what the service
+// asks of a copy started after a kill (lock at once, the hours' grace left), and from then on it
+// reports its state. Without the service every call does nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "service/supervisor.h"
+
+namespace service {
+
+// The Vardex service is registered with the service manager: it, not the setup, starts the
+// program in each session.
+bool ServiceInstalled();
+
+class ServiceLink {
+public:
+    // Connects to this session's pipe, waiting at most timeoutMs for it to be free.
+    explicit ServiceLink(DWORD timeoutMs = 2000);
+    ~ServiceLink();
+    ServiceLink(const ServiceLink&) = delete;
+    ServiceLink& operator=(const ServiceLink&) = delete;
+
+    bool Connected() const { return pipe_ != INVALID_HANDLE_VALUE; }
+    // What the service asked of this copy; nothing asked without the service.
+    const StartOrder& Order() const { return order_; }
+    // Sends the state when it differs from the last one sent.
+    void Report(const ClientReport& report);
+
+private:
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    StartOrder order_;
+    std::string lastSent_;
+};
+
+}  // namespace service
