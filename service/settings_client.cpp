@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/win32/secured_folder.h"
+#include "service/data_folder.h"
 #include "service/settings_service.h"
 
 namespace service {
@@ -53,6 +55,12 @@ std::string SendSettingsRequest(const std::string& request)
     if (!ok)
         throw std::runtime_error(kNoAnswer);
     return answer;
+}
+
+std::string DataDirectory()
+{
+    const std::string common = platform::CommonAppDataDirectory();
+    return common.empty() ? std::string() : common + kDataFolderName + "\\";
 }
 
 std::string WindowsUserName()

@@ -13,6 +13,7 @@
 #include "platform/win32/secured_folder.h"
 #include "service/data_folder.h"
 #include "service/service_names.h"
+#include "service/settings_client.h"
 #include "service/settings_service.h"
 #include "store/identity.h"
 
@@ -206,12 +207,6 @@ void Listen(SettingsServiceEnvironment env)
 }
 
 }  // namespace
-
-std::string DataDirectory()
-{
-    const std::string common = platform::CommonAppDataDirectory();
-    return common.empty() ? std::string() : common + kDataFolderName + "\\";
-}
 
 void StartSettingsServer(const std::string& programDirectory)
 {

@@ -6,9 +6,6 @@
 
 namespace service {
 
-// The data folder, with a trailing separator: the common application data's "Vardex".
-std::string DataDirectory();
-
 // Makes the data folder with its access list (and a first settings file from the program's
 // folder when it has none), then serves the settings pipe on threads of its own for the rest
 // of the process's life.
