@@ -97,10 +97,13 @@ bool ActsAsAdministrator(const Peer& peer, const std::string& admin)
     return admin.empty() || peer.administratorsMember || SameName(admin, peer.userName);
 }
 
-bool MayChange(const Peer& peer, const std::string& admin, const std::string& section, const std::string& key)
+bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
+               const std::string& key)
 {
     if (ActsAsAdministrator(peer, admin)) return true;
     if (section.empty() || !SameName(section, peer.profile)) return false;
+    // A profile the administrator shares: its password is the administrator's.
+    if (SameName(key, "LockPwd") && SameName(section, adminProfile)) return false;
     for (const char* own : kOwnKeys) {
         if (SameName(key, own)) return true;
     }
@@ -129,11 +132,8 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
     SettingsFile before(kSettingsPath, kScrambled, currentFile);
     SettingsFile after(kSettingsPath, kScrambled, wantedFile);
 
-    std::set<std::pair<std::string, std::string>> currentLists;
-    for (const KeySeen& seen : KeysOf(current)) {
-        if (seen.list) currentLists.insert({Folded(seen.section), Folded(seen.key)});
-    }
-
+    // The program reads a missing key as an empty value and a missing list as an empty one:
+    // writing those where nothing was changes nothing.
     std::vector<KeyChange> changes;
     for (const KeySeen& seen : KeysOf(wanted)) {
         KeyChange change{seen.section, seen.key, seen.list, {}, {}};
@@ -141,11 +141,12 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
             after.ReadStrings(seen.section, seen.key, change.lines);
             std::vector<std::string> old;
             before.ReadStrings(seen.section, seen.key, old);
-            if (currentLists.count({Folded(seen.section), Folded(seen.key)}) && old == change.lines) continue;
+            if (old == change.lines) continue;
         } else {
             after.ReadString(seen.section, seen.key, change.value);
             std::string old;
-            if (before.ReadString(seen.section, seen.key, old) && old == change.value) continue;
+            before.ReadString(seen.section, seen.key, old);
+            if (old == change.value) continue;
         }
         changes.push_back(std::move(change));
     }
@@ -157,17 +158,19 @@ std::string ChangeName(const KeyChange& change)
     return "[" + change.section + "] " + change.key;
 }
 
-SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted)
+SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf)
 {
     SavePlan plan;
     MemoryFile file(kSettingsPath, current);
     SettingsFile store(kSettingsPath, kScrambled, file);
     std::string admin;
     store.ReadString(kGlobalSection, "Admin", admin);
+    const std::string adminProfile = admin.empty() ? std::string() : profileOf ? profileOf(admin) : admin;
 
     const std::vector<KeyChange> changes = ChangedKeys(current, wanted);
     for (const KeyChange& change : changes) {
-        if (!MayChange(peer, admin, change.section, change.key)) plan.refused.push_back(ChangeName(change));
+        if (!MayChange(peer, admin, adminProfile, change.section, change.key))
+            plan.refused.push_back(ChangeName(change));
     }
     if (!plan.refused.empty()) return plan;
     for (const KeyChange& change : changes) {

@@ -3,6 +3,7 @@
 // Windows tells it to the service, never as the request says.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ extern const char kGlobalSection[];
 bool ActsAsAdministrator(const Peer& peer, const std::string& admin);
 
 // A user keeps their own profile's options and password; everything else (the global keys,
-// other profiles, the own working hours) belongs to the administrator.
-bool MayChange(const Peer& peer, const std::string& admin, const std::string& section, const std::string& key);
+// other profiles, the own working hours) belongs to the administrator, and so does the
+// password of the administrator's profile (adminProfile) where users share it.
+bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
+               const std::string& key);
 
 // A log is cleared by its own user or the administrator.
 bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile);
@@ -39,9 +42,9 @@ struct KeyChange {
     std::vector<std::string> lines;  // a list block
 };
 
-// The keys of wanted (the whole file as the client would write it, scrambled) that current
-// (the file as it is) lacks or holds with another value. Keys only current has are not
-// changes: a save never removes one.
+// The keys of wanted (the whole file as the client would write it, scrambled) whose value
+// differs from current's (the file as it is), a missing key reading as empty. Keys only
+// current has are not changes: a save never removes one.
 std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted);
 
 // "[section] key", as a refusal names it.
@@ -52,8 +55,11 @@ struct SavePlan {
     std::string content;               // with none refused: current with every change applied
 };
 
+// The profile (settings section) of a Windows user.
+using ProfileOf = std::function<std::string(const std::string& userName)>;
+
 // Reads the administrator from current, checks every change against the peer and, only
 // when all are allowed, applies them to current with the settings store's own writes.
-SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted);
+SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf);
 
 }  // namespace service

@@ -74,7 +74,7 @@ std::string AdminOf(platform::FileSystem& files, const std::string& fileName)
 Answer Save(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
 {
     const std::string fileName = env.dataDirectory + env.settingsFileName;
-    const SavePlan plan = PlanSave(peer, env.files.get().ReadAll(fileName), request.body);
+    const SavePlan plan = PlanSave(peer, env.files.get().ReadAll(fileName), request.body, env.profileOf);
     if (!plan.refused.empty()) {
         Answer answer;
         answer.kind = Answer::Kind::Refused;

@@ -65,8 +65,7 @@ struct SettingsServiceEnvironment {
     std::string dataDirectory;  // with its trailing separator
     std::string settingsFileName = "Vardex.dat";
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
-    // The profile (settings section) of a Windows user.
-    std::function<std::string(const std::string& userName)> profileOf;
+    ProfileOf profileOf;
     unsigned passwordIterations = store::kPasswordIterations;
 };
 

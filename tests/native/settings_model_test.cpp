@@ -1596,8 +1596,9 @@ TEST_F(ThroughService, ARefusedSaveWritesNothingAndKeepsTheEdits)
         Save();
         FAIL() << "saved";
     } catch (const service::ChangesRefused& e) {
-        // bob's keys the file lacks are changes too.
-        EXPECT_EQ(e.Refused(), (Lines{"[] HotKey", "[bob] TimeLimit", "[bob] LockPwd", "[bob] LeftTimeBound",
+        // The plain-text password hashed for the save is the administrator's (alice shares her
+        // profile with mallory); bob's bounds the file lacks are changes too.
+        EXPECT_EQ(e.Refused(), (Lines{"[] HotKey", "[alice] LockPwd", "[bob] TimeLimit", "[bob] LeftTimeBound",
                                       "[bob] RightTimeBound"}));
     }
     EXPECT_EQ(files.Content(kFile), before);

@@ -86,6 +86,7 @@ std::vector<std::string> Names(const std::vector<service::KeyChange>& changes)
 
 struct ChangeCase {
     const char* admin;
+    const char* adminProfile;
     Peer peer;
     const char* section;
     const char* key;
@@ -96,40 +97,45 @@ TEST(SettingsRules, WhoMayChangeWhichKey)
 {
     const ChangeCase cases[] = {
         // A user's own options and password.
-        {"carol", kAlice, "alice", "TimeOut", true},
-        {"carol", kAlice, "alice", "LockPwd", true},
-        {"carol", kAlice, "ALICE", "text", true},
-        {"carol", kAlice, "alice", "ProfileName", true},
-        {"carol", kAlice, "alice", "LogFile", true},
+        {"carol", "carol", kAlice, "alice", "TimeOut", true},
+        {"carol", "carol", kAlice, "alice", "LockPwd", true},
+        {"carol", "carol", kAlice, "ALICE", "text", true},
+        {"carol", "carol", kAlice, "alice", "ProfileName", true},
+        {"carol", "carol", kAlice, "alice", "LogFile", true},
         // Not the own working hours, nor keys the own profile does not have.
-        {"carol", kAlice, "alice", "LeftTimeBound", false},
-        {"carol", kAlice, "alice", "RightTimeBound", false},
-        {"carol", kAlice, "alice", "TimeLimit", false},
-        {"carol", kAlice, "alice", "HotKey", false},
+        {"carol", "carol", kAlice, "alice", "LeftTimeBound", false},
+        {"carol", "carol", kAlice, "alice", "RightTimeBound", false},
+        {"carol", "carol", kAlice, "alice", "TimeLimit", false},
+        {"carol", "carol", kAlice, "alice", "HotKey", false},
         // Not another profile, nor the global keys.
-        {"carol", kAlice, "bob", "TimeOut", false},
-        {"carol", kAlice, "bob", "LockPwd", false},
-        {"carol", kAlice, "carol", "LockPwd", false},
-        {"carol", kAlice, "", "HotKey", false},
-        {"carol", kAlice, "", "Admin", false},
-        {"carol", kAlice, "Options", "BootKeys", false},
+        {"carol", "carol", kAlice, "bob", "TimeOut", false},
+        {"carol", "carol", kAlice, "bob", "LockPwd", false},
+        {"carol", "carol", kAlice, "carol", "LockPwd", false},
+        {"carol", "carol", kAlice, "", "HotKey", false},
+        {"carol", "carol", kAlice, "", "Admin", false},
+        {"carol", "carol", kAlice, "Options", "BootKeys", false},
         // The administrator named in "Admin", in any case of letters.
-        {"carol", kCarol, "bob", "LockPwd", true},
-        {"carol", kCarol, "alice", "TimeLimit", true},
-        {"carol", kCarol, "", "Admin", true},
-        {"CAROL", kCarol, "", "HotKey", true},
+        {"carol", "carol", kCarol, "bob", "LockPwd", true},
+        {"carol", "carol", kCarol, "alice", "TimeLimit", true},
+        {"carol", "carol", kCarol, "", "Admin", true},
+        {"CAROL", "carol", kCarol, "", "HotKey", true},
         // A member of Administrators.
-        {"carol", kDave, "", "Admin", true},
-        {"carol", kDave, "bob", "LeftTimeBound", true},
+        {"carol", "carol", kDave, "", "Admin", true},
+        {"carol", "carol", kDave, "bob", "LeftTimeBound", true},
         // Anybody while "Admin" is empty.
-        {"", kAlice, "", "Admin", true},
-        {"", kAlice, "bob", "LockPwd", true},
-        {"", kAlice, "alice", "TimeLimit", true},
+        {"", "", kAlice, "", "Admin", true},
+        {"", "", kAlice, "bob", "LockPwd", true},
+        {"", "", kAlice, "alice", "TimeLimit", true},
+        // Where users share the administrator's profile, its password stays the administrator's.
+        {"carol", ".Default", Peer{"eve", ".Default", false}, ".Default", "LockPwd", false},
+        {"carol", ".Default", Peer{"eve", ".Default", false}, ".Default", "TimeOut", true},
+        {"carol", ".Default", kCarol, ".Default", "LockPwd", true},
+        {"", "", Peer{"eve", ".Default", false}, ".Default", "LockPwd", true},
         // A user whose profile is another's name does not become that one.
-        {"carol", Peer{"eve", "alice", false}, "bob", "TimeOut", false},
+        {"carol", "carol", Peer{"eve", "alice", false}, "bob", "TimeOut", false},
     };
     for (const ChangeCase& c : cases) {
-        EXPECT_EQ(c.allowed, service::MayChange(c.peer, c.admin, c.section, c.key))
+        EXPECT_EQ(c.allowed, service::MayChange(c.peer, c.admin, c.adminProfile, c.section, c.key))
             << c.peer.userName << " (Admin \"" << c.admin << "\") [" << c.section << "] " << c.key;
     }
 }
@@ -199,6 +205,32 @@ TEST(SettingsDiff, ListsCompareByTheirLinesAndKeysOnlyTheFileHasAreNoChange)
     EXPECT_EQ((Lines{"alice's text", "[bob]", "LockPwd=mine"}), changes[0].lines);
 }
 
+TEST(SettingsDiff, AnEmptyValueWhereTheFileHasNoneIsNoChange)
+{
+    const Lines current = WithAdmin("carol");
+    Lines wanted = With(With(current, "carol", "TimeOut", ""), "dave", "LockPwd", "");
+    wanted.insert(wanted.end(), {"Text=" + kList, kEnd});
+    EXPECT_TRUE(service::ChangedKeys(Scrambled(current), Scrambled(wanted)).empty());
+    // Emptying a value that is there is a change.
+    EXPECT_EQ((Lines{"[bob] LockPwd"}),
+              Names(service::ChangedKeys(Scrambled(current), Scrambled(With(current, "bob", "LockPwd", "")))));
+}
+
+TEST(SettingsSave, UsersSharingTheAdministratorsProfileMayNotChangeItsPassword)
+{
+    // Every user maps to ".Default", the administrator carol too.
+    const auto shared = [](const std::string&) { return std::string(".Default"); };
+    const Peer eve{"eve", ".Default", false};
+    const Lines current = {"[]", "Admin=carol", "[.Default]", "LockPwd=c", "TimeOut=15"};
+    EXPECT_EQ((Lines{"[.Default] LockPwd"}),
+              service::PlanSave(eve, Scrambled(current), Scrambled(With(current, ".Default", "LockPwd", "")), shared)
+                  .refused);
+    const service::SavePlan options =
+        service::PlanSave(eve, Scrambled(current), Scrambled(With(current, ".Default", "TimeOut", "60")), shared);
+    ASSERT_TRUE(options.refused.empty());
+    EXPECT_EQ("60", Read(options.content, ".Default", "TimeOut"));
+}
+
 TEST(SettingsDiff, SectionAndKeyNamesFoldAsTheStoreReadsThem)
 {
     Lines current = WithAdmin("carol");
@@ -214,7 +246,7 @@ TEST(SettingsSave, AnyRefusedChangeRefusesTheWholeSaveAndNamesIt)
 {
     const std::string current = Scrambled(WithAdmin("carol"));
     const Lines wanted = With(With(WithAdmin("carol"), "alice", "TimeOut", "45"), "bob", "LockPwd", "x");
-    const service::SavePlan plan = service::PlanSave(kAlice, current, Scrambled(wanted));
+    const service::SavePlan plan = service::PlanSave(kAlice, current, Scrambled(wanted), {});
     EXPECT_EQ((Lines{"[bob] LockPwd"}), plan.refused);
     EXPECT_TRUE(plan.content.empty());
 }
@@ -227,7 +259,7 @@ TEST(SettingsSave, AllowedChangesAreAppliedToTheCurrentFile)
     Lines wanted = With(loaded, "alice", "TimeOut", "45");
     wanted[9] = "other text";
     wanted.erase(wanted.begin() + 12, wanted.end());
-    const service::SavePlan plan = service::PlanSave(kAlice, current, Scrambled(wanted));
+    const service::SavePlan plan = service::PlanSave(kAlice, current, Scrambled(wanted), {});
     ASSERT_TRUE(plan.refused.empty());
     EXPECT_EQ("45", Read(plan.content, "alice", "TimeOut"));
     EXPECT_EQ("new", Read(plan.content, "bob", "LockPwd"));
@@ -245,12 +277,12 @@ TEST(SettingsSave, TheAdministratorIsTheCurrentFilesNotTheWantedOnes)
     for (const char* admin : {"", "alice"}) {
         const Lines wanted = With(With(WithAdmin(admin), "bob", "TimeLimit", "0"), "alice", "TimeOut", "15");
         // The own TimeOut alone would be allowed.
-        EXPECT_EQ((Lines{"[] Admin", "[bob] TimeLimit"}), service::PlanSave(kAlice, current, Scrambled(wanted)).refused)
+        EXPECT_EQ((Lines{"[] Admin", "[bob] TimeLimit"}), service::PlanSave(kAlice, current, Scrambled(wanted), {}).refused)
             << admin;
     }
     // While "Admin" is empty, a user may name themselves.
     const service::SavePlan plan =
-        service::PlanSave(kAlice, Scrambled(WithAdmin("")), Scrambled(WithAdmin("alice")));
+        service::PlanSave(kAlice, Scrambled(WithAdmin("")), Scrambled(WithAdmin("alice")), {});
     ASSERT_TRUE(plan.refused.empty());
     EXPECT_EQ("alice", Read(plan.content, "", "Admin"));
 }
@@ -260,7 +292,7 @@ TEST(SettingsSave, ASecondSectionOfTheSameNameSmugglesNothing)
     const Lines current = WithAdmin("carol");
     Lines wanted = current;
     wanted.insert(wanted.end(), {"[BOB]", "LockPwd=mine", "TimeLimit=0"});
-    const service::SavePlan plan = service::PlanSave(kAlice, Scrambled(current), Scrambled(wanted));
+    const service::SavePlan plan = service::PlanSave(kAlice, Scrambled(current), Scrambled(wanted), {});
     ASSERT_TRUE(plan.refused.empty());
     EXPECT_EQ("b", Read(plan.content, "bob", "LockPwd"));
     EXPECT_EQ("1", Read(plan.content, "bob", "TimeLimit"));
