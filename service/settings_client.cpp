@@ -6,6 +6,7 @@
 
 #include "platform/win32/secured_folder.h"
 #include "service/data_folder.h"
+#include "service/service_names.h"
 #include "service/settings_service.h"
 
 namespace service {
@@ -14,6 +15,27 @@ namespace {
 
 constexpr DWORD kBusyWaitMs = 5000;
 const char kNoAnswer[] = "The Vardex service does not answer: nothing was saved.";
+
+// The pipe's server is the running Vardex service: another program that made a pipe of the
+// name while the service was stopped would be handed typed passwords.
+bool ServedByTheService(HANDLE pipe)
+{
+    ULONG server = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &server))
+        return false;
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager)
+        return false;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD size = 0;
+    SC_HANDLE found = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
+    const bool known = found && QueryServiceStatusEx(found, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                                     sizeof status, &size);
+    if (found)
+        CloseServiceHandle(found);
+    CloseServiceHandle(manager);
+    return known && status.dwCurrentState == SERVICE_RUNNING && status.dwProcessId == server;
+}
 
 }  // namespace
 
@@ -39,7 +61,7 @@ std::string SendSettingsRequest(const std::string& request)
     DWORD mode = PIPE_READMODE_MESSAGE;
     std::string answer;
     DWORD written = 0;
-    bool ok = SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) &&
+    bool ok = ServedByTheService(pipe) && SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr) &&
               WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &written, nullptr) &&
               written == request.size();
     while (ok) {
