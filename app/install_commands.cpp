@@ -8,6 +8,8 @@
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
+#include "service/service_link.h"
+#include "service/settings_client.h"
 
 namespace app {
 
@@ -26,7 +28,14 @@ SetupEnvironment SystemEnvironment()
     SetupEnvironment env;
     env.newRegistry = platform::NewSystemRegistry;
     env.renameFile = platform::RenameFile;
-    env.settingsFileName = platform::ProgramDirectory() + kSettingsFile;
+    // Where the Vardex service is installed, the settings are in its data folder and "Admin"
+    // names Windows accounts, as the service knows its users.
+    if (service::ServiceInstalled()) {
+        env.settingsFileName = service::DataDirectory() + kSettingsFile;
+        env.currentUserName = service::WindowsUserName();
+    } else {
+        env.settingsFileName = platform::ProgramDirectory() + kSettingsFile;
+    }
     // Before the message loop: task-modal, with no owner window.
     env.messageBox = [](const std::string& text, const std::string& caption, unsigned flags) {
         return platform::ShowMessageBox(text, caption, flags);

@@ -100,7 +100,9 @@ void RunUninstall(const SetupEnvironment& env)
         SettingsFile settings(env.settingsFileName, true, env.files);
         settings.ReadString("", "Admin", admin);
     }
-    if (!admin.empty() && admin != store::GetCurrentUserName(env.newRegistry)) {
+    const std::string user =
+        env.currentUserName.empty() ? store::GetCurrentUserName(env.newRegistry) : env.currentUserName;
+    if (!admin.empty() && admin != user) {
         Ask(env, kRefusal, kBoxIconWarning | kBoxOk);
         return;
     }

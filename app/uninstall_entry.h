@@ -35,6 +35,8 @@ struct SetupEnvironment {
     std::function<bool(const std::string& from, const std::string& to)> renameFile;
 
     std::string settingsFileName;
+    // Who runs the command, as "Admin" names users; empty: the logged-on user the registry names.
+    std::string currentUserName;
     std::string bootFileName = kBootFileName;
     std::function<int(const std::string& text, const std::string& caption, unsigned flags)> messageBox;
     // Starts a command line and does not wait for it.

@@ -62,11 +62,17 @@ void AccessLog::WriteLogLine(const std::string& text)
     if (!record_.logFile) return;
     platform::FileSystem& files = env_.files;
     try {
-        if (files.GetAttributes(env_.logFileName) == platform::kInvalidAttributes) files.WriteAll(env_.logFileName, "");
         const platform::SystemTime now = env_.now ? env_.now() : platform::SystemTime{};
         const char dateSeparator = env_.dateSeparator ? env_.dateSeparator() : '/';
         const char timeSeparator = env_.timeSeparator ? env_.timeSeparator() : ':';
-        files.AppendText(env_.logFileName, LogLine(now, dateSeparator, timeSeparator, text));
+        const std::string line = LogLine(now, dateSeparator, timeSeparator, text);
+        if (env_.sendToService) {
+            service::ThrowUnlessDone(
+                env_.sendToService(service::FormatRequest({service::RequestKind::AppendLog, "", line})));
+            return;
+        }
+        if (files.GetAttributes(env_.logFileName) == platform::kInvalidAttributes) files.WriteAll(env_.logFileName, "");
+        files.AppendText(env_.logFileName, line);
     } catch (const std::exception& e) {
         // The lock screen goes on as after a successful write.
         ShowError(e);
@@ -94,6 +100,18 @@ void AccessLog::PageShown(bool logFilePageShown)
 void AccessLog::ClearLog()
 {
     if (!env_.messageBox || env_.messageBox("Clear LogFile?", "Confirmation", kConfirmBox) != kIdOk) return;
+    if (env_.sendToService) {
+        // A log the service did not clear stays shown.
+        try {
+            service::ThrowUnlessDone(env_.sendToService(
+                service::FormatRequest({service::RequestKind::ClearLog, env_.logProfile, ""})));
+        } catch (const std::exception& e) {
+            ShowError(e);
+            return;
+        }
+        SetMemo({});
+        return;
+    }
     SetMemo({});
     // A file that cannot be deleted stays as it was, without a word.
     env_.files.get().Delete(env_.logFileName);

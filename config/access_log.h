@@ -12,6 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/system_time.h"
 #include "platform/text.h"
+#include "service/settings_service.h"
 
 namespace config {
 
@@ -31,7 +32,11 @@ std::string LogLine(const platform::SystemTime& local, char dateSeparator, char 
 std::vector<std::string> SplitLines(const std::string& text);
 
 struct AccessLogEnvironment {
-    std::string logFileName;  // the program's directory + the current profile + ".log"
+    std::string logFileName;  // the settings' directory + the current profile + ".log"
+    std::string logProfile;   // the current profile, whose log this is
+    // Where the Vardex service writes the logs: lines and clears go to it, the file is only
+    // read here. None: the log writes the file itself.
+    service::SettingsSender sendToService;
     std::string applicationTitle = "Vardex";
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     // Read at each line, so a change of the regional settings counts at once.

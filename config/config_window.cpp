@@ -16,6 +16,8 @@
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
+#include "service/service_link.h"
+#include "service/settings_client.h"
 #include "store/convert.h"
 #include "store/identity.h"
 
@@ -76,12 +78,15 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
 
     lockState_.programDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
-    currentUserName_ = store::GetCurrentUserName(registry);
+    // The service knows the user by the Windows account at the other end of its pipe.
+    throughService_ = service::ServiceInstalled();
+    currentUserName_ = throughService_ ? service::WindowsUserName() : store::GetCurrentUserName(registry);
     currentProfile_ = store::ProfileNameOf(registry, currentUserName_);
 
     helpFile_ = lockState_.programDir + "Vardex.hlp";
-    settingsFileName_ = lockState_.programDir + "Vardex.dat";
-    logFileName_ = lockState_.programDir + currentProfile_ + ".log";
+    const std::string dataDirectory = throughService_ ? service::DataDirectory() : lockState_.programDir;
+    settingsFileName_ = dataDirectory + "Vardex.dat";
+    logFileName_ = dataDirectory + currentProfile_ + ".log";
 
     model_ = std::make_unique<SettingsModel>(ModelEnvironment(), lockState_);
     monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), lockState_, MonitorCalls());
@@ -151,6 +156,8 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         application_.MessageBox(text, caption, flags);
     };
+    if (throughService_)
+        env.sendToService = service::SendSettingsRequest;
     return env;
 }
 
@@ -158,6 +165,9 @@ AccessLogEnvironment ConfigWindow::LogEnvironment()
 {
     AccessLogEnvironment env;
     env.logFileName = logFileName_;
+    env.logProfile = currentProfile_;
+    if (throughService_)
+        env.sendToService = service::SendSettingsRequest;
     env.applicationTitle = application_.Title();
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         return application_.MessageBox(text, caption, flags);

@@ -117,6 +117,8 @@ private:
     std::string currentProfile_;
     std::string settingsFileName_;
     std::string logFileName_;
+    // The Vardex service is installed: it writes the settings and the logs in its data folder.
+    bool throughService_ = false;
     std::unique_ptr<SettingsModel> model_;
     std::unique_ptr<TimeRestrictionMonitor> monitor_;
     std::unique_ptr<AccessLog> log_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/time_of_day.h"
+#include "service/memory_file.h"
 #include "store/convert.h"
 #include "store/settings_file.h"
 #include "store/identity.h"
@@ -50,6 +51,43 @@ double TimeFromText(const std::string& text, char separator)
         throw;
     }
 }
+
+// The settings file held in memory while a save builds the copy the service is asked to write;
+// every other file (the boot file) is the real one.
+class HeldSettings : public platform::FileSystem {
+public:
+    HeldSettings(platform::FileSystem& files, const std::string& fileName)
+        : files_(files), held_(fileName, files.ReadAll(fileName)), fileName_(fileName),
+          tempName_(store::TempFileName(fileName))
+    {
+    }
+    const std::string& Content() const { return held_.Content(); }
+
+    std::string ReadAll(const std::string& path) override { return Of(path).ReadAll(path); }
+    void WriteAll(const std::string& path, const std::string& content) override { Of(path).WriteAll(path, content); }
+    void AppendText(const std::string& path, const std::string& text) override { Of(path).AppendText(path, text); }
+    std::uint32_t GetAttributes(const std::string& path) override { return Of(path).GetAttributes(path); }
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) override
+    {
+        return Of(path).SetAttributes(path, attributes);
+    }
+    int CopyOver(const std::string& source, const std::string& target) override
+    {
+        return Of(target).CopyOver(source, target);
+    }
+    bool Delete(const std::string& path) override { return Of(path).Delete(path); }
+
+private:
+    platform::FileSystem& Of(const std::string& path)
+    {
+        return path == fileName_ || path == tempName_ ? static_cast<platform::FileSystem&>(held_) : files_;
+    }
+
+    platform::FileSystem& files_;
+    service::MemoryFile held_;
+    std::string fileName_;
+    std::string tempName_;
+};
 
 }  // namespace
 
@@ -228,7 +266,13 @@ void SettingsModel::SaveSettings()
 {
     Settings& s = settings_;
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
-    SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
+    // Through the service the whole new file is built in memory and sent at once.
+    const Settings edited = s;
+    const std::string adminPasswordBefore = lockState_.adminPassword;
+    std::unique_ptr<HeldSettings> held;
+    if (env_.sendToService) held = std::make_unique<HeldSettings>(env_.files, env_.settingsFileName);
+    SettingsFile store(env_.settingsFileName, kScrambleSettings,
+                       held ? static_cast<platform::FileSystem&>(*held) : env_.files.get());
     const std::string& profile = env_.currentProfile;
     const char separator = DecimalSeparator();
 
@@ -269,7 +313,20 @@ void SettingsModel::SaveSettings()
             store.WriteString(selected, "RightTimeBound", FloatToStr(TimeOfDay(s.hoursStop), separator));
             store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimit));
         }
+    }
 
+    if (held) {
+        try {
+            service::ThrowUnlessDone(
+                env_.sendToService(service::FormatRequest({service::RequestKind::Save, "", held->Content()})));
+        } catch (...) {
+            s = edited;
+            lockState_.adminPassword = adminPasswordBefore;
+            throw;
+        }
+    }
+
+    if (s.adminTabVisible) {
         // A file that appeared since the load is left alone: the check boxes do not hold its values.
         if (!BootFileExists()) s.bootOptionsEnabled = false;
         if (s.bootOptionsEnabled) {
@@ -365,8 +422,16 @@ void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& sto
     file.ReadString(section, "LockPwd", current);
     if (current != stored) return;
 
-    const std::string upgraded = store::HashPassword(typed, env_.passwordIterations);
-    file.WriteString(section, "LockPwd", upgraded);
+    std::string upgraded;
+    if (env_.sendToService) {
+        const char* whose = owner == PasswordOwner::Administrator ? "Administrator" : "Profile";
+        service::ThrowUnlessDone(
+            env_.sendToService(service::FormatRequest({service::RequestKind::UpgradePassword, whose, typed})));
+        file.ReadString(section, "LockPwd", upgraded);
+    } else {
+        upgraded = store::HashPassword(typed, env_.passwordIterations);
+        file.WriteString(section, "LockPwd", upgraded);
+    }
 
     Settings& s = settings_;
     if (section == env_.currentProfile && s.lockPassword == stored) s.lockPassword = upgraded;

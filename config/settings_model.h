@@ -12,6 +12,7 @@
 #include "lock/lock_state.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "service/settings_service.h"
 #include "store/password_store.h"
 
 namespace config {
@@ -44,6 +45,9 @@ struct SettingsEnvironment {
                        std::string& value1, std::string& value2)>
         newPasswordPrompt;
     std::function<void(const std::string& text, const std::string& caption, unsigned flags)> messageBox;
+    // Where the Vardex service writes the settings: each save and password upgrade goes to it,
+    // the file is only read here. None: the model writes the file itself.
+    service::SettingsSender sendToService;
 };
 
 enum class PasswordButton {
@@ -81,7 +85,9 @@ public:
     const Settings& Record() const { return settings_; }
     const SettingsEnvironment& Environment() const { return env_; }
 
-    // Each may throw platform::FileError or EConvertError, stopping at that step.
+    // Each may throw platform::FileError or EConvertError, stopping at that step. Through the
+    // service, a save refused in any part throws service::ChangesRefused (a failed one
+    // std::runtime_error) and leaves the record with the user's edits, as before the save.
     void ReloadSettings();
     void SaveSettings();
     void MarkModified();
@@ -93,7 +99,8 @@ public:
     // passwordIterations is hashed anew and written over that one "LockPwd" (the current
     // profile's, or the administrator's profile's), and nothing else; the record and the
     // administrator's password follow. Left alone when the file no longer holds stored.
-    // May throw platform::FileError.
+    // Through the service, which checks the typed text itself. May throw platform::FileError
+    // or, through the service, std::runtime_error.
     void PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed);
 
 private:

@@ -56,6 +56,31 @@ UninstPage instfiles
   Pop $0
 !macroend
 
+; Where the Vardex service is registered it is the one writer of the settings and the access
+; logs, in its data folder (the common application data's "Vardex", whose access list the
+; service sets at its start). They move there from the program's folder; what is there already
+; stays, so a reinstall keeps it. Without the service they stay beside the program.
+Function MoveSettingsToDataFolder
+  ReadRegStr $0 HKLM "SYSTEM\CurrentControlSet\Services\VardexService" "ImagePath"
+  StrCmp $0 "" done
+  SetShellVarContext all
+  CreateDirectory "$APPDATA\Vardex"
+  IfFileExists "$APPDATA\Vardex\Vardex.dat" +2 0
+    Rename "$INSTDIR\Vardex.dat" "$APPDATA\Vardex\Vardex.dat"
+  Delete "$INSTDIR\Vardex.dat"
+  FindFirst $1 $2 "$INSTDIR\*.log"
+  logs:
+    StrCmp $2 "" logsDone
+    IfFileExists "$APPDATA\Vardex\$2" +2 0
+      Rename "$INSTDIR\$2" "$APPDATA\Vardex\$2"
+    FindNext $1 $2
+    Goto logs
+  logsDone:
+  FindClose $1
+  SetShellVarContext current
+  done:
+FunctionEnd
+
 Section "Vardex"
   !insertmacro StopService
   SetOutPath "$INSTDIR"
@@ -102,6 +127,7 @@ Section "Vardex"
     nsExec::Exec '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\VardexService.exe\"" start= auto obj= LocalSystem'
     Pop $0
   created:
+  Call MoveSettingsToDataFolder
 
   ; "Install" renames the uninstaller's files in its current directory, which Exec takes from
   ; the output directory. The setup waits until the entry has been rewritten.
@@ -150,4 +176,12 @@ Section "Uninstall"
   ; Only when empty: whatever else the user keeps there stays.
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${ENTRY}"
+  ; The service's data folder only when the user says so; a silent run keeps it.
+  IfFileExists "$APPDATA\Vardex\Vardex.dat" 0 keepData
+    MessageBox MB_YESNO|MB_ICONQUESTION "Delete the Vardex settings and access logs in $APPDATA\Vardex?" \
+               /SD IDNO IDNO keepData
+    Delete "$APPDATA\Vardex\Vardex.dat"
+    Delete "$APPDATA\Vardex\*.log"
+    RMDir "$APPDATA\Vardex"
+  keepData:
 SectionEnd

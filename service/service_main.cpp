@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "service/service_names.h"
+#include "service/settings_server.h"
 #include "service/supervisor.h"
 
 namespace {
@@ -161,6 +162,8 @@ DWORD Service::Control(DWORD control, DWORD eventType, void* eventData)
 void Service::Run(SERVICE_STATUS_HANDLE status)
 {
     status_ = status;
+    // Before any vardex.exe starts: it finds its settings in the data folder.
+    service::StartSettingsServer(ProgramDirectory());
     SetState(SERVICE_RUNNING);
 
     std::vector<DWORD> interactive;

@@ -37,6 +37,14 @@ std::string ProgramDir()
     return std::string(dir) + "\\Vardex";
 }
 std::string Installed(const std::string& file) { return ProgramDir() + "\\" + file; }
+// Where the settings and logs live while the Vardex service is registered.
+std::string DataDir()
+{
+    char dir[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dir);
+    return std::string(dir) + "\\Vardex";
+}
+std::string InData(const std::string& file) { return DataDir() + "\\" + file; }
 std::string ScreenSaverFile()
 {
     char dir[MAX_PATH] = {};
@@ -423,6 +431,9 @@ protected:
             RemoveFile(MenuDir() + "\\" + link);
         RemoveDirectoryA(MenuDir().c_str());
         RemoveFile(kBootFile);
+        for (const char* f : {"Vardex.dat", "old.log"})
+            RemoveFile(InData(f));
+        RemoveDirectoryA(DataDir().c_str());
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
         for (const std::string& copy : UninstallerCopies()) {
             RemoveFile(copy + "\\Un.exe");
@@ -675,6 +686,107 @@ TEST_F(InstalledTest, AMissingSettingsFileIsReportedAndEndsWithCodeOne)
     // Nothing asked, nothing changed, nothing started.
     EXPECT_EQ(Take(), before);
     EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
+}
+
+// ---- With the Vardex service registered: the settings and logs in its data folder
+
+class ServiceRegisteredSetupTest : public SetupTest {
+protected:
+    void SetUp() override
+    {
+        SetupTest::SetUp();
+        // Registered only: what the setup looks at. Never started here.
+        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(manager_, nullptr);
+        service_ = CreateServiceA(manager_, "VardexService", "Vardex", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, "\"C:\\nowhere\\VardexService.exe\"",
+                                  nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(service_, nullptr) << GetLastError();
+    }
+    void TearDown() override
+    {
+        if (service_) {
+            DeleteService(service_);
+            CloseServiceHandle(service_);
+        }
+        if (manager_)
+            CloseServiceHandle(manager_);
+        SetupTest::TearDown();
+    }
+
+    // Through the setup with a copy running, so the installed program ends after "Install".
+    static DWORD InstallEnded()
+    {
+        std::optional<RunningCopyStandIn> running(std::in_place);
+        const DWORD code = Install();
+        WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
+        return code;
+    }
+
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
+TEST_F(ServiceRegisteredSetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAndAReinstallKeepsThem)
+{
+    // An installation from before the service, with the user's settings and a log.
+    ASSERT_TRUE(CreateDirectoryA(ProgramDir().c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    WriteFileBytes(Installed("Vardex.dat"), "");
+    SettingsFile(Installed("Vardex.dat"), true).WriteString("", "Admin", "carol");
+    const std::string settings = ReadFileBytes(Installed("Vardex.dat"));
+    WriteFileBytes(Installed("old.log"), "24/12/2001 23:59:59 Access Denied\r\n");
+
+    ASSERT_EQ(InstallEnded(), 0u);
+    EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), settings);
+    EXPECT_FALSE(FileExists(Installed("Vardex.dat"))) << "a second copy beside the program";
+    EXPECT_EQ(ReadFileBytes(InData("old.log")), "24/12/2001 23:59:59 Access Denied\r\n");
+    EXPECT_FALSE(FileExists(Installed("old.log")));
+
+    // A reinstall keeps what the data folder holds, and leaves no default beside the program.
+    SettingsFile(InData("Vardex.dat"), true).WriteString("", "HotKey", "1");
+    const std::string changed = ReadFileBytes(InData("Vardex.dat"));
+    ASSERT_EQ(InstallEnded(), 0u);
+    EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), changed);
+    EXPECT_FALSE(FileExists(Installed("Vardex.dat")));
+}
+
+TEST_F(SetupTest, WithoutTheServiceTheSettingsStayBesideTheProgram)
+{
+    std::optional<RunningCopyStandIn> running(std::in_place);
+    ASSERT_EQ(Install(), 0u);
+    EXPECT_TRUE(FileExists(Installed("Vardex.dat")));
+    EXPECT_FALSE(FileExists(InData("Vardex.dat")));
+}
+
+TEST_F(ServiceRegisteredSetupTest, TheUninstallerAsksBeforeItDeletesTheSettingsAndLogs)
+{
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        ASSERT_EQ(InstallEnded(), 0u);
+        WriteFileBytes(InData("old.log"), "line\r\n");
+        const std::string settings = ReadFileBytes(InData("Vardex.dat"));
+        ASSERT_FALSE(settings.empty());
+        Process uninstall = StartProgram(Installed("unins000.exe"), "", ProgramDir());
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            box = FindWindowA("#32770", kUninstallCaption);
+            return box && BoxText(box).find("Delete the Vardex settings and access logs") != std::string::npos;
+        }, kUninstallWaitMs))
+            << "no question";
+        EXPECT_TRUE(WaitFor([] { return GetFileAttributesA(ProgramDir().c_str()) == INVALID_FILE_ATTRIBUTES; }))
+            << "the program is removed before the question";
+        Press(box, answer);
+        EXPECT_TRUE(WaitFor([] { return ProcessesWhere(IsUninstaller).empty(); }, kUninstallWaitMs));
+        Finish(uninstall);
+        if (answer == IDNO) {
+            EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), settings);
+            EXPECT_TRUE(FileExists(InData("old.log")));
+        } else {
+            EXPECT_FALSE(FileExists(InData("Vardex.dat")));
+            EXPECT_FALSE(FileExists(InData("old.log")));
+            EXPECT_EQ(GetFileAttributesA(DataDir().c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/line_codec.h"
 #include "tests/support/calendar.h"
 #include "tests/support/memory_files.h"
 
@@ -267,6 +268,60 @@ TEST_F(AccessLogTest, NextLineAfterClearStartsANewFile)
     log.ClearLog();
     log.WriteLogLine("Access Permitted");
     EXPECT_EQ(files.Content(kLog), "25/12/2001 08:30:05 Access Permitted\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The log through the Vardex service's request handler, run in this process for a peer.
+class AccessLogThroughService : public AccessLogTest {
+protected:
+    config::AccessLog Served(const service::Peer& peer)
+    {
+        serviceEnv.dataDirectory = "C:\\Vardex\\";
+        serviceEnv.files = files;
+        std::string settings;
+        for (const char* line : {"[]", "Admin=carol"}) store::AppendLine(settings, line, true);
+        files.Put("C:\\Vardex\\Vardex.dat", settings);
+        config::AccessLogEnvironment env = Environment(files);
+        env.logProfile = "alice";
+        env.sendToService = [this, peer](const std::string& text) {
+            service::Request request;
+            EXPECT_TRUE(service::ParseRequest(text, request));
+            return service::FormatAnswer(service::HandleSettingsRequest(peer, request, serviceEnv));
+        };
+        return config::AccessLog(record, env);
+    }
+
+    service::SettingsServiceEnvironment serviceEnv;
+};
+
+TEST_F(AccessLogThroughService, TheLineGoesToTheSendersOwnLog)
+{
+    record.logFile = true;
+    Served({"alice", "alice", false}).WriteLogLine("Access Denied");
+    EXPECT_EQ(files.Content(kLog), "25/12/2001 08:30:05 Access Denied\r\n");
+    // Sent by bob's session, whatever log the window names, it lands in bob's.
+    Served({"bob", "bob", false}).WriteLogLine("Access Permitted");
+    EXPECT_EQ(files.Content(kLog), "25/12/2001 08:30:05 Access Denied\r\n");
+    EXPECT_EQ(files.Content("C:\\Vardex\\bob.log"), "25/12/2001 08:30:05 Access Permitted\r\n");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(AccessLogThroughService, ARefusedClearIsShownAndTheLogStays)
+{
+    files.Put(kLog, "one\r\n");
+    Served({"bob", "bob", false}).ClearLog();
+    EXPECT_EQ(files.Content(kLog), "one\r\n");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].text.find("alice.log"), std::string::npos) << boxes[1].text;
+    EXPECT_EQ(boxes[1].flags, config::kErrorBox);
+    EXPECT_TRUE(memo.empty()) << "the memo keeps showing the log";
+
+    Served({"alice", "alice", false}).ClearLog();
+    EXPECT_FALSE(files.Exists(kLog));
+    EXPECT_EQ(memo, std::vector<Lines>{{}});
 }
 
 }  // namespace

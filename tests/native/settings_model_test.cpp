@@ -12,6 +12,7 @@
 
 #include "config/time_of_day.h"
 #include "lock/lock_state.h"
+#include "service/settings_service.h"
 #include "store/convert.h"
 #include "store/settings_file.h"
 #include "store/line_codec.h"
@@ -1530,3 +1531,99 @@ TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
 }
 
 }  // namespace
+
+// ---- Through the Vardex service, here its request handler in this process ----
+
+class ThroughService : public SettingsModelTest {
+protected:
+    // Requests travel in their wire form and the answer comes back the same way.
+    void ServedFor(const service::Peer& peer)
+    {
+        serviceEnv.dataDirectory = "C:\\Vardex\\";
+        serviceEnv.files = files;
+        serviceEnv.passwordIterations = kFast;
+        serviceEnv.profileOf = [](const std::string& user) { return user; };
+        env.sendToService = [this, peer](const std::string& text) {
+            ++requests;
+            service::Request request;
+            EXPECT_TRUE(service::ParseRequest(text, request));
+            return service::FormatAnswer(service::HandleSettingsRequest(peer, request, serviceEnv));
+        };
+    }
+
+    service::SettingsServiceEnvironment serviceEnv;
+    int requests = 0;
+};
+
+TEST_F(ThroughService, ASaveOfTheOwnOptionsReachesTheFileInOneRequest)
+{
+    GivenProfiles({"alice", "bob"});
+    Given({{"", {"HotKey=16465", "Admin=bob"}}, {"alice", {"ProfileName=alice", "TimeOut=30", "TimeLimit=1"}}});
+    ServedFor({"alice", "alice", false});
+    Load();
+    R().timeOutText = "45";
+    R().scrollText = {"mine"};
+    R().modified = true;
+    Save();
+    EXPECT_EQ(1, requests);
+    EXPECT_EQ(Stored("alice", "TimeOut"), "45");
+    EXPECT_EQ(StoredList("alice", "Text"), Lines{"mine"});
+    EXPECT_EQ(Stored("alice", "TimeLimit"), "1");
+    EXPECT_EQ(files.Paths(), Lines{kFile}) << "no temporary file left";
+    EXPECT_FALSE(R().modified);
+}
+
+TEST_F(ThroughService, ARefusedSaveWritesNothingAndKeepsTheEdits)
+{
+    // The window believes its user is alice, the administrator; Windows says mallory.
+    GivenProfiles({"alice", "bob"});
+    Given({{"", {"HotKey=16465", "Admin=alice"}},
+           {"alice", {"ProfileName=alice", "LockPwd=alice's", "TimeOut=30"}},
+           {"bob", {"ProfileName=bob", "TimeLimit=1"}}});
+    ServedFor({"mallory", "alice", false});
+    const std::string before = files.Content(kFile);
+    const std::string adminPassword = "admin's before";
+    lockState.adminPassword = adminPassword;
+    R().selectedProfile = "bob";
+    Load();
+    ASSERT_TRUE(R().adminTabVisible);
+    lockState.adminPassword = adminPassword;
+    R().timeOutText = "45";
+    R().hotKey = 1;
+    R().timeLimit = false;
+    R().modified = true;
+    try {
+        Save();
+        FAIL() << "saved";
+    } catch (const service::ChangesRefused& e) {
+        // The plain-text password hashed for the save is the administrator's (alice shares her
+        // profile with mallory); bob's bounds the file lacks are changes too.
+        EXPECT_EQ(e.Refused(), (Lines{"[] HotKey", "[alice] LockPwd", "[bob] TimeLimit", "[bob] LeftTimeBound",
+                                      "[bob] RightTimeBound"}));
+    }
+    EXPECT_EQ(files.Content(kFile), before);
+    EXPECT_EQ(R().timeOutText, "45");
+    EXPECT_EQ(R().hotKey, 1);
+    EXPECT_FALSE(R().timeLimit);
+    EXPECT_EQ(R().lockPassword, "alice's") << "not the hash made for the save";
+    EXPECT_TRUE(R().modified);
+    EXPECT_EQ(lockState.adminPassword, adminPassword);
+}
+
+TEST_F(ThroughService, AnOlderPasswordIsUpgradedByTheServiceAndTheRecordFollows)
+{
+    Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
+    ServedFor({"alice", "alice", false});
+    Load();
+    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "alice's");
+    const std::string stored = *Stored("alice", "LockPwd");
+    EXPECT_TRUE(store::IsHashForm(stored));
+    EXPECT_TRUE(store::VerifyPassword(stored, "alice's"));
+    EXPECT_EQ(R().lockPassword, stored);
+
+    // A client that did not see the password typed gets nothing written.
+    Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
+    const std::string before = files.Content(kFile);
+    EXPECT_THROW(Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "guess"), std::runtime_error);
+    EXPECT_EQ(files.Content(kFile), before);
+}

@@ -212,6 +212,21 @@ TEST_F(SetupCommands, UninstallRefusesAnotherAdministratorAndChangesNothing)
     EXPECT_EQ(files.Calls(), std::vector<std::string>{"ReadAll " + kSettings});
 }
 
+TEST_F(SetupCommands, UninstallJudgesTheUserTheCallerNamesOverTheRegistrys)
+{
+    KeepSetupCommand();
+    env.currentUserName = "carol";
+    for (const std::string admin : {"Alice", "carol"}) {
+        SCOPED_TRACE("Admin=" + admin);
+        SetAdmin(admin);
+        boxes.clear();
+        answers = {kCancel};
+        app::RunUninstall(env);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, admin == "carol" ? kRemoval : kRefusal);
+    }
+}
+
 TEST_F(SetupCommands, UninstallAsksAtOnceWithoutAnAdministratorOrForHim)
 {
     for (const std::string admin : {"", "Alice"}) {

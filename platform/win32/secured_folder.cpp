@@ -1,0 +1,48 @@
+#include "platform/win32/secured_folder.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+namespace platform {
+
+std::string CommonAppDataDirectory()
+{
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return {};
+    std::string dir = path;
+    if (!dir.empty() && dir.back() != '\\')
+        dir += '\\';
+    return dir;
+}
+
+bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    bool applied = false;
+    if (GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present) {
+        std::string name = path;
+        applied = SetNamedSecurityInfoA(&name[0], SE_FILE_OBJECT,
+                                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    }
+    LocalFree(descriptor);
+    return applied;
+}
+
+bool MakeSecuredFolder(const std::string& path, const std::string& sddl, const FolderSecurity& apply)
+{
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    // Applied to a folder that was there too: whoever made it first does not keep it.
+    return apply(path, sddl);
+}
+
+}  // namespace platform

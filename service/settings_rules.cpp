@@ -1,0 +1,186 @@
+#include "service/settings_rules.h"
+
+#include <set>
+#include <utility>
+
+#include "service/memory_file.h"
+#include "store/line_codec.h"
+#include "store/settings_file.h"
+
+namespace service {
+
+const char kGlobalSection[] = "";
+
+namespace {
+
+constexpr bool kScrambled = true;
+const char kSettingsPath[] = "Vardex.dat";
+constexpr char kListStart = 3;
+constexpr char kListEnd = 4;
+
+// The profile's own keys; its working hours ("LeftTimeBound", "RightTimeBound", "TimeLimit")
+// are not among them.
+const char* const kOwnKeys[] = {"ProfileName", "LockPwd",  "TimeOut", "PowerMode", "LockStyle",
+                                "ShutDown",    "StartUp", "LogFile", "Text"};
+
+std::string Folded(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return Folded(a) == Folded(b);
+}
+
+std::string TrimLeft(const std::string& s)
+{
+    std::size_t first = 0;
+    while (first < s.size() && static_cast<unsigned char>(s[first]) <= 32) ++first;
+    return s.substr(first);
+}
+
+std::string Trim(const std::string& s)
+{
+    std::string t = TrimLeft(s);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.pop_back();
+    return t;
+}
+
+struct KeySeen {
+    std::string section;
+    std::string key;
+    bool list = false;
+};
+
+// Every key of the file in order, the first of each name in each section name, read as the
+// settings store reads them: nothing inside a list block is a header or a key.
+std::vector<KeySeen> KeysOf(const std::string& content)
+{
+    std::vector<KeySeen> keys;
+    std::set<std::pair<std::string, std::string>> seen;
+    bool inSection = false;
+    bool inList = false;
+    std::string section;
+    for (const std::string& line : store::DecodeLines(content, kScrambled)) {
+        if (inList) {
+            if (line.size() == 1 && line[0] == kListEnd) inList = false;
+            continue;
+        }
+        const std::string trimmed = Trim(line);
+        const std::size_t close = trimmed.find(']', 1);
+        if (!trimmed.empty() && trimmed[0] == '[' && close != std::string::npos) {
+            section = trimmed.substr(1, close - 1);
+            inSection = true;
+        } else if (inSection) {
+            const std::string keyLine = TrimLeft(line);
+            const std::size_t equals = keyLine.find('=');
+            if (equals != std::string::npos && equals > 0) {
+                const std::string key = keyLine.substr(0, equals);
+                const bool list = keyLine.substr(equals + 1) == std::string(1, kListStart);
+                if (seen.insert({Folded(section), Folded(key)}).second) keys.push_back({section, key, list});
+            }
+        }
+        if (line.find(kListStart) != std::string::npos) inList = true;
+    }
+    return keys;
+}
+
+}  // namespace
+
+bool ActsAsAdministrator(const Peer& peer, const std::string& admin)
+{
+    return admin.empty() || peer.administratorsMember || SameName(admin, peer.userName);
+}
+
+bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
+               const std::string& key)
+{
+    if (ActsAsAdministrator(peer, admin)) return true;
+    if (section.empty() || !SameName(section, peer.profile)) return false;
+    // A profile the administrator shares: its password is the administrator's.
+    if (SameName(key, "LockPwd") && SameName(section, adminProfile)) return false;
+    for (const char* own : kOwnKeys) {
+        if (SameName(key, own)) return true;
+    }
+    return false;
+}
+
+bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile)
+{
+    return SameName(logProfile, peer.profile) || ActsAsAdministrator(peer, admin);
+}
+
+bool IsPlainProfileName(const std::string& profile)
+{
+    if (profile.empty() || profile == "." || profile == ".." || profile.size() > 200) return false;
+    for (const char c : profile) {
+        if (static_cast<unsigned char>(c) < 32) return false;
+        if (std::string("\\/:*?\"<>|").find(c) != std::string::npos) return false;
+    }
+    return true;
+}
+
+std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted)
+{
+    MemoryFile currentFile(kSettingsPath, current);
+    MemoryFile wantedFile(kSettingsPath, wanted);
+    SettingsFile before(kSettingsPath, kScrambled, currentFile);
+    SettingsFile after(kSettingsPath, kScrambled, wantedFile);
+
+    // The program reads a missing key as an empty value and a missing list as an empty one:
+    // writing those where nothing was changes nothing.
+    std::vector<KeyChange> changes;
+    for (const KeySeen& seen : KeysOf(wanted)) {
+        KeyChange change{seen.section, seen.key, seen.list, {}, {}};
+        if (seen.list) {
+            after.ReadStrings(seen.section, seen.key, change.lines);
+            std::vector<std::string> old;
+            before.ReadStrings(seen.section, seen.key, old);
+            if (old == change.lines) continue;
+        } else {
+            after.ReadString(seen.section, seen.key, change.value);
+            std::string old;
+            before.ReadString(seen.section, seen.key, old);
+            if (old == change.value) continue;
+        }
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+std::string ChangeName(const KeyChange& change)
+{
+    return "[" + change.section + "] " + change.key;
+}
+
+SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf)
+{
+    SavePlan plan;
+    MemoryFile file(kSettingsPath, current);
+    SettingsFile store(kSettingsPath, kScrambled, file);
+    std::string admin;
+    store.ReadString(kGlobalSection, "Admin", admin);
+    const std::string adminProfile = admin.empty() ? std::string() : profileOf ? profileOf(admin) : admin;
+
+    const std::vector<KeyChange> changes = ChangedKeys(current, wanted);
+    for (const KeyChange& change : changes) {
+        if (!MayChange(peer, admin, adminProfile, change.section, change.key))
+            plan.refused.push_back(ChangeName(change));
+    }
+    if (!plan.refused.empty()) return plan;
+    for (const KeyChange& change : changes) {
+        if (change.list)
+            store.WriteStrings(change.section, change.key, change.lines);
+        else
+            store.WriteString(change.section, change.key, change.value);
+    }
+    plan.content = file.Content();
+    return plan;
+}
+
+}  // namespace service

@@ -1,0 +1,65 @@
+// Who may change what in the settings file and the access logs, when the Vardex service is
+// their only writer: the peer is the Windows user at the other end of the settings pipe, as
+// Windows tells it to the service, never as the request says.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace service {
+
+struct Peer {
+    std::string userName;
+    std::string profile;  // that user's section of the settings file
+    bool administratorsMember = false;
+};
+
+// The settings file's global section ("HotKey", "Admin") is the one named "".
+extern const char kGlobalSection[];
+
+// The user named in "Admin", anybody while it is empty, or a member of Administrators.
+bool ActsAsAdministrator(const Peer& peer, const std::string& admin);
+
+// A user keeps their own profile's options and password; everything else (the global keys,
+// other profiles, the own working hours) belongs to the administrator, and so does the
+// password of the administrator's profile (adminProfile) where users share it.
+bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
+               const std::string& key);
+
+// A log is cleared by its own user or the administrator.
+bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile);
+
+// A profile name that can stand in a log file's name: no path, no device, nothing empty.
+bool IsPlainProfileName(const std::string& profile);
+
+// One key of one section whose value a save would change.
+struct KeyChange {
+    std::string section;
+    std::string key;
+    bool list = false;
+    std::string value;               // a single value
+    std::vector<std::string> lines;  // a list block
+};
+
+// The keys of wanted (the whole file as the client would write it, scrambled) whose value
+// differs from current's (the file as it is), a missing key reading as empty. Keys only
+// current has are not changes: a save never removes one.
+std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted);
+
+// "[section] key", as a refusal names it.
+std::string ChangeName(const KeyChange& change);
+
+struct SavePlan {
+    std::vector<std::string> refused;  // ChangeName of each change the peer may not make
+    std::string content;               // with none refused: current with every change applied
+};
+
+// The profile (settings section) of a Windows user.
+using ProfileOf = std::function<std::string(const std::string& userName)>;
+
+// Reads the administrator from current, checks every change against the peer and, only
+// when all are allowed, applies them to current with the settings store's own writes.
+SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf);
+
+}  // namespace service

@@ -1,0 +1,298 @@
+// The settings and the access logs written by the Vardex service over its settings pipe, with
+// the real vardex.exe the service starts. The service is its test build: Wine has one user,
+// so a file beside the service names the peer whose rules apply ("test-peer.txt").
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "service/service_names.h"
+#include "service/settings_client.h"
+#include "tests/e2e/remote_memory.h"
+#include "tests/e2e/vardex_driver.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kLogFileTab = 2;
+
+DWORD RunningVardex()
+{
+    HWND window = FindWindowA(kFormClass, kTitle);
+    DWORD process = 0;
+    if (window)
+        GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+void Kill(DWORD process)
+{
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
+        TerminateProcess(h, 9);
+        WaitForSingleObject(h, kWaitMs);
+        CloseHandle(h);
+    }
+}
+
+std::string PanelText(HWND statusBar, int panel)
+{
+    std::string text = StatusPanelText(statusBar, panel);
+    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+    return text;
+}
+
+void ClickTab(HWND main, int index)
+{
+    HWND tabs = ChildOfClass(main, WC_TABCONTROLA);
+    ASSERT_NE(tabs, nullptr);
+    const RECT r = TabItemRect(tabs, index);
+    ASSERT_LT(r.left, r.right);
+    ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+class SettingsServiceTest : public VardexTest {
+protected:
+    void SetUp() override
+    {
+        VardexTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        data_ = service::DataDirectory();
+        ASSERT_FALSE(data_.empty());
+        EmptyDataFolder();
+        ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_TEST_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
+                              FALSE));
+    }
+
+    // Registered and started as the setup program does; vardex.exe is the service's to start.
+    void RunService()
+    {
+        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(manager_, nullptr) << GetLastError();
+        const std::string binary = "\"" + dir_.File("VardexService.exe") + "\"";
+        service_ = CreateServiceA(manager_, service::kServiceName, "Vardex", SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(service_, nullptr) << "CreateService: error " << GetLastError();
+        ASSERT_TRUE(StartServiceA(service_, 0, nullptr)) << "StartService: error " << GetLastError();
+        ASSERT_TRUE(WaitFor([&] { return (vardex_.id = RunningVardex()) != 0; })) << "no vardex.exe started";
+    }
+
+    void TearDown() override
+    {
+        if (service_) {
+            SERVICE_STATUS status{};
+            ControlService(service_, SERVICE_CONTROL_STOP, &status);
+            WaitFor([&] { return QueryServiceStatus(service_, &status) && status.dwCurrentState == SERVICE_STOPPED; });
+            DeleteService(service_);
+            CloseServiceHandle(service_);
+        }
+        if (manager_)
+            CloseServiceHandle(manager_);
+        for (DWORD process = RunningVardex(); process != 0; process = RunningVardex())
+            Kill(process);
+        EmptyDataFolder();
+        VardexTest::TearDown();
+    }
+
+    void EmptyDataFolder()
+    {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA((data_ + "*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                SetFileAttributesA((data_ + found.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA((data_ + found.cFileName).c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+
+    // The user at the other end of the settings pipe, as the test build of the service sees it.
+    void PeerIs(const std::string& user, const std::string& profile, bool administrator)
+    {
+        WriteFileBytes(dir_.File("test-peer.txt"), user + "\r\n" + profile + "\r\n" + (administrator ? "1" : "0"));
+    }
+
+    std::string DataValue(const std::string& section, const std::string& key) const
+    {
+        std::string value;
+        SettingsFile(data_ + "Vardex.dat", true).ReadString(section, key, value);
+        return value;
+    }
+
+    // The window of the copy the service started, shown as the user shows it.
+    HWND Shown()
+    {
+        HWND main = WaitMainWindow(vardex_);
+        if (!main)
+            return nullptr;
+        const Started show = SendShow();
+        EXPECT_EQ(ExitCodeOf(show), 0u);
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+        return main;
+    }
+
+    // The General tab's time-out, typed and left as a user does.
+    static void TypeTimeOut(HWND main, const std::string& from, const std::string& to)
+    {
+        HWND timeOut = ChildWithText(main, "Edit", from);
+        HWND elsewhere = ChildWithText(main, "Button", "Shut Down in Vardex Screen");
+        ASSERT_NE(timeOut, nullptr);
+        ASSERT_NE(elsewhere, nullptr);
+        ClickAt(timeOut, POINT{4, 4});
+        PostMessageA(timeOut, EM_SETSEL, 0, -1);
+        Type(timeOut, to);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(timeOut) == to; })) << TextOf(timeOut);
+        ClickAt(elsewhere, POINT{4, 4});
+    }
+
+    static void PressF2(HWND main)
+    {
+        SetForegroundWindow(main);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
+        PressKey(VK_F2);
+    }
+
+    std::string data_;
+    Started vardex_;
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
+TEST_F(SettingsServiceTest, TheServiceMakesTheDataFolderAndASaveReachesItThroughThePipe)
+{
+    const std::string installed = ReadFileBytes(SettingsPath());
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(ReadFileBytes(data_ + "Vardex.dat"), installed) << "the first settings come from the program's folder";
+
+    HWND main = Shown();
+    ASSERT_NE(main, nullptr);
+    TypeTimeOut(main, "15", "300");
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; }));
+    PressF2(main);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
+    EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), installed) << "the program's folder is not written";
+    EXPECT_FALSE(FileExists(data_ + "Vardex.$$$"));
+}
+
+TEST_F(SettingsServiceTest, ARefusedSaveIsShownWithWhatWasRefusedAndTheEditsStay)
+{
+    // Windows says the user at the pipe is mallory, whose profile is not the one the window
+    // saves to; the administrator is carol.
+    Store().WriteString("", "Admin", "carol");
+    PeerIs("mallory", "mallory", false);
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string before = ReadFileBytes(data_ + "Vardex.dat");
+
+    HWND main = Shown();
+    ASSERT_NE(main, nullptr);
+    TypeTimeOut(main, "15", "300");
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; }));
+    PressF2(main);
+    HWND box = WaitBox(vardex_, kTitle);
+    ASSERT_NE(box, nullptr) << "no message";
+    const std::string text = BoxText(box);
+    EXPECT_NE(text.find("[" + profile_ + "] TimeOut"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nothing was saved."), std::string::npos) << text;
+    Click(ChildWithText(box, "Button", "OK"));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+
+    EXPECT_EQ(ReadFileBytes(data_ + "Vardex.dat"), before);
+    EXPECT_EQ(PanelText(status, 1), "Yes") << "the edits are still unsaved";
+    EXPECT_NE(ChildWithText(main, "Edit", "300"), nullptr) << "the time-out field lost the edit";
+
+    // The same save by the profile's own user goes through.
+    PeerIs("mallory", profile_, false);
+    PressF2(main);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
+    EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
+    EXPECT_EQ(DataValue("", "Admin"), "carol");
+}
+
+TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswordIsUpgraded)
+{
+    SetOption("LogFile", "1");
+    SetPassword("letmein");  // hashed cheaper than the program asks: upgraded at the unlock
+    const std::string weak = [&] {
+        std::string value;
+        Store().ReadString(profile_, "LockPwd", value);
+        return value;
+    }();
+    // The window's profile and the peer's are the same section; the log the service writes is
+    // named by the peer's profile as Windows gives it, here spelt in capitals.
+    std::string upper = profile_;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    PeerIs("someone", upper + "X", false);
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(WaitMainWindow(vardex_), nullptr);
+
+    PressHotKey();
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(vardex_, &screen));
+    TypeOnLockScreen(screen, "guessing", Submit::UnLockButton);
+    const std::string peerLog = data_ + upper + "X.log";
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(peerLog)).size() == 1; }));
+    EXPECT_NE(ReadFileBytes(peerLog).find("Access Denied"), std::string::npos);
+    EXPECT_FALSE(FileExists(data_ + profile_ + ".log")) << "the window's own guess of its log was written";
+    EXPECT_FALSE(FileExists(LogFile()));
+
+    PeerIs("someone", profile_, false);
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(ChildOfClass(screen, "Edit")).empty(); }));
+    TypeOnLockScreen(screen, "letmein", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(vardex_));
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(data_ + profile_ + ".log")).size() == 1; }));
+    EXPECT_NE(ReadFileBytes(data_ + profile_ + ".log").find("Access Permitted"), std::string::npos);
+
+    // The service hashed the typed password at the full cost; the program's folder is untouched.
+    ASSERT_TRUE(WaitFor([&] { return DataValue(profile_, "LockPwd") != weak; }));
+    const std::string upgraded = DataValue(profile_, "LockPwd");
+    EXPECT_TRUE(store::VerifyPassword(upgraded, "letmein"));
+    EXPECT_FALSE(store::NeedsRehash(upgraded));
+    std::string programCopy;
+    Store().ReadString(profile_, "LockPwd", programCopy);
+    EXPECT_EQ(programCopy, weak);
+}
+
+TEST_F(SettingsServiceTest, ClearLogFileOfAnotherUsersLogIsRefusedAndItStays)
+{
+    Store().WriteString("", "Admin", "carol");
+    PeerIs("mallory", "mallory", false);
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string logged = "24/12/2001 23:59:59 Access Denied\r\n";
+    WriteFileBytes(data_ + profile_ + ".log", logged);
+
+    HWND main = Shown();
+    ASSERT_NE(main, nullptr);
+    ClickTab(main, kLogFileTab);
+    HWND memo = ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(memo) && !TextOf(memo).empty(); }));
+    Click(ChildWithText(main, "Button", "Clear"));
+    HWND confirm = WaitBox(vardex_, "Confirmation");
+    ASSERT_NE(confirm, nullptr);
+    Click(GetDlgItem(confirm, IDOK));
+    HWND box = WaitBox(vardex_, kTitle);
+    ASSERT_NE(box, nullptr) << "the refusal was not shown";
+    EXPECT_NE(BoxText(box).find(profile_ + ".log"), std::string::npos) << BoxText(box);
+    Click(ChildWithText(box, "Button", "OK"));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    EXPECT_EQ(ReadFileBytes(data_ + profile_ + ".log"), logged);
+    EXPECT_FALSE(TextOf(memo).empty());
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+// The settings service's rules and writes, over an in-memory file system: who may change which
+// key of which section and clear which log, the diff of a wanted file against the current one,
+// and requests applied all or nothing.
+#include "service/settings_rules.h"
+#include "service/settings_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/line_codec.h"
+#include "store/password_store.h"
+#include "store/settings_file.h"
+#include "tests/support/memory_files.h"
+
+namespace {
+
+using service::Peer;
+using Lines = std::vector<std::string>;
+
+const Peer kAlice{"alice", "alice", false};
+const Peer kBob{"bob", "bob", false};
+const Peer kCarol{"carol", "carol", false};           // named in "Admin" below
+const Peer kDave{"dave", "dave", true};               // a member of Administrators
+const std::string kDir = "C:\\ProgramData\\Vardex\\";
+const std::string kFile = kDir + "Vardex.dat";
+const std::string kList = "\x03";
+const std::string kEnd = "\x04";
+constexpr unsigned kFast = 3;
+
+std::string Scrambled(const Lines& lines)
+{
+    std::string out;
+    for (const std::string& line : lines) store::AppendLine(out, line, true);
+    return out;
+}
+
+Lines WithAdmin(const std::string& admin)
+{
+    return {"[]",           "HotKey=192",    "Admin=" + admin, "[alice]",        "ProfileName=alice",
+            "LockPwd=a",    "TimeOut=30",    "LogFile=1",      "Text=" + kList,  "alice's text",
+            kEnd,           "TimeLimit=0",   "[bob]",          "ProfileName=bob", "LockPwd=b",
+            "TimeOut=60",   "TimeLimit=1",   "LeftTimeBound=0.25", "[carol]",     "LockPwd=c"};
+}
+
+// The file with one key's line replaced, or added at the end of its section.
+Lines With(Lines lines, const std::string& section, const std::string& key, const std::string& value)
+{
+    bool in = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty() && lines[i][0] == '[') {
+            if (in) {
+                lines.insert(lines.begin() + static_cast<long>(i), key + "=" + value);
+                return lines;
+            }
+            in = lines[i] == "[" + section + "]";
+        } else if (in && lines[i].rfind(key + "=", 0) == 0) {
+            lines[i] = key + "=" + value;
+            return lines;
+        }
+    }
+    if (!in) lines.push_back("[" + section + "]");
+    lines.push_back(key + "=" + value);
+    return lines;
+}
+
+std::string Read(const std::string& content, const std::string& section, const std::string& key)
+{
+    test_support::MemoryFiles files;
+    files.Put(kFile, content);
+    SettingsFile store(kFile, true, files);
+    std::string value;
+    store.ReadString(section, key, value);
+    return value;
+}
+
+std::vector<std::string> Names(const std::vector<service::KeyChange>& changes)
+{
+    std::vector<std::string> names;
+    for (const auto& change : changes) names.push_back(service::ChangeName(change));
+    return names;
+}
+
+// ---- Who may change what
+
+struct ChangeCase {
+    const char* admin;
+    const char* adminProfile;
+    Peer peer;
+    const char* section;
+    const char* key;
+    bool allowed;
+};
+
+TEST(SettingsRules, WhoMayChangeWhichKey)
+{
+    const ChangeCase cases[] = {
+        // A user's own options and password.
+        {"carol", "carol", kAlice, "alice", "TimeOut", true},
+        {"carol", "carol", kAlice, "alice", "LockPwd", true},
+        {"carol", "carol", kAlice, "ALICE", "text", true},
+        {"carol", "carol", kAlice, "alice", "ProfileName", true},
+        {"carol", "carol", kAlice, "alice", "LogFile", true},
+        // Not the own working hours, nor keys the own profile does not have.
+        {"carol", "carol", kAlice, "alice", "LeftTimeBound", false},
+        {"carol", "carol", kAlice, "alice", "RightTimeBound", false},
+        {"carol", "carol", kAlice, "alice", "TimeLimit", false},
+        {"carol", "carol", kAlice, "alice", "HotKey", false},
+        // Not another profile, nor the global keys.
+        {"carol", "carol", kAlice, "bob", "TimeOut", false},
+        {"carol", "carol", kAlice, "bob", "LockPwd", false},
+        {"carol", "carol", kAlice, "carol", "LockPwd", false},
+        {"carol", "carol", kAlice, "", "HotKey", false},
+        {"carol", "carol", kAlice, "", "Admin", false},
+        {"carol", "carol", kAlice, "Options", "BootKeys", false},
+        // The administrator named in "Admin", in any case of letters.
+        {"carol", "carol", kCarol, "bob", "LockPwd", true},
+        {"carol", "carol", kCarol, "alice", "TimeLimit", true},
+        {"carol", "carol", kCarol, "", "Admin", true},
+        {"CAROL", "carol", kCarol, "", "HotKey", true},
+        // A member of Administrators.
+        {"carol", "carol", kDave, "", "Admin", true},
+        {"carol", "carol", kDave, "bob", "LeftTimeBound", true},
+        // Anybody while "Admin" is empty.
+        {"", "", kAlice, "", "Admin", true},
+        {"", "", kAlice, "bob", "LockPwd", true},
+        {"", "", kAlice, "alice", "TimeLimit", true},
+        // Where users share the administrator's profile, its password stays the administrator's.
+        {"carol", ".Default", Peer{"eve", ".Default", false}, ".Default", "LockPwd", false},
+        {"carol", ".Default", Peer{"eve", ".Default", false}, ".Default", "TimeOut", true},
+        {"carol", ".Default", kCarol, ".Default", "LockPwd", true},
+        {"", "", Peer{"eve", ".Default", false}, ".Default", "LockPwd", true},
+        // A user whose profile is another's name does not become that one.
+        {"carol", "carol", Peer{"eve", "alice", false}, "bob", "TimeOut", false},
+    };
+    for (const ChangeCase& c : cases) {
+        EXPECT_EQ(c.allowed, service::MayChange(c.peer, c.admin, c.adminProfile, c.section, c.key))
+            << c.peer.userName << " (Admin \"" << c.admin << "\") [" << c.section << "] " << c.key;
+    }
+}
+
+struct ClearCase {
+    const char* admin;
+    Peer peer;
+    const char* log;
+    bool allowed;
+};
+
+TEST(SettingsRules, WhoMayClearWhichLog)
+{
+    const ClearCase cases[] = {
+        {"carol", kAlice, "alice", true},  {"carol", kAlice, "Alice", true}, {"carol", kAlice, "bob", false},
+        {"carol", kAlice, ".Default", false}, {"carol", kCarol, "bob", true},  {"carol", kDave, "alice", true},
+        {"", kAlice, "bob", true},
+    };
+    for (const ClearCase& c : cases) {
+        EXPECT_EQ(c.allowed, service::MayClearLog(c.peer, c.admin, c.log))
+            << c.peer.userName << " (Admin \"" << c.admin << "\") clears " << c.log;
+    }
+}
+
+TEST(SettingsRules, OnlyPlainProfileNamesNameALog)
+{
+    for (const char* name : {"alice", ".Default", "Anne Marie"}) EXPECT_TRUE(service::IsPlainProfileName(name)) << name;
+    for (const char* name : {"", ".", "..", "..\\Vardex", "a/b", "C:x", "a\nb", "nul?"})
+        EXPECT_FALSE(service::IsPlainProfileName(name)) << name;
+}
+
+// ---- The diff
+
+TEST(SettingsDiff, TheSameFileChangesNothing)
+{
+    const std::string file = Scrambled(WithAdmin("carol"));
+    EXPECT_TRUE(service::ChangedKeys(file, file).empty());
+}
+
+TEST(SettingsDiff, NamesEachChangedNewAndRetypedKey)
+{
+    const Lines current = WithAdmin("carol");
+    Lines wanted = With(current, "alice", "TimeOut", "45");
+    wanted = With(wanted, "bob", "LockPwd", "x");
+    wanted = With(wanted, "bob", "PowerMode", "2");
+    // TimeOut of carol's section as a list where the file has none.
+    wanted = With(wanted, "carol", "TimeOut", kList);
+    wanted.insert(wanted.end(), {"15", kEnd});
+    wanted = With(wanted, "dave", "TimeOut", "15");
+    const auto changes = service::ChangedKeys(Scrambled(current), Scrambled(wanted));
+    EXPECT_EQ((Lines{"[alice] TimeOut", "[bob] LockPwd", "[bob] PowerMode", "[carol] TimeOut", "[dave] TimeOut"}),
+              Names(changes));
+}
+
+TEST(SettingsDiff, ListsCompareByTheirLinesAndKeysOnlyTheFileHasAreNoChange)
+{
+    const Lines current = WithAdmin("carol");
+    Lines wanted = current;
+    wanted.erase(wanted.begin() + 5);  // "LockPwd=a" left out: not a removal
+    EXPECT_TRUE(service::ChangedKeys(Scrambled(current), Scrambled(wanted)).empty());
+
+    // Lines in a list that look like a header and a key are the list's text.
+    Lines edited = current;
+    edited.insert(edited.begin() + 10, {"[bob]", "LockPwd=mine"});
+    const auto changes = service::ChangedKeys(Scrambled(current), Scrambled(edited));
+    ASSERT_EQ((Lines{"[alice] Text"}), Names(changes));
+    EXPECT_EQ((Lines{"alice's text", "[bob]", "LockPwd=mine"}), changes[0].lines);
+}
+
+TEST(SettingsDiff, AnEmptyValueWhereTheFileHasNoneIsNoChange)
+{
+    const Lines current = WithAdmin("carol");
+    Lines wanted = With(With(current, "carol", "TimeOut", ""), "dave", "LockPwd", "");
+    wanted.insert(wanted.end(), {"Text=" + kList, kEnd});
+    EXPECT_TRUE(service::ChangedKeys(Scrambled(current), Scrambled(wanted)).empty());
+    // Emptying a value that is there is a change.
+    EXPECT_EQ((Lines{"[bob] LockPwd"}),
+              Names(service::ChangedKeys(Scrambled(current), Scrambled(With(current, "bob", "LockPwd", "")))));
+}
+
+TEST(SettingsSave, UsersSharingTheAdministratorsProfileMayNotChangeItsPassword)
+{
+    // Every user maps to ".Default", the administrator carol too.
+    const auto shared = [](const std::string&) { return std::string(".Default"); };
+    const Peer eve{"eve", ".Default", false};
+    const Lines current = {"[]", "Admin=carol", "[.Default]", "LockPwd=c", "TimeOut=15"};
+    EXPECT_EQ((Lines{"[.Default] LockPwd"}),
+              service::PlanSave(eve, Scrambled(current), Scrambled(With(current, ".Default", "LockPwd", "")), shared)
+                  .refused);
+    const service::SavePlan options =
+        service::PlanSave(eve, Scrambled(current), Scrambled(With(current, ".Default", "TimeOut", "60")), shared);
+    ASSERT_TRUE(options.refused.empty());
+    EXPECT_EQ("60", Read(options.content, ".Default", "TimeOut"));
+}
+
+TEST(SettingsDiff, SectionAndKeyNamesFoldAsTheStoreReadsThem)
+{
+    Lines current = WithAdmin("carol");
+    Lines wanted = current;
+    wanted[3] = "[ALICE]";
+    wanted[6] = "timeout=30";
+    EXPECT_TRUE(service::ChangedKeys(Scrambled(current), Scrambled(wanted)).empty());
+}
+
+// ---- Saves
+
+TEST(SettingsSave, AnyRefusedChangeRefusesTheWholeSaveAndNamesIt)
+{
+    const std::string current = Scrambled(WithAdmin("carol"));
+    const Lines wanted = With(With(WithAdmin("carol"), "alice", "TimeOut", "45"), "bob", "LockPwd", "x");
+    const service::SavePlan plan = service::PlanSave(kAlice, current, Scrambled(wanted), {});
+    EXPECT_EQ((Lines{"[bob] LockPwd"}), plan.refused);
+    EXPECT_TRUE(plan.content.empty());
+}
+
+TEST(SettingsSave, AllowedChangesAreAppliedToTheCurrentFile)
+{
+    // Keys the wanted file leaves out stay as the file has them.
+    const Lines loaded = WithAdmin("carol");
+    const std::string current = Scrambled(With(loaded, "bob", "LockPwd", "new"));
+    Lines wanted = With(loaded, "alice", "TimeOut", "45");
+    wanted[9] = "other text";
+    wanted.erase(wanted.begin() + 12, wanted.end());
+    const service::SavePlan plan = service::PlanSave(kAlice, current, Scrambled(wanted), {});
+    ASSERT_TRUE(plan.refused.empty());
+    EXPECT_EQ("45", Read(plan.content, "alice", "TimeOut"));
+    EXPECT_EQ("new", Read(plan.content, "bob", "LockPwd"));
+    EXPECT_EQ("carol", Read(plan.content, "", "Admin"));
+    test_support::MemoryFiles files;
+    files.Put(kFile, plan.content);
+    Lines text;
+    SettingsFile(kFile, true, files).ReadStrings("alice", "Text", text);
+    EXPECT_EQ((Lines{"other text"}), text);
+}
+
+TEST(SettingsSave, TheAdministratorIsTheCurrentFilesNotTheWantedOnes)
+{
+    const std::string current = Scrambled(WithAdmin("carol"));
+    for (const char* admin : {"", "alice"}) {
+        const Lines wanted = With(With(WithAdmin(admin), "bob", "TimeLimit", "0"), "alice", "TimeOut", "15");
+        // The own TimeOut alone would be allowed.
+        EXPECT_EQ((Lines{"[] Admin", "[bob] TimeLimit"}), service::PlanSave(kAlice, current, Scrambled(wanted), {}).refused)
+            << admin;
+    }
+    // While "Admin" is empty, a user may name themselves.
+    const service::SavePlan plan =
+        service::PlanSave(kAlice, Scrambled(WithAdmin("")), Scrambled(WithAdmin("alice")), {});
+    ASSERT_TRUE(plan.refused.empty());
+    EXPECT_EQ("alice", Read(plan.content, "", "Admin"));
+}
+
+TEST(SettingsSave, ASecondSectionOfTheSameNameSmugglesNothing)
+{
+    const Lines current = WithAdmin("carol");
+    Lines wanted = current;
+    wanted.insert(wanted.end(), {"[BOB]", "LockPwd=mine", "TimeLimit=0"});
+    const service::SavePlan plan = service::PlanSave(kAlice, Scrambled(current), Scrambled(wanted), {});
+    ASSERT_TRUE(plan.refused.empty());
+    EXPECT_EQ("b", Read(plan.content, "bob", "LockPwd"));
+    EXPECT_EQ("1", Read(plan.content, "bob", "TimeLimit"));
+}
+
+// ---- Requests
+
+struct ServiceFixture : ::testing::Test {
+    test_support::MemoryFiles files;
+    service::SettingsServiceEnvironment env;
+
+    ServiceFixture()
+    {
+        env.dataDirectory = kDir;
+        env.files = files;
+        env.passwordIterations = kFast;
+        env.profileOf = [](const std::string& user) { return user; };
+        files.Put(kFile, Scrambled(WithAdmin("carol")));
+    }
+
+    service::Answer Handle(const Peer& peer, service::RequestKind kind, const std::string& argument,
+                           const std::string& body)
+    {
+        service::Request request{kind, argument, body};
+        // Through the wire format, as the pipe carries it.
+        service::Request parsed;
+        EXPECT_TRUE(service::ParseRequest(service::FormatRequest(request), parsed));
+        const service::Answer answer = service::HandleSettingsRequest(peer, parsed, env);
+        service::Answer read;
+        EXPECT_TRUE(service::ParseAnswer(service::FormatAnswer(answer), read));
+        EXPECT_EQ(answer.refused, read.refused);
+        return read;
+    }
+};
+
+TEST_F(ServiceFixture, ARefusedSaveLeavesTheFileAsItWas)
+{
+    const std::string before = files.Content(kFile);
+    const Lines wanted = With(With(WithAdmin("carol"), "alice", "TimeOut", "45"), "", "Admin", "");
+    const service::Answer answer = Handle(kAlice, service::RequestKind::Save, "", Scrambled(wanted));
+    EXPECT_EQ(service::Answer::Kind::Refused, answer.kind);
+    EXPECT_EQ((Lines{"[] Admin"}), answer.refused);
+    EXPECT_EQ(before, files.Content(kFile));
+    EXPECT_EQ((Lines{kFile}), files.Paths());
+}
+
+TEST_F(ServiceFixture, AnAllowedSaveIsWrittenWhole)
+{
+    const Lines wanted = With(WithAdmin("carol"), "bob", "TimeLimit", "0");
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kCarol, service::RequestKind::Save, "", Scrambled(wanted)).kind);
+    EXPECT_EQ("0", Read(files.Content(kFile), "bob", "TimeLimit"));
+    EXPECT_EQ((Lines{kFile}), files.Paths());
+}
+
+TEST_F(ServiceFixture, AFailedWriteFailsTheSaveAndKeepsTheFile)
+{
+    const std::string before = files.Content(kFile);
+    files.FailCopies();
+    const Lines wanted = With(WithAdmin("carol"), "alice", "TimeOut", "45");
+    const service::Answer answer = Handle(kAlice, service::RequestKind::Save, "", Scrambled(wanted));
+    EXPECT_EQ(service::Answer::Kind::Failed, answer.kind);
+    EXPECT_FALSE(answer.error.empty());
+    EXPECT_EQ(before, files.Content(kFile));
+    EXPECT_EQ((Lines{kFile}), files.Paths());
+}
+
+TEST_F(ServiceFixture, ALogLineGoesToTheSendersOwnLogOnly)
+{
+    EXPECT_EQ(service::Answer::Kind::Done,
+              Handle(kAlice, service::RequestKind::AppendLog, "bob", "17/12/2026 01:00:00 Access Denied\r\n").kind);
+    EXPECT_EQ("17/12/2026 01:00:00 Access Denied\r\n", files.Content(kDir + "alice.log"));
+    EXPECT_FALSE(files.Exists(kDir + "bob.log"));
+    // One line per request: no forged second line, no unended one.
+    for (const char* body : {"a\r\nb\r\n", "a", "a\nb\r\n", ""}) {
+        EXPECT_EQ(service::Answer::Kind::Refused, Handle(kAlice, service::RequestKind::AppendLog, "", body).kind);
+    }
+    EXPECT_EQ("17/12/2026 01:00:00 Access Denied\r\n", files.Content(kDir + "alice.log"));
+}
+
+TEST_F(ServiceFixture, ALogIsClearedByItsUserOrTheAdministrator)
+{
+    for (const char* who : {"alice", "bob"}) files.Put(kDir + who + ".log", "line\r\n");
+    files.Put(kDir + "Vardex.log", "x");
+    EXPECT_EQ(service::Answer::Kind::Refused, Handle(kAlice, service::RequestKind::ClearLog, "bob", "").kind);
+    EXPECT_EQ(service::Answer::Kind::Refused,
+              Handle(kCarol, service::RequestKind::ClearLog, "..\\Vardex", "").kind);
+    EXPECT_TRUE(files.Exists(kDir + "bob.log"));
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::ClearLog, "alice", "").kind);
+    EXPECT_FALSE(files.Exists(kDir + "alice.log"));
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kCarol, service::RequestKind::ClearLog, "bob", "").kind);
+    EXPECT_FALSE(files.Exists(kDir + "bob.log"));
+    EXPECT_TRUE(files.Exists(kDir + "Vardex.log"));
+}
+
+TEST_F(ServiceFixture, APasswordIsUpgradedOnlyWithTheTypedPassword)
+{
+    // The file holds the plain-text passwords "a" (alice) and "c" (carol, the administrator).
+    EXPECT_EQ(service::Answer::Kind::Refused,
+              Handle(kAlice, service::RequestKind::UpgradePassword, "Profile", "wrong").kind);
+    EXPECT_EQ("a", Read(files.Content(kFile), "alice", "LockPwd"));
+
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::UpgradePassword, "Profile", "a").kind);
+    const std::string own = Read(files.Content(kFile), "alice", "LockPwd");
+    EXPECT_TRUE(store::IsHashForm(own));
+    EXPECT_TRUE(store::VerifyPassword(own, "a"));
+
+    EXPECT_EQ(service::Answer::Kind::Done,
+              Handle(kAlice, service::RequestKind::UpgradePassword, "Administrator", "c").kind);
+    const std::string admin = Read(files.Content(kFile), "carol", "LockPwd");
+    EXPECT_TRUE(store::VerifyPassword(admin, "c"));
+    EXPECT_FALSE(store::VerifyPassword(admin, "a"));
+    EXPECT_EQ("b", Read(files.Content(kFile), "bob", "LockPwd"));
+}
+
+TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
+{
+    service::Answer refused;
+    refused.kind = service::Answer::Kind::Refused;
+    refused.refused = {"[] Admin", "[bob] LockPwd"};
+    try {
+        service::ThrowUnlessDone(service::FormatAnswer(refused));
+        FAIL() << "no exception";
+    } catch (const service::ChangesRefused& e) {
+        EXPECT_EQ(refused.refused, e.Refused());
+        const std::string text = e.what();
+        EXPECT_NE(std::string::npos, text.find("[bob] LockPwd"));
+        EXPECT_NE(std::string::npos, text.find("[] Admin"));
+    }
+    EXPECT_NO_THROW(service::ThrowUnlessDone("DONE\n"));
+    EXPECT_THROW(service::ThrowUnlessDone("FAILED\nFile access denied"), std::runtime_error);
+    EXPECT_THROW(service::ThrowUnlessDone(""), std::runtime_error);
+    EXPECT_THROW(service::ThrowUnlessDone("maybe\n"), std::runtime_error);
+    service::Request request;
+    EXPECT_FALSE(service::ParseRequest("DELETE x\n", request));
+    EXPECT_FALSE(service::ParseRequest("SAVE", request));
+}
+
+}  // namespace
