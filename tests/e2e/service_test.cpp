@@ -10,6 +10,7 @@
 #include <string>
 
 #include "service/service_names.h"
+#include "service/settings_client.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -46,6 +47,9 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
                               FALSE));
+        // The copies the service starts read the settings of its data folder, which the service
+        // fills from the program's folder when it finds it empty.
+        EmptyFolder(service::DataDirectory());
     }
 
     // After the test has written the settings the copies read at their start.
@@ -75,6 +79,7 @@ protected:
         // The service leaves the copies it started running when it stops.
         for (DWORD process = RunningVardex(); process != 0; process = RunningVardex())
             Kill(process);
+        EmptyFolder(service::DataDirectory());
         VardexTest::TearDown();
     }
 

@@ -63,7 +63,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         data_ = service::DataDirectory();
         ASSERT_FALSE(data_.empty());
-        EmptyDataFolder();
+        EmptyFolder(data_);
         ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_TEST_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
                               FALSE));
     }
@@ -95,24 +95,10 @@ protected:
             CloseServiceHandle(manager_);
         for (DWORD process = RunningVardex(); process != 0; process = RunningVardex())
             Kill(process);
-        EmptyDataFolder();
+        EmptyFolder(data_);
         VardexTest::TearDown();
     }
 
-    void EmptyDataFolder()
-    {
-        WIN32_FIND_DATAA found{};
-        HANDLE search = FindFirstFileA((data_ + "*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                SetFileAttributesA((data_ + found.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA((data_ + found.cFileName).c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
 
     // The user at the other end of the settings pipe, as the test build of the service sees it.
     void PeerIs(const std::string& user, const std::string& profile, bool administrator)

@@ -290,8 +290,9 @@ void PrintTo(const Snapshot& s, std::ostream* os)
         << ", boot file " << testing::PrintToString(s.bootText) << " attributes " << s.bootAttributes << "}";
 }
 
-const char* const kProgramFiles[] = {"vardex.exe", "VardexService.exe", "Vardex.dat", "alarm.wav", "Vardex.html",
-                                     "unins000.exe"};
+// The settings file is not among them: the setup registers the service, whose data folder
+// holds it.
+const char* const kProgramFiles[] = {"vardex.exe", "VardexService.exe", "alarm.wav", "Vardex.html", "unins000.exe"};
 
 // ---- The Vardex service as the service manager has it
 
@@ -459,7 +460,8 @@ TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
     for (const char* f : kProgramFiles)
         EXPECT_TRUE(FileExists(Installed(f))) << Installed(f);
     EXPECT_TRUE(FileExists(ScreenSaverFile())) << ScreenSaverFile();
-    EXPECT_EQ(ReadFileBytes(Installed("Vardex.dat")), ReadFileBytes(WindowsPath(DEFAULT_SETTINGS_PATH)));
+    EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), ReadFileBytes(WindowsPath(DEFAULT_SETTINGS_PATH)));
+    EXPECT_FALSE(FileExists(Installed("Vardex.dat"))) << "a second copy beside the program";
     EXPECT_EQ(ReadFileBytes(Installed("alarm.wav")), ReadFileBytes(WindowsPath(ALARM_PATH)));
 
     // "vardex.exe Install" ran in the program's directory and rewrote the entry.
@@ -602,7 +604,7 @@ protected:
 
     static void SetAdmin(const std::string& name)
     {
-        SettingsFile(Installed("Vardex.dat"), true).WriteString("", "Admin", name);
+        SettingsFile(InData("Vardex.dat"), true).WriteString("", "Admin", name);
     }
 
     // "vardex.exe Uninstall" from the program's directory, as the system's list starts it.
@@ -673,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallTest, testing::ValuesIn(kUninstallCases
 
 TEST_F(InstalledTest, AMissingSettingsFileIsReportedAndEndsWithCodeOne)
 {
-    RemoveFile(Installed("Vardex.dat"));
+    RemoveFile(InData("Vardex.dat"));
     const Snapshot before = Take();
 
     Process run = StartUninstall();
@@ -688,46 +690,9 @@ TEST_F(InstalledTest, AMissingSettingsFileIsReportedAndEndsWithCodeOne)
     EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
 }
 
-// ---- With the Vardex service registered: the settings and logs in its data folder
+// ---- The settings and logs in the service's data folder
 
-class ServiceRegisteredSetupTest : public SetupTest {
-protected:
-    void SetUp() override
-    {
-        SetupTest::SetUp();
-        // Registered only: what the setup looks at. Never started here.
-        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager_, nullptr);
-        service_ = CreateServiceA(manager_, "VardexService", "Vardex", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                  SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, "\"C:\\nowhere\\VardexService.exe\"",
-                                  nullptr, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(service_, nullptr) << GetLastError();
-    }
-    void TearDown() override
-    {
-        if (service_) {
-            DeleteService(service_);
-            CloseServiceHandle(service_);
-        }
-        if (manager_)
-            CloseServiceHandle(manager_);
-        SetupTest::TearDown();
-    }
-
-    // Through the setup with a copy running, so the installed program ends after "Install".
-    static DWORD InstallEnded()
-    {
-        std::optional<RunningCopyStandIn> running(std::in_place);
-        const DWORD code = Install();
-        WaitFor([] { return ProcessesWhere(IsInstalledProgram).empty(); });
-        return code;
-    }
-
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
-};
-
-TEST_F(ServiceRegisteredSetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAndAReinstallKeepsThem)
+TEST_F(SetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAndAReinstallKeepsThem)
 {
     // An installation from before the service, with the user's settings and a log.
     ASSERT_TRUE(CreateDirectoryA(ProgramDir().c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
@@ -736,7 +701,7 @@ TEST_F(ServiceRegisteredSetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAn
     const std::string settings = ReadFileBytes(Installed("Vardex.dat"));
     WriteFileBytes(Installed("old.log"), "24/12/2001 23:59:59 Access Denied\r\n");
 
-    ASSERT_EQ(InstallEnded(), 0u);
+    ASSERT_EQ(Install(), 0u);
     EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), settings);
     EXPECT_FALSE(FileExists(Installed("Vardex.dat"))) << "a second copy beside the program";
     EXPECT_EQ(ReadFileBytes(InData("old.log")), "24/12/2001 23:59:59 Access Denied\r\n");
@@ -745,24 +710,16 @@ TEST_F(ServiceRegisteredSetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAn
     // A reinstall keeps what the data folder holds, and leaves no default beside the program.
     SettingsFile(InData("Vardex.dat"), true).WriteString("", "HotKey", "1");
     const std::string changed = ReadFileBytes(InData("Vardex.dat"));
-    ASSERT_EQ(InstallEnded(), 0u);
+    ASSERT_EQ(Install(), 0u);
     EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), changed);
     EXPECT_FALSE(FileExists(Installed("Vardex.dat")));
 }
 
-TEST_F(SetupTest, WithoutTheServiceTheSettingsStayBesideTheProgram)
-{
-    std::optional<RunningCopyStandIn> running(std::in_place);
-    ASSERT_EQ(Install(), 0u);
-    EXPECT_TRUE(FileExists(Installed("Vardex.dat")));
-    EXPECT_FALSE(FileExists(InData("Vardex.dat")));
-}
-
-TEST_F(ServiceRegisteredSetupTest, TheUninstallerAsksBeforeItDeletesTheSettingsAndLogs)
+TEST_F(SetupTest, TheUninstallerAsksBeforeItDeletesTheSettingsAndLogs)
 {
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
-        ASSERT_EQ(InstallEnded(), 0u);
+        ASSERT_EQ(Install(), 0u);
         WriteFileBytes(InData("old.log"), "line\r\n");
         const std::string settings = ReadFileBytes(InData("Vardex.dat"));
         ASSERT_FALSE(settings.empty());

@@ -89,6 +89,8 @@ std::string BoxText(HWND box);
 
 std::vector<std::string> SplitLines(const std::string& text);
 bool FileExists(const std::string& path);
+// Deletes the files (not the folders) in a folder named with its trailing separator.
+void EmptyFolder(const std::string& folder);
 double LocalNow();
 double TimeOfDay(double t);
 
