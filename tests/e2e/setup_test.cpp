@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/registry_win32.h"
 #include "service/service_names.h"
+#include "service/settings_client.h"
 #include "store/settings_file.h"
-#include "store/identity.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -616,7 +615,8 @@ class UninstallTest : public InstalledTest, public testing::WithParamInterface<U
 TEST_P(UninstallTest, BoxesAndWhatTheyChange)
 {
     const UninstallCase& c = GetParam();
-    const std::string user = store::GetCurrentUserName(platform::NewSystemRegistry);
+    // With the service the command judges the Windows account, as the service does.
+    const std::string user = service::WindowsUserName();
     if (c.admin == Admin::CurrentUser)
         SetAdmin(user);
     if (c.admin == Admin::AnotherUser)
@@ -645,6 +645,14 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     EXPECT_TRUE(WaitFor([] { return GetFileAttributesA(ProgramDir().c_str()) == INVALID_FILE_ATTRIBUTES; },
                         kUninstallWaitMs))
         << "the program's directory is still there";
+    // The settings and logs in the service's data folder are kept when the user says no.
+    HWND dataQuestion = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        dataQuestion = FindWindowA("#32770", kUninstallCaption);
+        return dataQuestion && BoxText(dataQuestion).find("Delete the Vardex settings") != std::string::npos;
+    }, kUninstallWaitMs))
+        << "no question about the settings and logs";
+    Press(dataQuestion, IDNO);
     EXPECT_TRUE(WaitFor([] { return !KeyExists(kEntryKey); }));
     EXPECT_FALSE(FileExists(ScreenSaverFile()));
     EXPECT_EQ(GetFileAttributesA(MenuDir().c_str()), INVALID_FILE_ATTRIBUTES) << "the Start menu folder stays";
