@@ -224,7 +224,8 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     if (prepared.screen && prepared.state == &state && prepared.application == &application) {
         screen = std::exchange(prepared.screen, nullptr);
         screen->SetShowable(true);
-        screen->LayOut();
+        // Built for the displays of that moment: nine controls moved again cost a few ms.
+        screen->LayOutIfDisplaysChanged();
     } else {
         screen = new LockScreen(state, application);
     }
@@ -267,6 +268,13 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     const WindowEventHook systemEvents(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND);
     const WindowEventHook objectEvents(EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER);
     const WindowEventHook locationEvents(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE);
+    // The taskbars hidden and the screen in front before any message is handled: the first
+    // messages paint the screen and its controls, which takes tens of ms under Wine.
+    try {
+        KeepCovering(*running, false);
+    } catch (const std::exception& e) {
+        application.HandleException(e);
+    }
 
     while (form->Result() == LockResult::None) {
         // An error never unlocks: it is reported and the next pass comes.

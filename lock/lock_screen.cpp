@@ -154,6 +154,12 @@ void LockScreen::LayOut()
     scrollPanel->SetBounds(l.scroll.left, l.scroll.top, l.scroll.width, l.scroll.height);
 }
 
+void LockScreen::LayOutIfDisplaysChanged()
+{
+    if (!(DisplaysNow() == displays_))
+        LayOut();
+}
+
 bool LockScreen::Displays::operator==(const Displays& o) const
 {
     return left == o.left && top == o.top && width == o.width && height == o.height && monitors == o.monitors &&
@@ -290,11 +296,19 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (IsWindowVisible(Handle()))
             CoverScreen();
         break;
-    case WM_ERASEBKGND: {
-        RECT r{};
-        GetClientRect(Handle(), &r);
-        FillRect(reinterpret_cast<HDC>(wParam), &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        return 1;
+    // The black background is drawn with the paint, not in the erase that ShowWindow asks for
+    // at once: filling the whole screen there takes 15-40 ms under Wine and held up the lock's
+    // first pass (taskbars hidden, screen in front) by as much. Left unerased, the paint
+    // fills what it repaints.
+    case WM_ERASEBKGND:
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        if (HDC dc = BeginPaint(Handle(), &paint)) {
+            FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+            EndPaint(Handle(), &paint);
+        }
+        return 0;
     }
     }
     return ui::Form::HandleMessage(message, wParam, lParam);

@@ -75,6 +75,8 @@ public:
     // Places the controls on the primary monitor of the monitors as they are now (through
     // CurrentSystemCalls().listMonitors) and takes their whole rectangle for the window's.
     void LayOut();
+    // Laid out again only if the displays changed since the last layout.
+    void LayOutIfDisplaysChanged();
     // What the window covers, in screen coordinates, and where its layout lies in it.
     const Cover& CurrentCover() const { return cover_; }
     // The driver's loop runs while this is None.
