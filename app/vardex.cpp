@@ -100,6 +100,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         link = std::make_unique<service::ServiceLink>();
     }
     config::ServiceTie tie;
+    tie.installed = serviceInstalled;
     if (link && link->Connected()) {
         tie.order = link->Order();
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };

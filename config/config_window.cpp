@@ -16,7 +16,6 @@
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
-#include "service/service_link.h"
 #include "service/settings_client.h"
 #include "store/convert.h"
 #include "store/identity.h"
@@ -79,12 +78,11 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     lockState_.programDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
     // The service knows the user by the Windows account at the other end of its pipe.
-    throughService_ = service::ServiceInstalled();
-    currentUserName_ = throughService_ ? service::WindowsUserName() : store::GetCurrentUserName(registry);
+    currentUserName_ = service_.installed ? service::WindowsUserName() : store::GetCurrentUserName(registry);
     currentProfile_ = store::ProfileNameOf(registry, currentUserName_);
 
     helpFile_ = lockState_.programDir + "Vardex.hlp";
-    const std::string dataDirectory = throughService_ ? service::DataDirectory() : lockState_.programDir;
+    const std::string dataDirectory = service_.installed ? service::DataDirectory() : lockState_.programDir;
     settingsFileName_ = dataDirectory + "Vardex.dat";
     logFileName_ = dataDirectory + currentProfile_ + ".log";
 
@@ -156,7 +154,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         application_.MessageBox(text, caption, flags);
     };
-    if (throughService_)
+    if (service_.installed)
         env.sendToService = service::SendSettingsRequest;
     return env;
 }
@@ -166,7 +164,7 @@ AccessLogEnvironment ConfigWindow::LogEnvironment()
     AccessLogEnvironment env;
     env.logFileName = logFileName_;
     env.logProfile = currentProfile_;
-    if (throughService_)
+    if (service_.installed)
         env.sendToService = service::SendSettingsRequest;
     env.applicationTitle = application_.Title();
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {

@@ -32,9 +32,10 @@ namespace config {
 // The codes of "Vdxms01", the program's lock message, in wParam.
 enum LockMessageCode : WPARAM { kShowRequest = 0, kLockRequest = 1, kAboutRequest = 2 };
 
-// Where the Vardex service started this copy: what it asked of it, and where its state goes.
-// Empty without the service.
+// Whether the Vardex service is registered (then the settings and logs are its to write) and,
+// where it started this copy, what it asked of it and where its state goes. Empty without it.
 struct ServiceTie {
+    bool installed = false;
     service::StartOrder order;
     std::function<void(const service::ClientReport&)> report;
 };
@@ -118,7 +119,6 @@ private:
     std::string settingsFileName_;
     std::string logFileName_;
     // The Vardex service is installed: it writes the settings and the logs in its data folder.
-    bool throughService_ = false;
     std::unique_ptr<SettingsModel> model_;
     std::unique_ptr<TimeRestrictionMonitor> monitor_;
     std::unique_ptr<AccessLog> log_;

@@ -47,10 +47,10 @@ ServiceLink::ServiceLink(DWORD timeoutMs)
                             SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe_ != INVALID_HANDLE_VALUE)
             break;
-        // A busy pipe: another client is being turned away. No pipe at all: no service, or,
-        // where one is installed, one that has not yet made the pipe again after a kill.
+        // A busy pipe: another client is being turned away. No pipe at all: the service has
+        // not yet made it again after a kill.
         const DWORD error = GetLastError();
-        if (error != ERROR_PIPE_BUSY && (error != ERROR_FILE_NOT_FOUND || !ServiceInstalled()))
+        if (error != ERROR_PIPE_BUSY && error != ERROR_FILE_NOT_FOUND)
             return;
         if (GetTickCount64() >= deadline)
             return;

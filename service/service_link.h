@@ -17,7 +17,8 @@ bool ServiceInstalled();
 
 class ServiceLink {
 public:
-    // Connects to this session's pipe, waiting at most timeoutMs for it to be free.
+    // Connects to this session's pipe, waiting at most timeoutMs for it to be free or, as it is
+    // made only where the service is installed, for the service to make it again after a kill.
     explicit ServiceLink(DWORD timeoutMs = 2000);
     ~ServiceLink();
     ServiceLink(const ServiceLink&) = delete;
