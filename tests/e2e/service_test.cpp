@@ -17,25 +17,6 @@ namespace {
 
 using namespace e2e;
 
-// The copy of vardex.exe that shows our hidden configuration window, and its process.
-DWORD RunningVardex()
-{
-    HWND window = FindWindowA(kFormClass, kTitle);
-    DWORD process = 0;
-    if (window)
-        GetWindowThreadProcessId(window, &process);
-    return process;
-}
-
-void Kill(DWORD process)
-{
-    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
-        TerminateProcess(h, 9);
-        WaitForSingleObject(h, kWaitMs);
-        CloseHandle(h);
-    }
-}
-
 // The lock screen of this process, shown.
 HWND LockScreenOf(DWORD process) { return process ? ShownWindow(process, kLockScreenClass) : nullptr; }
 
@@ -55,27 +36,12 @@ protected:
     // After the test has written the settings the copies read at their start.
     void StartTheService()
     {
-        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager_, nullptr) << GetLastError();
-        const std::string binary = "\"" + dir_.File("VardexService.exe") + "\"";
-        service_ = CreateServiceA(manager_, service::kServiceName, "Vardex", SERVICE_ALL_ACCESS,
-                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(service_, nullptr) << "CreateService: error " << GetLastError();
-        ASSERT_TRUE(StartServiceA(service_, 0, nullptr)) << "StartService: error " << GetLastError();
+        ASSERT_TRUE(service_.Start(dir_.File("VardexService.exe")));
     }
 
     void TearDown() override
     {
-        if (service_) {
-            SERVICE_STATUS status{};
-            ControlService(service_, SERVICE_CONTROL_STOP, &status);
-            WaitFor([&] { return QueryServiceStatus(service_, &status) && status.dwCurrentState == SERVICE_STOPPED; });
-            DeleteService(service_);
-            CloseServiceHandle(service_);
-        }
-        if (manager_)
-            CloseServiceHandle(manager_);
+        service_.Remove();
         // The service leaves the copies it started running when it stops.
         for (DWORD process = RunningVardex(); process != 0; process = RunningVardex())
             Kill(process);
@@ -112,8 +78,7 @@ protected:
         return ChildWithText(screen, "Static", "User profile: " + profile_) ? profile_ : "<not shown>";
     }
 
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
+    RegisteredService service_;
 };
 
 class RecordedServiceTest : public ServiceTest {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "service/service_names.h"
 #include "service/settings_client.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
@@ -20,24 +19,6 @@ namespace {
 using namespace e2e;
 
 constexpr int kLogFileTab = 2;
-
-DWORD RunningVardex()
-{
-    HWND window = FindWindowA(kFormClass, kTitle);
-    DWORD process = 0;
-    if (window)
-        GetWindowThreadProcessId(window, &process);
-    return process;
-}
-
-void Kill(DWORD process)
-{
-    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
-        TerminateProcess(h, 9);
-        WaitForSingleObject(h, kWaitMs);
-        CloseHandle(h);
-    }
-}
 
 std::string PanelText(HWND statusBar, int panel)
 {
@@ -71,34 +52,18 @@ protected:
     // Registered and started as the setup program does; vardex.exe is the service's to start.
     void RunService()
     {
-        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager_, nullptr) << GetLastError();
-        const std::string binary = "\"" + dir_.File("VardexService.exe") + "\"";
-        service_ = CreateServiceA(manager_, service::kServiceName, "Vardex", SERVICE_ALL_ACCESS,
-                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                  binary.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(service_, nullptr) << "CreateService: error " << GetLastError();
-        ASSERT_TRUE(StartServiceA(service_, 0, nullptr)) << "StartService: error " << GetLastError();
+        ASSERT_TRUE(service_.Start(dir_.File("VardexService.exe")));
         ASSERT_TRUE(WaitFor([&] { return (vardex_.id = RunningVardex()) != 0; })) << "no vardex.exe started";
     }
 
     void TearDown() override
     {
-        if (service_) {
-            SERVICE_STATUS status{};
-            ControlService(service_, SERVICE_CONTROL_STOP, &status);
-            WaitFor([&] { return QueryServiceStatus(service_, &status) && status.dwCurrentState == SERVICE_STOPPED; });
-            DeleteService(service_);
-            CloseServiceHandle(service_);
-        }
-        if (manager_)
-            CloseServiceHandle(manager_);
+        service_.Remove();
         for (DWORD process = RunningVardex(); process != 0; process = RunningVardex())
             Kill(process);
         EmptyFolder(data_);
         VardexTest::TearDown();
     }
-
 
     // The user at the other end of the settings pipe, as the test build of the service sees it.
     void PeerIs(const std::string& user, const std::string& profile, bool administrator)
@@ -148,8 +113,7 @@ protected:
 
     std::string data_;
     Started vardex_;
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
+    RegisteredService service_;
 };
 
 TEST_F(SettingsServiceTest, TheServiceMakesTheDataFolderAndASaveReachesItThroughThePipe)

@@ -6,6 +6,7 @@
 
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
+#include "service/service_names.h"
 #include "store/convert.h"
 #include "store/identity.h"
 #include "store/password_store.h"
@@ -164,6 +165,56 @@ void EmptyFolder(const std::string& folder)
         }
     } while (FindNextFileA(search, &found));
     FindClose(search);
+}
+
+DWORD RunningVardex()
+{
+    HWND window = FindWindowA(kFormClass, kTitle);
+    DWORD process = 0;
+    if (window)
+        GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+void Kill(DWORD process)
+{
+    if (HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process)) {
+        TerminateProcess(h, 9);
+        WaitForSingleObject(h, kWaitMs);
+        CloseHandle(h);
+    }
+}
+
+testing::AssertionResult RegisteredService::Start(const std::string& program)
+{
+    manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager_)
+        return testing::AssertionFailure() << "OpenSCManager: error " << GetLastError();
+    const std::string binary = "\"" + program + "\"";
+    service_ = CreateServiceA(manager_, service::kServiceName, "Vardex", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                              SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+    if (!service_)
+        return testing::AssertionFailure() << "CreateService: error " << GetLastError();
+    if (!StartServiceA(service_, 0, nullptr))
+        return testing::AssertionFailure() << "StartService: error " << GetLastError();
+    return testing::AssertionSuccess();
+}
+
+void RegisteredService::Remove()
+{
+    if (service_) {
+        SERVICE_STATUS status{};
+        ControlService(service_, SERVICE_CONTROL_STOP, &status);
+        WaitFor([&] { return QueryServiceStatus(service_, &status) && status.dwCurrentState == SERVICE_STOPPED; });
+        DeleteService(service_);
+        CloseServiceHandle(service_);
+        service_ = nullptr;
+    }
+    if (manager_) {
+        CloseServiceHandle(manager_);
+        manager_ = nullptr;
+    }
 }
 
 double LocalNow()

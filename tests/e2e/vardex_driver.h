@@ -94,6 +94,29 @@ void EmptyFolder(const std::string& folder);
 double LocalNow();
 double TimeOfDay(double t);
 
+// ---- The Vardex service and the copies it starts
+
+// The copy of vardex.exe that shows our hidden configuration window, and its process.
+DWORD RunningVardex();
+void Kill(DWORD process);
+
+// The service registered with the service manager and started, as the setup program does;
+// Remove stops and deletes it (and is safe when nothing was registered).
+class RegisteredService {
+public:
+    RegisteredService() = default;
+    ~RegisteredService() { Remove(); }
+    RegisteredService(const RegisteredService&) = delete;
+    RegisteredService& operator=(const RegisteredService&) = delete;
+
+    testing::AssertionResult Start(const std::string& program);
+    void Remove();
+
+private:
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
 // ---- One run of vardex.exe in a directory of its own
 
 struct Started {
