@@ -122,19 +122,25 @@ void KeepCovering(RunningLock& lock, bool fromTimer)
 
 bool LockHeld() { return running && running->form && running->form->Result() == LockResult::None; }
 
-// Nothing may leave a timer procedure; the loop's own pass reports what fails.
-void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD)
+// A timer's pass, made by the timer itself only when the driver's loop made none since the
+// timer's last tick (the loop is held up in a modal loop). Nothing may leave a timer procedure;
+// the loop's own pass reports what fails.
+void PassIfLoopHeldUp(unsigned& passesAtLastTick)
 {
-    if (!LockHeld())
-        return;
     running->passDue = true;
-    if (running->passes == running->passesAtWatch) {
+    if (running->passes == passesAtLastTick) {
         try {
             KeepCovering(*running, true);
         } catch (...) {
         }
     }
-    running->passesAtWatch = running->passes;
+    passesAtLastTick = running->passes;
+}
+
+void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (LockHeld())
+        PassIfLoopHeldUp(running->passesAtWatch);
 }
 
 void CALLBACK SecondTick(HWND, UINT, UINT_PTR, DWORD)
@@ -143,14 +149,7 @@ void CALLBACK SecondTick(HWND, UINT, UINT_PTR, DWORD)
         return;
     running->fullCheckDue = true;
     running->shellStale = true;
-    running->passDue = true;
-    if (running->passes == running->passesAtSecond) {
-        try {
-            KeepCovering(*running, true);
-        } catch (...) {
-        }
-    }
-    running->passesAtSecond = running->passes;
+    PassIfLoopHeldUp(running->passesAtSecond);
 }
 
 // A window created anywhere may be a new taskbar; on Windows a window shown, moved, raised
