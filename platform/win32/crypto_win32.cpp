@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/win32/system_win32.h"
+
 namespace platform {
 namespace {
 
@@ -32,15 +34,46 @@ PUCHAR Bytes(const std::string& s)
     return reinterpret_cast<PUCHAR>(const_cast<char*>(s.data()));
 }
 
+// CNG is loaded at the first use: under Wine its load starts GnuTLS, about a megabyte that a
+// resident program which only waits would carry for nothing.
+struct Cng {
+    decltype(&BCryptOpenAlgorithmProvider) openAlgorithmProvider = nullptr;
+    decltype(&BCryptCloseAlgorithmProvider) closeAlgorithmProvider = nullptr;
+    decltype(&BCryptDeriveKeyPBKDF2) deriveKeyPbkdf2 = nullptr;
+    decltype(&BCryptGenRandom) genRandom = nullptr;
+};
+
+template <typename Function>
+void Bind(LibraryHandle library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(FindFunction(library, name));
+    if (!function) throw std::runtime_error(std::string("bcrypt.dll has no ") + name);
+}
+
+const Cng& Api()
+{
+    static const Cng api = [] {
+        LibraryHandle library = SystemLibrary("bcrypt.dll");
+        if (!library) throw std::runtime_error("bcrypt.dll could not be loaded");
+        Cng cng;
+        Bind(library, "BCryptOpenAlgorithmProvider", cng.openAlgorithmProvider);
+        Bind(library, "BCryptCloseAlgorithmProvider", cng.closeAlgorithmProvider);
+        Bind(library, "BCryptDeriveKeyPBKDF2", cng.deriveKeyPbkdf2);
+        Bind(library, "BCryptGenRandom", cng.genRandom);
+        return cng;
+    }();
+    return api;
+}
+
 class HmacSha256 {
 public:
     HmacSha256()
     {
         const NTSTATUS status =
-            BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
+            Api().openAlgorithmProvider(&handle_, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG);
         if (!BCRYPT_SUCCESS(status)) Fail("BCryptOpenAlgorithmProvider(SHA256, HMAC)", status);
     }
-    ~HmacSha256() { BCryptCloseAlgorithmProvider(handle_, 0); }
+    ~HmacSha256() { Api().closeAlgorithmProvider(handle_, 0); }
     HmacSha256(const HmacSha256&) = delete;
     HmacSha256& operator=(const HmacSha256&) = delete;
     BCRYPT_ALG_HANDLE Handle() const { return handle_; }
@@ -62,7 +95,7 @@ std::string Pbkdf2Sha256(const std::string& password, const std::string& salt, u
 
     HmacSha256 prf;
     std::string key(length, '\0');
-    const NTSTATUS status = BCryptDeriveKeyPBKDF2(prf.Handle(), Bytes(password), passwordSize, Bytes(salt), saltSize,
+    const NTSTATUS status = Api().deriveKeyPbkdf2(prf.Handle(), Bytes(password), passwordSize, Bytes(salt), saltSize,
                                                   iterations, Bytes(key), keySize, 0);
     if (!BCRYPT_SUCCESS(status)) Fail("BCryptDeriveKeyPBKDF2", status);
     return key;
@@ -73,7 +106,7 @@ std::string RandomBytes(std::size_t n)
     std::string bytes(n, '\0');
     if (n == 0) return bytes;
     const NTSTATUS status =
-        BCryptGenRandom(nullptr, Bytes(bytes), Size(n, "random request"), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        Api().genRandom(nullptr, Bytes(bytes), Size(n, "random request"), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (!BCRYPT_SUCCESS(status)) Fail("BCryptGenRandom", status);
     return bytes;
 }

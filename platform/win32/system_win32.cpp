@@ -78,6 +78,18 @@ LibraryHandle LoadLibraryByName(const std::string& name)
     return LoadLibraryA(name.c_str());
 }
 
+LibraryHandle SystemLibrary(const char* name)
+{
+    HMODULE library = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Windows 7 without KB2533623 knows no LOAD_LIBRARY_SEARCH_* flag: name the folder.
+    if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
+        char folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) library = LoadLibraryA((std::string(folder) + '\\' + name).c_str());
+    }
+    return library;
+}
+
 ProcAddress FindFunction(LibraryHandle library, const std::string& name)
 {
     // FARPROC to void (*)() and back is the cast the language leaves exact.
@@ -104,7 +116,12 @@ static_assert(kSoundAsync == SND_ASYNC && kSoundNoStop == SND_NOSTOP, "sndPlaySo
 
 bool PlaySoundFile(const std::string& file, std::uint32_t flags)
 {
-    return sndPlaySoundA(file.c_str(), flags) != FALSE;
+    using SndPlaySoundFn = BOOL(WINAPI*)(LPCSTR, UINT);
+    static const auto play = [] {
+        LibraryHandle winmm = SystemLibrary("winmm.dll");
+        return winmm ? reinterpret_cast<SndPlaySoundFn>(FindFunction(winmm, "sndPlaySoundA")) : nullptr;
+    }();
+    return play && play(file.c_str(), flags) != FALSE;
 }
 
 bool PostMonitorPower(WindowHandle window, std::int32_t mode)

@@ -33,6 +33,10 @@ bool BroadcastTimeChange();
 bool ExitWindowsWithFlags(std::uint32_t flags);
 
 LibraryHandle LoadLibraryByName(const std::string& name);
+// A DLL of the system folder only (never one planted beside the program), loaded at the first
+// call and kept: for DLLs that cost memory from their load on (CNG starts a TLS library, the
+// sound DLL its codecs) and that an idle program never uses. Null when it cannot be loaded.
+LibraryHandle SystemLibrary(const char* name);
 ProcAddress FindFunction(LibraryHandle library, const std::string& name);
 void FreeLibraryHandle(LibraryHandle library);
 
