@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +198,47 @@ TEST_F(VardexTest, HotKeyLocksAndOnlyThePasswordUnlocks)
         EXPECT_TRUE(Running(run));
         EXPECT_FALSE(IsWindowVisible(main));
     }
+}
+
+// Whether the process has the DLL loaded, by its file name.
+bool ModuleLoaded(DWORD process, const char* name)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    MODULEENTRY32 module{};
+    module.dwSize = sizeof module;
+    bool found = false;
+    for (BOOL more = Module32First(snapshot, &module); more && !found; more = Module32Next(snapshot, &module))
+        found = lstrcmpiA(module.szModule, name) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// CNG and the sound DLL cost memory from their load on (under Wine CNG starts GnuTLS): an idle
+// copy has neither, a refused password brings both (the hash and the refusal's sound).
+TEST_F(VardexTest, TheHashAndSoundLibrariesAreLoadedAtTheirFirstUse)
+{
+    SetPassword("open up");
+    const Started run = Start();
+    ASSERT_NE(WaitMainWindow(run), nullptr);
+    ASSERT_TRUE(ModuleLoaded(run.id, "user32.dll")) << "no module list of vardex.exe";
+    EXPECT_FALSE(ModuleLoaded(run.id, "bcrypt.dll"));
+    EXPECT_FALSE(ModuleLoaded(run.id, "winmm.dll"));
+
+    ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+    PressHotKey();
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "open", Submit::EnterKey);
+    ASSERT_TRUE(WaitFor([&] { return ChildWithText(screen, "Static", "Incorrect password:") != nullptr; }));
+    EXPECT_TRUE(ModuleLoaded(run.id, "bcrypt.dll"));
+    EXPECT_TRUE(ModuleLoaded(run.id, "winmm.dll"));
+    PressKey(VK_ESCAPE);
+    HWND edit = ChildOfClass(screen, "Edit");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(edit).empty(); }));
+    TypeOnLockScreen(screen, "open up", Submit::EnterKey);
+    EXPECT_TRUE(WaitUnlocked(run));
 }
 
 TEST_F(VardexTest, TrayIconDoubleClickLocks)
