@@ -12,7 +12,8 @@
 // are timed. --linux names a directory (Unix side, through drive Z:) where each measuring
 // point is announced as NAME.ready and the Linux view of the process is awaited as NAME.linux
 // ("VmRSS kB, private kB"), written by the script that knows the Wine process. Then, in one
-// lock, the taskbar is shown N times (default 20, 0 for none) and the lock's re-hide timed.
+// lock, the taskbar is shown N times (default 20, 0 for none) with SW_SHOW and in another N
+// times with SW_SHOWNA, and the lock's re-hide timed.
 // --hold keeps one more lock idle for SECONDS between the points "hold-start" and
 // "hold-end", for the script to read the CPU time of the session's processes (--hold-name
 // names the points otherwise). --unlocked leaves vardex.exe idle and unlocked for SECONDS
@@ -378,18 +379,19 @@ public:
         Sleep(50);
     }
 
-    // During one lock another process (this one) shows the taskbar again, as a program could:
-    // the time until the lock has hidden it and until the lock screen is in front again.
-    void Reshow(int runs, Timings& timings)
+    // During one lock another process (this one) shows the taskbar again, as a program could,
+    // with SW_SHOW (which activates it) or SW_SHOWNA (which does not): the time until the
+    // lock has hidden it and until the lock screen is in front again.
+    void Reshow(int runs, int showCommand, Timings& timings, int& seen)
     {
         const HWND screen = Lock(Request::Posted);
         for (int i = 0; i < runs; ++i) {
             // Spread over the lock's wait between passes.
             Sleep(200 + 7 * DWORD(i));
             const double shown = NowMs();
-            ShowWindow(Taskbar(), SW_SHOW);
+            ShowWindow(Taskbar(), showCommand);
             if (TaskbarShown())
-                ++reshowSeen_;
+                ++seen;
             Require(WaitFor([] { return !TaskbarShown(); }), "the lock left the shown taskbar up");
             timings.lock.push_back(NowMs() - shown);
             Require(WaitFor([&] { return GetForegroundWindow() == screen; }), "the lock screen did not come back in front");
@@ -419,7 +421,6 @@ public:
         Require(bench::AskScript(linuxDir_, name + "-end", tag_, answer), "no answer from the script at " + name + "-end");
     }
 
-    int ReshowSeen() const { return reshowSeen_; }
 
     bool TrayIconUp() const { return trayIconUp_; }
 
@@ -465,7 +466,6 @@ private:
     HWND main_ = nullptr;
     bool taskbarWasShown_ = false;
     bool trayIconUp_ = false;
-    int reshowSeen_ = 0;
 };
 
 double Median(std::vector<double> values)
@@ -502,7 +502,15 @@ void PrintMemory(const Memory& idle, const Memory& first, const Memory& after, i
     row("handles (GetProcessHandleCount)", [](const Memory& m) { return std::to_string(m.handles); });
 }
 
-void PrintTimings(const Timings& hotKey, const Timings& posted, const Timings& reshown, int reshowSeen)
+// A re-show's timings: how it was shown, and in how many runs the bench saw it shown at all
+// before the lock hid it.
+struct Reshown {
+    const char* how;
+    Timings timings;
+    int seen = 0;
+};
+
+void PrintTimings(const Timings& hotKey, const Timings& posted, const std::vector<Reshown>& reshows)
 {
     std::printf("| Request | runs | median ms | worst ms |\n");
     std::printf("|---|---|---|---|\n");
@@ -515,12 +523,15 @@ void PrintTimings(const Timings& hotKey, const Timings& posted, const Timings& r
     std::vector<double> unlocks = hotKey.unlock;
     unlocks.insert(unlocks.end(), posted.unlock.begin(), posted.unlock.end());
     row("UnLock clicked (BM_CLICK) to lock screen gone, taskbar back", unlocks);
-    if (reshown.lock.empty())
-        return;
-    const std::string seen = " (seen shown after " + std::to_string(reshowSeen) + " of " +
-                             std::to_string(reshown.lock.size()) + ")";
-    row(("taskbar shown by another process (ShowWindow SW_SHOW) to hidden again" + seen).c_str(), reshown.lock);
-    row("taskbar shown by another process to lock screen in front again", reshown.unlock);
+    for (const Reshown& r : reshows) {
+        if (r.timings.lock.empty())
+            continue;
+        const std::string how = std::string("taskbar shown by another process (ShowWindow ") + r.how + ")";
+        const std::string seen = " (seen shown after " + std::to_string(r.seen) + " of " +
+                                 std::to_string(r.timings.lock.size()) + ")";
+        row((how + " to hidden again" + seen).c_str(), r.timings.lock);
+        row((how + " to lock screen in front again").c_str(), r.timings.unlock);
+    }
 }
 
 }  // namespace
@@ -585,9 +596,11 @@ int main(int argc, char** argv)
         Sleep(2000);
         const Memory after = bench.Measure("after");
 
-        Timings reshown;
-        if (reshows > 0)
-            bench.Reshow(reshows, reshown);
+        std::vector<Reshown> reshown{{"SW_SHOW", {}, 0}, {"SW_SHOWNA", {}, 0}};
+        if (reshows > 0) {
+            bench.Reshow(reshows, SW_SHOW, reshown[0].timings, reshown[0].seen);
+            bench.Reshow(reshows, SW_SHOWNA, reshown[1].timings, reshown[1].seen);
+        }
         if (holdSeconds > 0) {
             Require(!linuxDir.empty(), "--hold needs --linux");
             bench.HoldIdle(holdSeconds, holdName);
@@ -598,7 +611,7 @@ int main(int argc, char** argv)
         std::printf("\n");
         PrintMemory(idle, first, after, cycles);
         std::printf("\n");
-        PrintTimings(hotKey, posted, reshown, bench.ReshowSeen());
+        PrintTimings(hotKey, posted, reshown);
         std::fflush(stdout);
     } catch (const Failure& failure) {
         std::fflush(stdout);

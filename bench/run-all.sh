@@ -167,6 +167,7 @@ serve() {
                 pid=$(wine_process "$tag")
                 if [ -n "$pid" ]; then
                     answer=$(linux_memory "$pid")
+                    [ "$point" != idle ] || anonymous_memory "$pid" >"$work/idle.anon"
                 else
                     say "no Wine process runs $tag\\vardex.exe"
                     answer="-1024 -1024"
@@ -241,6 +242,7 @@ done
 [ -n "$one_pid" ] || { say "bench_one_window does not run"; exit 1; }
 sleep 5
 one_memory=$(linux_memory "$one_pid")
+one_anon=$(anonymous_memory "$one_pid")
 one_sw0=$(ctx_switches "$one_pid")
 one_threads=$(ls /proc/"$one_pid"/task | wc -l)
 one_bursts=$(bursts "$one_pid" "$seconds")
@@ -308,10 +310,16 @@ vardex_own=$(process_cpu hold vardex.exe)
 noscroll_own=$(process_cpu hold-noscroll vardex.exe)
 hotkey_median=$(row_field 'hot key Ctrl+' 4)
 hotkey_worst=$(row_field 'hot key Ctrl+' 5)
-rehide_median=$(row_field 'to hidden again' 4)
+rehide_median=$(row_field 'SW_SHOW) to hidden again' 4)
+rehide_na_median=$(row_field 'SW_SHOWNA) to hidden again' 4)
+rehide_na_worst=$(row_field 'SW_SHOWNA) to hidden again' 5)
 vardex_private=$(row_field 'Private_Clean + Private_Dirty' 3)
 one_private=$(awk -v kb="${one_memory#* }" 'BEGIN { printf "%.1f", kb / 1024 }')
-memory_ratio=$(awk -v a="$vardex_private" -v b="$one_private" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "%.2f", r }')
+mb_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { r = 0; if (b > 0) r = a / b; printf "%.2f", r }'; }
+memory_ratio=$(mb_ratio "$vardex_private" "$one_private")
+vardex_anon=$(awk -v kb="$(cat "$work/idle.anon")" 'BEGIN { printf "%.1f", kb / 1024 }')
+one_anon=$(awk -v kb="$one_anon" 'BEGIN { printf "%.1f", kb / 1024 }')
+anon_ratio=$(mb_ratio "$vardex_anon" "$one_anon")
 unlocked_seconds=$(awk -v a="$(cat "$work/unlocked.t0")" -v b="$(cat "$work/unlocked.t1")" 'BEGIN { print b - a }')
 vardex_switches=$(per_second "$(cat "$work/unlocked-start.switches")" "$(cat "$work/unlocked-end.switches")" "$unlocked_seconds")
 one_switches=$(per_second "$one_sw0" "$one_sw1" "$seconds")
@@ -359,8 +367,10 @@ mkdir -p "$(dirname "$report")"
     echo "| i3lock -n and Xvfb (the reference) | $i3 % | | |"
     echo "| hot key to lock screen in front, taskbar hidden: median | $hotkey_median ms | ≤ 40 ms | $(verdict "$hotkey_median" 40) |"
     echo "| the same: worst of 20 | $hotkey_worst ms | ≤ 80 ms | $(verdict "$hotkey_worst" 80) |"
-    echo "| taskbar shown by another program to hidden again: median | $rehide_median ms | ≤ 20 ms | $(verdict "$rehide_median" 20) |"
+    echo "| taskbar shown by another program (SW_SHOW) to hidden again: median | $rehide_median ms | ≤ 20 ms | $(verdict "$rehide_median" 20) |"
+    echo "| the same shown without activation (SW_SHOWNA): median / worst | $rehide_na_median / $rehide_na_worst ms | | |"
     echo "| private memory (smaps Private_Clean + Private_Dirty), vardex.exe idle 5 s after start / a one-window program 5 s after start | $vardex_private MB / $one_private MB = $memory_ratio | ≤ 1.2 | $(verdict "$memory_ratio" 1.2) |"
+    echo "| anonymous memory (RssAnon: the heaps and written pages, what Windows counts as private bytes), the same two | $vardex_anon MB / $one_anon MB = $anon_ratio | ≤ 1.2 | $(verdict "$anon_ratio" 1.2) |"
     echo "| context switches per second while idle, every thread: vardex.exe unlocked ($(cat "$work/unlocked-start.threads") threads) / the one-window program ($one_threads threads) | $vardex_switches / $one_switches | | |"
     echo "| wake-ups while idle (50 ms slots with a switch) over $seconds s: vardex.exe unlocked / the one-window program | $vardex_bursts / $one_bursts | the main timer's: $((seconds / 3)) | $(verdict "$vardex_bursts" $((seconds / 3 + 1))) |"
     echo
@@ -437,9 +447,9 @@ mkdir -p "$(dirname "$report")"
     echo "bench_resident starts a copy of vardex.exe with the default settings, reads its memory"
     echo "5 s after start, after the first lock and after $cycles lock/unlock cycles (hot key and posted"
     echo "request in turn, the first 20 of each timed), then, in one lock, shows the taskbar from"
-    echo "its own process 20 times (ShowWindow Shell_TrayWnd SW_SHOW) and times until the lock has"
-    echo "hidden it again. A lock counts as in front once the lock screen is the foreground window"
-    echo "and the taskbar is hidden."
+    echo "its own process 20 times (ShowWindow Shell_TrayWnd SW_SHOW) and in another 20 times"
+    echo "without activating it (SW_SHOWNA), and times until the lock has hidden it again. A lock"
+    echo "counts as in front once the lock screen is the foreground window and the taskbar is hidden."
     echo
     tr -d '\r' <"$work/resident.out"
     echo

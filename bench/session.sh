@@ -33,6 +33,12 @@ linux_memory() {
     echo "$rss $private"
 }
 
+# Resident anonymous memory of one process in kB (RssAnon): its heaps and the pages it wrote,
+# not the file pages it maps.
+anonymous_memory() {
+    awk '/^RssAnon:/ { print $2 }' "/proc/$1/status"
+}
+
 # "PID TICKS NAME" of each given process still there: utime + stime from /proc/PID/stat, in
 # clock ticks. Read without forking, so that a snapshot of many processes stays short.
 cpu_ticks() {

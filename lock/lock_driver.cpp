@@ -74,9 +74,11 @@ struct PreparedScreen {
     ui::Application* application = nullptr;
 } prepared;
 
-// Other programs' windows: under Wine no event says that one was shown or raised (see the
-// design notes), so they are looked at this often. Each tick also wakes the driver's loop.
-constexpr UINT kWatchMs = 40;
+// Other programs' windows: under Wine no event says that one was shown without being
+// activated, or raised (see the design notes), so they are looked at this often. A window
+// that takes the foreground wakes the loop at once through the lock screen's deactivation.
+// Each tick wakes the driver's loop: the period is what an idle lock costs under Wine.
+constexpr UINT kWatchMs = 100;
 // The once-a-second work: the full check of the lock screen, the displays, the shell windows
 // found anew, the wait's countdown.
 constexpr UINT kSecondMs = 1000;
