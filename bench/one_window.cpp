@@ -1,10 +1,13 @@
 // The smallest resident Windows program to hold vardex.exe's memory against: one window of
-// its own class, shown, and a message loop, under the same Wine. Ends by itself.
+// its own class, shown, and a message loop, under the same Wine. Ends by itself. With
+// --common-controls it loads comctl32.dll first, as every program with common controls or
+// (under a manifest asking for them) themed buttons does, vardex.exe among them.
 //
-//     bench_one_window [SECONDS]      (default 30)
+//     bench_one_window [SECONDS] [--common-controls]      (default 30)
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,7 +28,15 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    int seconds = 30;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--common-controls") == 0) {
+            if (!LoadLibraryA("comctl32.dll"))
+                return 1;
+        } else {
+            seconds = std::atoi(argv[i]);
+        }
+    }
     WNDCLASSA wc{};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = GetModuleHandleA(nullptr);

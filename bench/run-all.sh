@@ -250,6 +250,23 @@ one_sw1=$(ctx_switches "$one_pid")
 kill "$one_window" 2>/dev/null || true
 wait "$one_window" 2>/dev/null || true
 
+# The same program with comctl32.dll loaded: what the common controls cost by themselves.
+say "one-window program with the common controls: memory"
+"$harness" run "$state" "$build/bench/bench_one_window.exe" 20 --common-controls >/dev/null 2>&1 &
+one_window=$!
+cc_pid=
+for _ in $(seq 60); do
+    cc_pid=$(wine_process_matching 'bench_one_window\.exe')
+    [ -z "$cc_pid" ] || break
+    sleep 0.5
+done
+[ -n "$cc_pid" ] || { say "bench_one_window --common-controls does not run"; exit 1; }
+sleep 5
+cc_memory=$(linux_memory "$cc_pid")
+cc_anon=$(anonymous_memory "$cc_pid")
+kill "$one_window" 2>/dev/null || true
+wait "$one_window" 2>/dev/null || true
+
 # The lock of RunLockScreen, waiting between passes and as first written ("wait", "nowait").
 say "RunLockScreen with and without the wait between passes, $seconds s idle each"
 "$harness" run "$state" "$build/bench/bench_lock_cpu.exe" "$seconds" 9 --linux "$sync" \
@@ -320,6 +337,8 @@ memory_ratio=$(mb_ratio "$vardex_private" "$one_private")
 vardex_anon=$(awk -v kb="$(cat "$work/idle.anon")" 'BEGIN { printf "%.1f", kb / 1024 }')
 one_anon=$(awk -v kb="$one_anon" 'BEGIN { printf "%.1f", kb / 1024 }')
 anon_ratio=$(mb_ratio "$vardex_anon" "$one_anon")
+cc_private=$(awk -v kb="${cc_memory#* }" 'BEGIN { printf "%.1f", kb / 1024 }')
+cc_anon=$(awk -v kb="$cc_anon" 'BEGIN { printf "%.1f", kb / 1024 }')
 unlocked_seconds=$(awk -v a="$(cat "$work/unlocked.t0")" -v b="$(cat "$work/unlocked.t1")" 'BEGIN { print b - a }')
 vardex_switches=$(per_second "$(cat "$work/unlocked-start.switches")" "$(cat "$work/unlocked-end.switches")" "$unlocked_seconds")
 one_switches=$(per_second "$one_sw0" "$one_sw1" "$seconds")
@@ -371,6 +390,7 @@ mkdir -p "$(dirname "$report")"
     echo "| the same shown without activation (SW_SHOWNA): median / worst | $rehide_na_median / $rehide_na_worst ms | | |"
     echo "| private memory (smaps Private_Clean + Private_Dirty), vardex.exe idle 5 s after start / a one-window program 5 s after start | $vardex_private MB / $one_private MB = $memory_ratio | ≤ 1.2 | $(verdict "$memory_ratio" 1.2) |"
     echo "| anonymous memory (RssAnon: the heaps and written pages, what Windows counts as private bytes), the same two | $vardex_anon MB / $one_anon MB = $anon_ratio | ≤ 1.2 | $(verdict "$anon_ratio" 1.2) |"
+    echo "| the same against the one-window program with comctl32.dll loaded: private / anonymous | $vardex_private MB / $cc_private MB = $(mb_ratio "$vardex_private" "$cc_private"); $vardex_anon MB / $cc_anon MB = $(mb_ratio "$vardex_anon" "$cc_anon") | | |"
     echo "| context switches per second while idle, every thread: vardex.exe unlocked ($(cat "$work/unlocked-start.threads") threads) / the one-window program ($one_threads threads) | $vardex_switches / $one_switches | | |"
     echo "| wake-ups while idle (50 ms slots with a switch) over $seconds s: vardex.exe unlocked / the one-window program | $vardex_bursts / $one_bursts | the main timer's: $((seconds / 3)) | $(verdict "$vardex_bursts" $((seconds / 3 + 1))) |"
     echo
@@ -382,34 +402,47 @@ mkdir -p "$(dirname "$report")"
     echo "What stands between a missed target and the figure, target by target (what the lock"
     echo "does while idle is in [design.md](design.md), \"The idle lock's cost\"):"
     echo
-    echo "- **CPU without scroll text.** Wine 8 tells an out-of-context WinEvent hook of a window"
-    echo "  created, not of one shown, raised, moved or given the foreground, so the lock looks at"
-    echo "  other programs' windows on a 40 ms timer: 25 wake-ups a second, each a timer message"
-    echo "  from the wineserver, the message loop's PeekMessage calls, three calls of the pass and"
-    echo "  the wait, every one a round trip to the wineserver. Under 0.3 % means fewer than about a"
-    echo "  third of those wake-ups, a watch period past 100 ms, and then the re-hide median could"
-    echo "  no longer be near 20 ms (it is about half the period plus the pass). Under Wine the two"
-    echo "  targets pull against each other; the period chosen, 40 ms, keeps the re-hide at today's"
-    echo "  order."
-    echo "- **CPU with the default scroll text.** The text moves one pixel every 30 ms: 33 more"
-    echo "  wake-ups a second, each a timer message, a GetDC and one BitBlt of the text's band that"
-    echo "  Xvfb then draws. The drawing is already one copy per step; what is left is the step"
-    echo "  rate, which is how fast the text moves on screen."
-    echo "- **The session net of the idle one.** The wineserver answers every call of the two"
-    echo "  above and Xvfb draws every step; it follows them."
-    echo "- **Hot key to the lock in front.** A wall-clock time of a Wine program on a machine shared"
-    echo "  with other builds: the load beside the run (see Machine) moves it by a factor of four. The"
-    echo "  lock screen is built ahead now, yet at the same load the median stayed where it was (83 ms"
-    echo "  before), so building the window was not where the time goes; what remains is the hot"
-    echo "  key's way through the wineserver, the posted request, the screen-saver flag, the keyboard"
-    echo "  hook, ShowWindow and the foreground under Wine's virtual desktop, and hiding explorer's"
-    echo "  taskbar, which waits for explorer. Which of them takes it was not measured."
-    echo "- **Private memory.** vardex.exe's private pages are its own code and data, the"
-    echo "  configuration window with its pages of controls, menus, images and tray icon, built"
-    echo "  hidden at start, and the lock screen built ahead; the one-window program has none of"
-    echo "  them. Between runs the idle figure varies by 2-3 MB (7.8 to 10.6 MB with the screen built"
-    echo "  ahead, 8.3 to 9.9 MB without it). Building the configuration window only when shown was"
-    echo "  not tried."
+    echo "- **CPU without scroll text.** Every wake-up of a Wine program is a handful of round trips"
+    echo "  to the wineserver, each a write, a read and two signal-mask calls, and the wineserver's"
+    echo "  own CPU to answer. Counted with strace on the locked vardex.exe (2 s, at a 40 ms watch):"
+    echo "  a watch tick is 6 requests (the timer message, the empty queue, two IsWindowVisible of the"
+    echo "  shell windows, the GetWindow above the lock screen, the wait) and 5 reads of the X"
+    echo "  connection that find nothing; the once-a-second check 33 (the screen's and displays'"
+    echo "  state, the shell windows found anew, the foreground); the password field's caret, which"
+    echo "  blinks every 500 ms, 5-8 and a draw sent to X each time. Wine 8 tells an out-of-context"
+    echo "  WinEvent hook of a window created, not of one shown, raised or moved, so a window shown"
+    echo "  without activation can only be seen by looking; one that takes the foreground"
+    echo "  deactivates the lock screen and is answered at once (the SW_SHOW rows: the same median"
+    echo "  at a 200 ms watch as at 40 ms). The watch is every 100 ms now (10 ticks, 60 requests a"
+    echo "  second, against 33 for the second's check and about 12 for the caret): 0.3 % would need"
+    echo "  about a third fewer requests than that, i.e. no watch at all under Wine, and a taskbar"
+    echo "  shown without activation would stay up until the next second (the SW_SHOWNA rows show"
+    echo "  what the watch keeps it to). On Windows the hook's EVENT_OBJECT_SHOW, REORDER and"
+    echo "  LOCATIONCHANGE answer those at once as well."
+    echo "- **CPU with the default scroll text.** The text advances every 30 ms (the panel's step"
+    echo "  interval): 33 wake-ups a second more, each the timer message, the empty queue, the"
+    echo "  window surface's flush to X (one request and one X write) and the wait: 4 requests and"
+    echo "  Xvfb's drawing of the band. The drawing is already one BitBlt of a ready image; what is"
+    echo "  left is Wine's price of a wake-up times the step rate."
+    echo "- **The session net of the idle one.** The wineserver answers every request of the two"
+    echo "  above and Xvfb draws every step and caret blink; it follows them."
+    echo "- **Memory.** Private_Clean + Private_Dirty counts every page only this process maps,"
+    echo "  file pages included; RssAnon only the heaps and the pages written. Most of the gap is"
+    echo "  what Wine charges any program for the common controls: the one-window program with"
+    echo "  comctl32.dll loaded (the last row) is within a few tenths of a megabyte of vardex.exe."
+    echo "  Wine 8's comctl32 registers its classes at its load, its tooltips loading three 256×256"
+    echo "  icons at full size (0.77 MB), and its Unix side grows the heap by 0.8 MB. vardex.exe loads"
+    echo "  it because it asks for the themed controls of Common Controls 6 (its manifest): the first"
+    echo "  button it makes, the prebuilt lock screen's, loads comctl32.dll, on Windows as under"
+    echo "  Wine. Not loading it while idle would mean classic buttons on the lock screen on every"
+    echo "  Windows, or no lock screen built ahead (the hot key's 40 ms); neither is worth a cost"
+    echo "  that is Wine's own (on Windows comctl32.dll's pages are shared with every program that"
+    echo "  uses it). The rest, read by hand from /proc/PID/smaps: vardex.exe's own image, about"
+    echo "  1.2 MB of file pages no other process maps (counted in the first row only; Windows counts"
+    echo "  them as shareable image, not private), the hidden configuration window's controls about"
+    echo "  0.2 MB (tried: not building them saves that much), the lock screen built ahead 0.2 MB."
+    echo "  CNG, which started GnuTLS at its load, and the sound DLL are loaded only at their first"
+    echo "  use now (0.5 MB of anonymous memory and 3 MB of private pages less, idle)."
     echo
     echo "## CPU of an idle lock"
     echo
