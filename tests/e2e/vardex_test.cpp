@@ -200,31 +200,44 @@ TEST_F(VardexTest, HotKeyLocksAndOnlyThePasswordUnlocks)
     }
 }
 
-// Whether the process has the DLL loaded, by its file name.
-bool ModuleLoaded(DWORD process, const char* name)
+// Where the process loaded the DLL of this file name from; empty when it has none.
+std::string LoadedFrom(DWORD process, const char* name)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
+        return "";
     MODULEENTRY32 module{};
     module.dwSize = sizeof module;
-    bool found = false;
-    for (BOOL more = Module32First(snapshot, &module); more && !found; more = Module32Next(snapshot, &module))
-        found = lstrcmpiA(module.szModule, name) == 0;
+    std::string path;
+    for (BOOL more = Module32First(snapshot, &module); more && path.empty(); more = Module32Next(snapshot, &module)) {
+        if (lstrcmpiA(module.szModule, name) == 0)
+            path = module.szExePath;
+    }
     CloseHandle(snapshot);
-    return found;
+    return path;
+}
+
+bool InSystemFolder(const std::string& path)
+{
+    char folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+    return length > 0 && path.size() > length && path[length] == '\\' &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), length, folder, length) == CSTR_EQUAL;
 }
 
 // CNG and the sound DLL cost memory from their load on (under Wine CNG starts GnuTLS): an idle
-// copy has neither, a refused password brings both (the hash and the refusal's sound).
-TEST_F(VardexTest, TheHashAndSoundLibrariesAreLoadedAtTheirFirstUse)
+// copy has neither, a refused password brings both (the hash and the refusal's sound), each
+// from the system folder, never a file of that name planted beside the program.
+TEST_F(VardexTest, TheHashAndSoundLibrariesAreLoadedAtTheirFirstUseFromTheSystemFolder)
 {
     SetPassword("open up");
+    for (const char* planted : {"bcrypt.dll", "winmm.dll"})
+        WriteFileBytes(dir_.File(planted), "not the system's DLL");
     const Started run = Start();
     ASSERT_NE(WaitMainWindow(run), nullptr);
-    ASSERT_TRUE(ModuleLoaded(run.id, "user32.dll")) << "no module list of vardex.exe";
-    EXPECT_FALSE(ModuleLoaded(run.id, "bcrypt.dll"));
-    EXPECT_FALSE(ModuleLoaded(run.id, "winmm.dll"));
+    ASSERT_FALSE(LoadedFrom(run.id, "user32.dll").empty()) << "no module list of vardex.exe";
+    EXPECT_EQ(LoadedFrom(run.id, "bcrypt.dll"), "");
+    EXPECT_EQ(LoadedFrom(run.id, "winmm.dll"), "");
 
     ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
     PressHotKey();
@@ -232,8 +245,10 @@ TEST_F(VardexTest, TheHashAndSoundLibrariesAreLoadedAtTheirFirstUse)
     ASSERT_TRUE(WaitLocked(run, &screen));
     TypeOnLockScreen(screen, "open", Submit::EnterKey);
     ASSERT_TRUE(WaitFor([&] { return ChildWithText(screen, "Static", "Incorrect password:") != nullptr; }));
-    EXPECT_TRUE(ModuleLoaded(run.id, "bcrypt.dll"));
-    EXPECT_TRUE(ModuleLoaded(run.id, "winmm.dll"));
+    for (const char* dll : {"bcrypt.dll", "winmm.dll"}) {
+        const std::string path = LoadedFrom(run.id, dll);
+        EXPECT_TRUE(InSystemFolder(path)) << dll << " loaded from \"" << path << "\"";
+    }
     PressKey(VK_ESCAPE);
     HWND edit = ChildOfClass(screen, "Edit");
     ASSERT_TRUE(WaitFor([&] { return TextOf(edit).empty(); }));
