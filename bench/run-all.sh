@@ -228,44 +228,43 @@ mkdir "$work/sync-noscroll"
 serve $! "$work/sync-noscroll"
 wait $! || { cat "$work/noscroll.err" >&2; say "bench_resident without scroll text failed"; exit 1; }
 
+# start_one_window ARGS...: bench_one_window started with the arguments; one_window is the
+# harness's process, one_pid the Wine process, 5 s after its start.
+start_one_window() {
+    "$harness" run "$state" "$build/bench/bench_one_window.exe" "$@" >/dev/null 2>&1 &
+    one_window=$!
+    one_pid=
+    for _ in $(seq 60); do
+        one_pid=$(wine_process_matching 'bench_one_window\.exe')
+        [ -z "$one_pid" ] || break
+        sleep 0.5
+    done
+    [ -n "$one_pid" ] || { say "bench_one_window $* does not run"; exit 1; }
+    sleep 5
+}
+stop_one_window() {
+    kill "$one_window" 2>/dev/null || true
+    wait "$one_window" 2>/dev/null || true
+}
+
 # The smallest resident program under the same Wine: its private memory 5 s after its
 # start, as vardex.exe's is read, and its context switches over the idle time.
 say "one-window program: memory and $seconds s idle"
-"$harness" run "$state" "$build/bench/bench_one_window.exe" $((seconds + 40)) >/dev/null 2>&1 &
-one_window=$!
-one_pid=
-for _ in $(seq 60); do
-    one_pid=$(wine_process_matching 'bench_one_window\.exe')
-    [ -z "$one_pid" ] || break
-    sleep 0.5
-done
-[ -n "$one_pid" ] || { say "bench_one_window does not run"; exit 1; }
-sleep 5
+start_one_window $((seconds + 40))
 one_memory=$(linux_memory "$one_pid")
 one_anon=$(anonymous_memory "$one_pid")
 one_sw0=$(ctx_switches "$one_pid")
 one_threads=$(ls /proc/"$one_pid"/task | wc -l)
 one_bursts=$(bursts "$one_pid" "$seconds")
 one_sw1=$(ctx_switches "$one_pid")
-kill "$one_window" 2>/dev/null || true
-wait "$one_window" 2>/dev/null || true
+stop_one_window
 
 # The same program with comctl32.dll loaded: what the common controls cost by themselves.
 say "one-window program with the common controls: memory"
-"$harness" run "$state" "$build/bench/bench_one_window.exe" 20 --common-controls >/dev/null 2>&1 &
-one_window=$!
-cc_pid=
-for _ in $(seq 60); do
-    cc_pid=$(wine_process_matching 'bench_one_window\.exe')
-    [ -z "$cc_pid" ] || break
-    sleep 0.5
-done
-[ -n "$cc_pid" ] || { say "bench_one_window --common-controls does not run"; exit 1; }
-sleep 5
-cc_memory=$(linux_memory "$cc_pid")
-cc_anon=$(anonymous_memory "$cc_pid")
-kill "$one_window" 2>/dev/null || true
-wait "$one_window" 2>/dev/null || true
+start_one_window 20 --common-controls
+cc_memory=$(linux_memory "$one_pid")
+cc_anon=$(anonymous_memory "$one_pid")
+stop_one_window
 
 # The lock of RunLockScreen, waiting between passes and as first written ("wait", "nowait").
 say "RunLockScreen with and without the wait between passes, $seconds s idle each"
