@@ -30,10 +30,13 @@ HWND NextOfClass(const char* className, HWND after)
     return FindWindowExA(nullptr, after, className, nullptr);
 }
 
+// Another program's window is shown or hidden without waiting for its thread: ShowWindow would
+// wait for an answer, and a window of a taskbar's class that never answers, which any program
+// can make, would hold the lock up.
 void ShowAllFound(const char* className)
 {
     for (HWND w = NextOfClass(className, nullptr); w; w = NextOfClass(className, w))
-        ShowWindow(w, SW_SHOWNORMAL);
+        ShowWindowAsync(w, SW_SHOWNORMAL);
 }
 
 // The taskbars and the desktop window, found anew only when a window was created or once a
@@ -104,7 +107,7 @@ void KeepCovering(RunningLock& lock, bool fromTimer)
     }
     for (HWND w : lock.shell) {
         if (IsWindowVisible(w))
-            ShowWindow(w, SW_HIDE);
+            ShowWindowAsync(w, SW_HIDE);
     }
     const bool disturbed = form.TakeDisturbed();
     const bool due = lock.fullCheckDue;

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,13 +84,16 @@ protected:
     }
 
     // Started and locked with the hot key.
-    void StartLocked()
+    // beforeLock runs once the copy is up, before the hot key.
+    void StartLocked(const std::function<void()>& beforeLock = [] {})
     {
         run_ = Start();
         main_ = WaitMainWindow(run_);
         ASSERT_NE(main_, nullptr);
         mainSeenAt_ = GetTickCount64();
         ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+        beforeLock();
+        ASSERT_FALSE(HasFatalFailure());
         PressHotKey();
         ASSERT_TRUE(WaitLocked(run_, &screen_));
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
@@ -361,6 +366,73 @@ TEST_F(EscapeTest, TheTaskbarShownAgainIsHiddenAgain)
         ExpectLockHolds();
     }
     ExpectRightPasswordUnlocks();
+}
+
+// A visible window of the taskbar's class whose thread answers nothing, as any program can
+// make: what the lock sends it must not wait for an answer.
+class HungTaskbar {
+public:
+    HungTaskbar()
+        : ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr))
+    {
+        WaitForSingleObject(ready_, kWaitMs);
+    }
+    ~HungTaskbar()
+    {
+        SetEvent(release_);
+        WaitForSingleObject(thread_, kWaitMs);
+        for (HANDLE h : {thread_, release_, ready_})
+            CloseHandle(h);
+    }
+    HungTaskbar(const HungTaskbar&) = delete;
+    HungTaskbar& operator=(const HungTaskbar&) = delete;
+    HWND Handle() const { return window_; }
+
+private:
+    static DWORD WINAPI Run(void* parameter)
+    {
+        auto* self = static_cast<HungTaskbar*>(parameter);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "Shell_TrayWnd";
+        RegisterClassA(&wc);
+        self->window_ = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 700, 200, 30,
+                                        nullptr, nullptr, wc.hInstance, nullptr);
+        SetEvent(self->ready_);
+        // No message is read until the test ends.
+        WaitForSingleObject(self->release_, INFINITE);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+        DestroyWindow(self->window_);
+        UnregisterClassA(wc.lpszClassName, wc.hInstance);
+        return 0;
+    }
+
+    HANDLE ready_;
+    HANDLE release_;
+    HANDLE thread_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(EscapeTest, AWindowOfTheTaskbarsClassThatAnswersNothingHoldsUpNeitherLockNorUnlock)
+{
+    std::unique_ptr<HungTaskbar> hung;
+    StartLocked([&] {
+        hung = std::make_unique<HungTaskbar>();
+        ASSERT_NE(hung->Handle(), nullptr);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectLockHolds();
+    ExpectKeysReachTheField();
+    ExpectRightPasswordUnlocks();
+    // Back in its tray after the unlock: the copy's own window still answers.
+    EXPECT_TRUE(WaitFor([&] {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutA(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &result) != 0;
+    }));
 }
 
 // ---- Lock requests while the lock runs
