@@ -413,12 +413,14 @@ private:
 
     HANDLE ready_;
     HANDLE release_;
+    HWND window_ = nullptr;  // before the thread that sets it
     HANDLE thread_;
-    HWND window_ = nullptr;
 };
 
 TEST_F(EscapeTest, AWindowOfTheTaskbarsClassThatAnswersNothingHoldsUpNeitherLockNorUnlock)
 {
+    // Made once the copy runs: Wine's own Shell_NotifyIcon, at the copy's start, waits for the
+    // first window of the taskbar's class.
     std::unique_ptr<HungTaskbar> hung;
     StartLocked([&] {
         hung = std::make_unique<HungTaskbar>();
