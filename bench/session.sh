@@ -75,15 +75,21 @@ wine_process_matching() {
     return 0
 }
 
-# bursts PID SECONDS: in how many 50 ms slots of the time the process's threads were switched
-# at all, near enough its wake-ups (a wake-up and its wineserver round trips fall in one slot).
+# bursts PID SECONDS: how many times over the time the process's threads woke, near enough:
+# the 50 ms slots in which they were switched at all, a run of such slots counting once (a
+# wake-up and its wineserver round trips may straddle two slots).
 bursts() {
-    local pid=$1 end=$((SECONDS + $2)) last now n=0
+    local pid=$1 end=$((SECONDS + $2)) last now n=0 was_active=
     last=$(ctx_switches "$pid")
     while [ "$SECONDS" -lt "$end" ]; do
         sleep 0.05
         now=$(ctx_switches "$pid")
-        [ "$now" = "$last" ] || n=$((n + 1))
+        if [ "$now" != "$last" ]; then
+            [ -n "$was_active" ] || n=$((n + 1))
+            was_active=1
+        else
+            was_active=
+        fi
         last=$now
     done
     echo "$n"
