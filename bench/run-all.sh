@@ -324,6 +324,14 @@ noscroll=$(figure hold-noscroll)
 noscroll_net=$(awk -v a="$noscroll" -v b="$session" 'BEGIN { d = a - b; printf "%.2f", d < 0 ? 0 : d }')
 vardex_own=$(process_cpu hold vardex.exe)
 noscroll_own=$(process_cpu hold-noscroll vardex.exe)
+# The session net as above, with Wine's device service (winedevice.exe) left out of both
+# readings: its CPU swings between readings whether anything is locked or not.
+net_without_device() {
+    awk -v a="$(figure "$1")" -v da="$(process_cpu "$1" winedevice.exe)" -v b="$session" \
+        -v db="$(process_cpu session winedevice.exe)" 'BEGIN { d = (a - da) - (b - db); printf "%.2f", d < 0 ? 0 : d }'
+}
+vardex_net_nodevice=$(net_without_device hold)
+noscroll_net_nodevice=$(net_without_device hold-noscroll)
 hotkey_median=$(row_field 'hot key Ctrl+' 4)
 hotkey_worst=$(row_field 'hot key Ctrl+' 5)
 rehide_median=$(row_field 'SW_SHOW) to hidden again' 4)
@@ -382,6 +390,7 @@ mkdir -p "$(dirname "$report")"
     echo "| vardex.exe locked and idle, default scroll text: vardex.exe's CPU | $vardex_own % | ≤ 1.0 % | $(verdict "$vardex_own" 1.0) |"
     echo "| the whole Wine session and Xvfb, locked with the default scroll text, net of the idle session ($vardex − $session) | $vardex_net % | ≤ 1.0 % | $(verdict "$vardex_net" 1.0) |"
     echo "| the same, no scroll text ($noscroll − $session) | $noscroll_net % | ≤ 1.0 % | $(verdict "$noscroll_net" 1.0) |"
+    echo "| the two above with winedevice.exe left out of both readings: default scroll text / none | $vardex_net_nodevice % / $noscroll_net_nodevice % | | |"
     echo "| i3lock -n and Xvfb (the reference) | $i3 % | | |"
     echo "| hot key to lock screen in front, taskbar hidden: median | $hotkey_median ms | ≤ 40 ms | $(verdict "$hotkey_median" 40) |"
     echo "| the same: worst of 20 | $hotkey_worst ms | ≤ 80 ms | $(verdict "$hotkey_worst" 80) |"
@@ -423,7 +432,16 @@ mkdir -p "$(dirname "$report")"
     echo "  queue, one more and the wait), one X write of the band and Xvfb's drawing of it. The drawing is already one BitBlt of a ready image; what is"
     echo "  left is Wine's price of a wake-up times the step rate."
     echo "- **The session net of the idle one.** The wineserver answers every request of the two"
-    echo "  above and Xvfb draws every step and caret blink; it follows them."
+    echo "  above and Xvfb draws every step and caret blink; it follows them. Wine's device service"
+    echo "  (winedevice.exe), which does nothing for the lock, uses 2-2.5 % of a core in every reading,"
+    echo "  locked or not, and its swing between two readings is as large as the whole target; the row"
+    echo "  without it shows what the lock itself adds."
+    echo "- **Hot key to the lock in front, worst of 20.** One lock in twenty on a machine shared"
+    echo "  with other work. The lock's own path is short (the screen built ahead, the pass made"
+    echo "  before any paint; see design.md): what is left is Wine's activation of the lock screen"
+    echo "  (ShowWindow and SetForegroundWindow, 15-45 ms when timed) and explorer hiding its"
+    echo "  taskbar, both waiting for the session's other processes, which the load delays. The"
+    echo "  median holds at about 30 ms; the worst moves from run to run (design.md lists the runs)."
     echo "- **Memory.** Private_Clean + Private_Dirty counts every page only this process maps,"
     echo "  file pages included; RssAnon only the heaps and the pages written. Most of the gap is"
     echo "  what Wine charges any program for the common controls: the one-window program with"
