@@ -20,22 +20,6 @@ using namespace e2e;
 
 constexpr int kLogFileTab = 2;
 
-std::string PanelText(HWND statusBar, int panel)
-{
-    std::string text = StatusPanelText(statusBar, panel);
-    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
-    return text;
-}
-
-void ClickTab(HWND main, int index)
-{
-    HWND tabs = ChildOfClass(main, WC_TABCONTROLA);
-    ASSERT_NE(tabs, nullptr);
-    const RECT r = TabItemRect(tabs, index);
-    ASSERT_LT(r.left, r.right);
-    ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
-
 class SettingsServiceTest : public VardexTest {
 protected:
     void SetUp() override

@@ -1,5 +1,7 @@
 #include "tests/e2e/vardex_driver.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -129,7 +131,23 @@ void ClickAt(HWND control, POINT at)
     PostMessageA(control, WM_LBUTTONUP, 0, where);
 }
 
+void ClickTab(HWND main, int index)
+{
+    HWND tabs = ChildOfClass(main, WC_TABCONTROLA);
+    ASSERT_NE(tabs, nullptr);
+    const RECT r = TabItemRect(tabs, index);
+    ASSERT_LT(r.left, r.right);
+    ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
 // ---- Message boxes, files, time
+
+std::string PanelText(HWND statusBar, int panel)
+{
+    std::string text = StatusPanelText(statusBar, panel);
+    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
+    return text;
+}
 
 std::string BoxText(HWND box)
 {

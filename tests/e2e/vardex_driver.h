@@ -77,8 +77,13 @@ void PressHotKey();
 void Type(HWND edit, const std::string& text);
 void Click(HWND button);
 void ClickAt(HWND control, POINT at);
+// A click on the middle of the tab of this index in the window's tab control.
+void ClickTab(HWND main, int index);
 
 // ---- Message boxes and menus of the other process
+
+// A status panel's text without its alignment tabs.
+std::string PanelText(HWND statusBar, int panel);
 
 // The static text of a message box, the icon left out.
 std::string BoxText(HWND box);

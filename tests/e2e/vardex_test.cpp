@@ -432,14 +432,6 @@ TEST_F(RecordedVardexTest, ExitIsRefusedWhileTheProfileHasATimeRestriction)
 
 // ---- Settings: modified, apply, cancel
 
-// A status panel's text without its alignment tabs.
-std::string PanelText(HWND statusBar, int panel)
-{
-    std::string text = StatusPanelText(statusBar, panel);
-    text.erase(std::remove(text.begin(), text.end(), '\t'), text.end());
-    return text;
-}
-
 TEST_F(VardexTest, AnEditMarksModifiedF2SavesAndF3Reloads)
 {
     Started run;
@@ -515,14 +507,6 @@ TEST_F(VardexTest, ATimeOutThatDoesNotConvertStillLetsTheLockRun)
     EXPECT_TRUE(WaitUnlocked(run));
 }
 
-void ClickTab(HWND main, int index)
-{
-    HWND tabs = ChildOfClass(main, WC_TABCONTROLA);
-    ASSERT_NE(tabs, nullptr);
-    const RECT r = TabItemRect(tabs, index);
-    ASSERT_LT(r.left, r.right);
-    ClickAt(tabs, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-}
 constexpr int kLogFileTab = 2;
 
 HWND LogFileMemo(HWND main) { return ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY); }
