@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/names.h"
 #include "app/uninstall_entry.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
@@ -21,8 +22,6 @@ static_assert(kAnswerOk == IDOK && kAnswerYes == IDYES, "message box answers");
 
 namespace {
 
-const char kSettingsFile[] = "Vardex.dat";
-
 SetupEnvironment SystemEnvironment()
 {
     SetupEnvironment env;
@@ -31,10 +30,10 @@ SetupEnvironment SystemEnvironment()
     // Where the Vardex service is installed, the settings are in its data folder and "Admin"
     // names Windows accounts, as the service knows its users.
     if (service::ServiceInstalled()) {
-        env.settingsFileName = service::DataDirectory() + kSettingsFile;
+        env.settingsFileName = service::DataDirectory() + names::kSettingsFile;
         env.currentUserName = service::WindowsUserName();
     } else {
-        env.settingsFileName = platform::ProgramDirectory() + kSettingsFile;
+        env.settingsFileName = platform::ProgramDirectory() + names::kSettingsFile;
     }
     // Before the message loop: task-modal, with no owner window.
     env.messageBox = [](const std::string& text, const std::string& caption, unsigned flags) {

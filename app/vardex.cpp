@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "common/names.h"
 #include "app/command_words.h"
 #include "assets/resource_ids.h"
 #include "app/install_commands.h"
@@ -14,22 +15,17 @@
 
 namespace {
 
-const char kLockMessageName[] = "Vdxms01";
-const char kInstanceMutexName[] = "Vdxmu01";
-// Another program's window that must be gone before ours appear.
-const char kForeignWindowClass[] = "Qorvinshade";
 // What a running copy shows, whatever else holds the mutex's name: its configuration window
 // (hidden or not) and, from its first moments on, the application's window, both titled "Vardex".
-const char* const kOwnWindowClasses[] = {"VardexForm", "VardexApplication"};
-const char kOwnTitle[] = "Vardex";
+const char* const kOwnWindowClasses[] = {names::kFormClass, names::kApplicationClass};
 // How long a copy that has just taken the mutex may take to show its first window.
 constexpr DWORD kOtherCopyStartMs = 3000;
 
 bool AnotherCopysWindowExists()
 {
     for (const char* className : kOwnWindowClasses) {
-        for (HWND w = FindWindowExA(nullptr, nullptr, className, kOwnTitle); w;
-             w = FindWindowExA(nullptr, w, className, kOwnTitle)) {
+        for (HWND w = FindWindowExA(nullptr, nullptr, className, names::kWindowTitle); w;
+             w = FindWindowExA(nullptr, w, className, names::kWindowTitle)) {
             DWORD process = 0;
             GetWindowThreadProcessId(w, &process);
             if (process != GetCurrentProcessId())
@@ -64,7 +60,7 @@ int ReportAndFail(const std::exception& e)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    const UINT lockMessage = RegisterWindowMessageA(kLockMessageName);
+    const UINT lockMessage = RegisterWindowMessageA(names::kLockMessage);
 
     const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
     const bool serviceInstalled = service::ServiceInstalled();
@@ -87,7 +83,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // mutex's name: the pipe believes only it. Any other start asks the pipe only where no
     // copy runs, so that "Show" is not kept waiting.
     std::unique_ptr<service::ServiceLink> link;
-    if (platform::CreateMutexFindsAnother(kInstanceMutexName) && AnotherCopyRuns()) {
+    if (platform::CreateMutexFindsAnother(names::kInstanceMutex) && AnotherCopyRuns()) {
         if (word == app::CommandWord::Show || !serviceInstalled) {
             if (word == app::CommandWord::Show)
                 platform::BroadcastSend(lockMessage, config::kShowRequest, 0);
@@ -116,7 +112,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     application.SetIcon(icon);
 
-    platform::WaitWhileWindowExists(kForeignWindowClass, [&application] { application.ProcessMessages(); });
+    platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.ProcessMessages(); });
 
     {
         config::ConfigWindow mainForm(application, lockMessage, tie);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "bench/proc_sync.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
@@ -114,7 +115,7 @@ DWORD WINAPI Watch(void* param)
     auto& run = *static_cast<LockRun*>(param);
     HWND lockWindow = nullptr;
     for (;;) {
-        lockWindow = FindWindowA(lock::kLockScreenClass, nullptr);
+        lockWindow = FindWindowA(names::kLockScreenClass, nullptr);
         HWND tray = Taskbar();
         if (lockWindow && GetForegroundWindow() == lockWindow && IsWindowVisible(lockWindow) &&
             !(tray && IsWindowVisible(tray)))

@@ -28,16 +28,17 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "bench/proc_sync.h"
 
 namespace {
 
-const char kMainClass[] = "VardexForm";
-const char kMainCaption[] = "Vardex";
-const char kLockScreenClass[] = "TVardexForm";
-const char kLockMessageName[] = "Vdxms01";
-const char kInstanceMutexName[] = "Vdxmu01";
-const char kLockMutexName[] = "Vdxmu02";
+const char* const kMainClass = names::kFormClass;
+const char* const kMainCaption = names::kWindowTitle;
+const char* const kLockScreenClass = names::kLockScreenClass;
+const char* const kLockMessageName = names::kLockMessage;
+const char* const kInstanceMutexName = names::kInstanceMutex;
+const char* const kLockMutexName = names::kLockMutex;
 constexpr WPARAM kLockRequest = 1;
 constexpr WORD kHotKeyCode = 0xC0;  // with Ctrl, as the default settings have it
 constexpr int kTimedRuns = 20;

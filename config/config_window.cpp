@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/names.h"
 #include "config/menu_images.h"
 #include "dialogs/about_box.h"
 #include "dialogs/password_dialogs.h"
@@ -83,7 +84,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
 
     helpFile_ = lockState_.programDir + "Vardex.hlp";
     const std::string dataDirectory = service_.installed ? service::DataDirectory() : lockState_.programDir;
-    settingsFileName_ = dataDirectory + "Vardex.dat";
+    settingsFileName_ = dataDirectory + names::kSettingsFile;
     logFileName_ = dataDirectory + currentProfile_ + ".log";
 
     model_ = std::make_unique<SettingsModel>(ModelEnvironment(), lockState_);

@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/names.h"
 #include "lock/key_guard.h"
 #include "lock/lock_screen.h"
 #include "platform/win32/handles.h"
 
 namespace lock {
 
-const char kLockMutexName[] = "Vdxmu02";
 const char kShutdownFailedText[] = "Shut Down failed: Windows did not shut down.";
 
 namespace {
@@ -221,7 +221,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     const RunningMark mark;
     // Created for the screen-saver program to see; whoever else holds the name, we lock. Made
     // before the lock screen, closed after it.
-    const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, kLockMutexName));
+    const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, names::kLockMutex));
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
     LockScreen* screen = nullptr;

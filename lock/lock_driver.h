@@ -15,7 +15,6 @@
 
 namespace lock {
 
-extern const char kLockMutexName[];  // "Vdxmu02": created for every lock, for the screen-saver program
 extern const char kShutdownFailedText[];  // what the lock screen says when Windows refused to shut down
 
 // How the lock's loop runs. The defaults are the program's.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/names.h"
 #include "dialogs/password_dialogs.h"
 #include "dialogs/product.h"
 #include "lock/request_shutdown.h"
@@ -10,7 +11,6 @@
 
 namespace lock {
 
-const char kLockScreenClass[] = "TVardexForm";
 
 namespace {
 
@@ -65,7 +65,7 @@ ui::Label& AddLabel(ui::Form& form, const std::string& text, const ui::Font& fon
 }  // namespace
 
 LockScreen::LockScreen(const LockState& state, ui::Application& application)
-    : ui::Form(application, kLockScreenClass,
+    : ui::Form(application, names::kLockScreenClass,
                WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOPARENTNOTIFY,
                WS_POPUP | WS_CLIPCHILDREN),
       logic_(*this, state)

@@ -16,7 +16,6 @@
 
 namespace lock {
 
-extern const char kLockScreenClass[];  // "TVardexForm"
 
 // How a lock ended: the right password, or the application ending (the desktop then stays
 // hidden). None while it runs.

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "common/names.h"
+
 namespace saver {
 
-inline constexpr char kMainMutex[] = "Vdxmu01";  // exists while vardex.exe runs
-inline constexpr char kLockMutex[] = "Vdxmu02";  // exists while a lock runs
+inline constexpr const char* kMainMutex = names::kInstanceMutex;  // exists while vardex.exe runs
+inline constexpr const char* kLockMutex = names::kLockMutex;  // exists while a lock runs
 inline constexpr unsigned long kMutexAccess = 0x1F0001;  // MUTEX_ALL_ACCESS
-inline constexpr char kLockMessageName[] = "Vdxms01";
+inline constexpr const char* kLockMessageName = names::kLockMessage;
 inline constexpr std::uintptr_t kLockNowCode = 1;
 
 inline constexpr char kCaption[] = "Vardex Screen Saver";

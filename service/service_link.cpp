@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/names.h"
 #include "service/service_names.h"
 
 namespace service {
@@ -28,7 +29,7 @@ bool ServiceInstalled()
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager)
         return false;
-    SC_HANDLE found = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
+    SC_HANDLE found = OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_STATUS);
     if (found)
         CloseServiceHandle(found);
     CloseServiceHandle(manager);

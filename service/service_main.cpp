@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/names.h"
 #include "service/service_names.h"
 #include "service/settings_server.h"
 #include "service/supervisor.h"
@@ -47,7 +48,7 @@ std::string ProgramDirectory()
 // The service's record: the Windows event log, where administrators look.
 void Record(WORD type, const std::string& text)
 {
-    if (HANDLE source = RegisterEventSourceA(nullptr, service::kServiceName)) {
+    if (HANDLE source = RegisterEventSourceA(nullptr, names::kServiceName)) {
         const char* strings[] = {text.c_str()};
         ReportEventA(source, type, 0, 0, nullptr, 1, 0, strings, nullptr);
         DeregisterEventSource(source);
@@ -408,7 +409,7 @@ void WINAPI ServiceMain(DWORD, char**)
 {
     static Service service;
     g_service = &service;
-    SERVICE_STATUS_HANDLE status = RegisterServiceCtrlHandlerExA(service::kServiceName, ControlHandler, nullptr);
+    SERVICE_STATUS_HANDLE status = RegisterServiceCtrlHandlerExA(names::kServiceName, ControlHandler, nullptr);
     if (status)
         service.Run(status);
 }

@@ -5,8 +5,6 @@
 
 namespace service {
 
-inline constexpr char kServiceName[] = "VardexService";
-
 // One pipe per session: its access list names that session's user.
 inline std::string PipeName(unsigned long sessionId)
 {

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "common/names.h"
 #include "platform/win32/secured_folder.h"
 #include "service/data_folder.h"
 #include "service/service_names.h"
@@ -28,7 +29,7 @@ bool ServedByTheService(HANDLE pipe)
         return false;
     SERVICE_STATUS_PROCESS status{};
     DWORD size = 0;
-    SC_HANDLE found = OpenServiceA(manager, kServiceName, SERVICE_QUERY_STATUS);
+    SC_HANDLE found = OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_STATUS);
     const bool known = found && QueryServiceStatusEx(found, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
                                                      sizeof status, &size);
     if (found)
@@ -46,7 +47,7 @@ std::string SendSettingsRequest(const std::string& request)
     HANDLE pipe = INVALID_HANDLE_VALUE;
     const ULONGLONG until = GetTickCount64() + kBusyWaitMs;
     for (;;) {
-        pipe = CreateFileA(kSettingsPipeName, access, 0, nullptr, OPEN_EXISTING,
+        pipe = CreateFileA(names::kSettingsPipe, access, 0, nullptr, OPEN_EXISTING,
                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE)
             break;
@@ -54,7 +55,7 @@ std::string SendSettingsRequest(const std::string& request)
         if ((error != ERROR_PIPE_BUSY && error != ERROR_FILE_NOT_FOUND) || GetTickCount64() >= until)
             throw std::runtime_error(kNoAnswer);
         if (error == ERROR_PIPE_BUSY)
-            WaitNamedPipeA(kSettingsPipeName, 200);
+            WaitNamedPipeA(names::kSettingsPipe, 200);
         else
             Sleep(100);
     }

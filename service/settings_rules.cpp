@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "common/names.h"
 #include "service/memory_file.h"
 #include "store/line_codec.h"
 #include "store/settings_file.h"
@@ -14,7 +15,6 @@ const char kGlobalSection[] = "";
 namespace {
 
 constexpr bool kScrambled = true;
-const char kSettingsPath[] = "Vardex.dat";
 constexpr char kListStart = 3;
 constexpr char kListEnd = 4;
 
@@ -127,10 +127,10 @@ bool IsPlainProfileName(const std::string& profile)
 
 std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted)
 {
-    MemoryFile currentFile(kSettingsPath, current);
-    MemoryFile wantedFile(kSettingsPath, wanted);
-    SettingsFile before(kSettingsPath, kScrambled, currentFile);
-    SettingsFile after(kSettingsPath, kScrambled, wantedFile);
+    MemoryFile currentFile(names::kSettingsFile, current);
+    MemoryFile wantedFile(names::kSettingsFile, wanted);
+    SettingsFile before(names::kSettingsFile, kScrambled, currentFile);
+    SettingsFile after(names::kSettingsFile, kScrambled, wantedFile);
 
     // The program reads a missing key as an empty value and a missing list as an empty one:
     // writing those where nothing was changes nothing.
@@ -161,8 +161,8 @@ std::string ChangeName(const KeyChange& change)
 SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf)
 {
     SavePlan plan;
-    MemoryFile file(kSettingsPath, current);
-    SettingsFile store(kSettingsPath, kScrambled, file);
+    MemoryFile file(names::kSettingsFile, current);
+    SettingsFile store(names::kSettingsFile, kScrambled, file);
     std::string admin;
     store.ReadString(kGlobalSection, "Admin", admin);
     const std::string adminProfile = admin.empty() ? std::string() : profileOf ? profileOf(admin) : admin;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/names.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/secured_folder.h"
 #include "service/data_folder.h"
@@ -21,7 +22,6 @@ namespace service {
 
 namespace {
 
-const char kSettingsFile[] = "Vardex.dat";
 // SYSTEM, and every signed-in user to read and write requests: FILE_GENERIC_READ,
 // FILE_WRITE_DATA and FILE_WRITE_ATTRIBUTES, without FILE_CREATE_PIPE_INSTANCE, so no user can
 // serve an instance of this pipe.
@@ -32,7 +32,7 @@ std::mutex g_writes;
 
 void Record(WORD type, const std::string& text)
 {
-    if (HANDLE source = RegisterEventSourceA(nullptr, kServiceName)) {
+    if (HANDLE source = RegisterEventSourceA(nullptr, names::kServiceName)) {
         const char* strings[] = {text.c_str()};
         ReportEventA(source, type, 0, 0, nullptr, 1, 0, strings, nullptr);
         DeregisterEventSource(source);
@@ -187,7 +187,7 @@ void Listen(SettingsServiceEnvironment env)
         }
         security.lpSecurityDescriptor = descriptor;
         const HANDLE pipe = CreateNamedPipeA(
-            kSettingsPipeName, PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+            names::kSettingsPipe, PIPE_ACCESS_DUPLEX | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
             PIPE_UNLIMITED_INSTANCES, kBufferBytes, kBufferBytes, 0, &security);
         LocalFree(descriptor);
@@ -214,13 +214,13 @@ void StartSettingsServer(const std::string& programDirectory)
     if (dir.empty() || !platform::MakeSecuredFolder(dir.substr(0, dir.size() - 1), kDataFolderSecurity))
         Record(EVENTLOG_ERROR_TYPE, "The data folder " + dir + " could not be made with its access list.");
     // A first start after an installation that left the file beside the program.
-    const std::string settings = dir + kSettingsFile;
+    const std::string settings = dir + names::kSettingsFile;
     if (GetFileAttributesA(settings.c_str()) == INVALID_FILE_ATTRIBUTES)
-        CopyFileA((programDirectory + kSettingsFile).c_str(), settings.c_str(), TRUE);
+        CopyFileA((programDirectory + names::kSettingsFile).c_str(), settings.c_str(), TRUE);
 
     SettingsServiceEnvironment env;
     env.dataDirectory = dir;
-    env.settingsFileName = kSettingsFile;
+    env.settingsFileName = names::kSettingsFile;
     env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
     std::thread(Listen, env).detach();
 }

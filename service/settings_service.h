@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "platform/files.h"
 #include "service/settings_rules.h"
 #include "store/password_store.h"
 
 namespace service {
 
-// A machine-wide pipe, apart from the per-session state pipes.
-inline constexpr char kSettingsPipeName[] = "\\\\.\\pipe\\VardexSettings";
 // Larger requests are not read: a settings file is a few kilobytes.
 constexpr std::size_t kMaxRequestBytes = 1 << 20;
 
@@ -63,7 +62,7 @@ using SettingsSender = std::function<std::string(const std::string& request)>;
 
 struct SettingsServiceEnvironment {
     std::string dataDirectory;  // with its trailing separator
-    std::string settingsFileName = "Vardex.dat";
+    std::string settingsFileName = names::kSettingsFile;
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     ProfileOf profileOf;
     unsigned passwordIterations = store::kPasswordIterations;

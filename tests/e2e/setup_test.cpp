@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "service/service_names.h"
 #include "service/settings_client.h"
 #include "store/settings_file.h"
@@ -306,7 +307,7 @@ ServiceFacts QueryService()
 {
     ServiceFacts facts;
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE found = manager ? OpenServiceA(manager, service::kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS)
+    SC_HANDLE found = manager ? OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS)
                               : nullptr;
     if (found) {
         facts.exists = true;
@@ -332,7 +333,7 @@ ServiceFacts QueryService()
 void RemoveService()
 {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE found = manager ? OpenServiceA(manager, service::kServiceName, SERVICE_ALL_ACCESS) : nullptr;
+    SC_HANDLE found = manager ? OpenServiceA(manager, names::kServiceName, SERVICE_ALL_ACCESS) : nullptr;
     if (found) {
         SERVICE_STATUS status{};
         ControlService(found, SERVICE_CONTROL_STOP, &status);

@@ -1,3 +1,4 @@
+#include "common/names.h"
 #include "tests/e2e/vardex_driver.h"
 
 #include <commctrl.h>
@@ -209,7 +210,7 @@ testing::AssertionResult RegisteredService::Start(const std::string& program)
     if (!manager_)
         return testing::AssertionFailure() << "OpenSCManager: error " << GetLastError();
     const std::string binary = "\"" + program + "\"";
-    service_ = CreateServiceA(manager_, service::kServiceName, "Vardex", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+    service_ = CreateServiceA(manager_, names::kServiceName, "Vardex", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                               SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr,
                               nullptr, nullptr);
     if (!service_)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/names.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
@@ -19,7 +20,7 @@ const char kPassword[] = "demo";
 void CALLBACK TypePassword(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    HWND lock = FindWindowA(lock::kLockScreenClass, nullptr);
+    HWND lock = FindWindowA(names::kLockScreenClass, nullptr);
     auto* form = dynamic_cast<lock::LockScreen*>(ui::Window::FromHandle(lock));
     if (!form)
         return;

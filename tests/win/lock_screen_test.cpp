@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "dialogs/product.h"
 #include "lock/guess_throttle.h"
 #include "lock/lock_driver.h"
@@ -35,12 +36,12 @@ HWND Taskbar() { return FindWindowA("Shell_TrayWnd", nullptr); }
 
 LockScreen* FindLockScreen()
 {
-    return dynamic_cast<LockScreen*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
+    return dynamic_cast<LockScreen*>(ui::Window::FromHandle(FindWindowA(names::kLockScreenClass, nullptr)));
 }
 
 BOOL CALLBACK CountLockScreens(HWND window, LPARAM count)
 {
-    if (ClassOf(window) == lock::kLockScreenClass)
+    if (ClassOf(window) == names::kLockScreenClass)
         ++*reinterpret_cast<int*>(count);
     return TRUE;
 }
@@ -54,7 +55,7 @@ int LockScreenCount()
 
 bool LockMutexExists()
 {
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, lock::kLockMutexName);
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, names::kLockMutex);
     if (mutex)
         CloseHandle(mutex);
     return mutex != nullptr;

@@ -1,3 +1,4 @@
+#include "common/names.h"
 #include "tests/win/lock_session.h"
 
 #include <windows.h>
@@ -24,7 +25,7 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD)
 
 lock::LockScreen* FindLockScreen()
 {
-    return dynamic_cast<lock::LockScreen*>(ui::Window::FromHandle(FindWindowA(lock::kLockScreenClass, nullptr)));
+    return dynamic_cast<lock::LockScreen*>(ui::Window::FromHandle(FindWindowA(names::kLockScreenClass, nullptr)));
 }
 
 lock::LockScreen& LockForm()

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "common/names.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/ui/window.h"
 
@@ -9,7 +10,6 @@ namespace ui {
 
 namespace {
 
-const char kApplicationClass[] = "VardexApplication";
 
 // The common controls the toolkit uses, registered once per process.
 void InitCommonControlClasses()
@@ -47,7 +47,7 @@ public:
     explicit OwnerWindow(const std::string& title)
     {
         WindowArgs args;
-        args.className = kApplicationClass;
+        args.className = names::kApplicationClass;
         args.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         args.text = title;
         args.background = nullptr;

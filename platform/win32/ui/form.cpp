@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/names.h"
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/dpi.h"
@@ -11,12 +12,11 @@ namespace ui {
 
 namespace {
 
-const char kFormClass[] = "VardexForm";
 
 }  // namespace
 
 Form::Form(Application& application)
-    : Form(application, kFormClass, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
+    : Form(application, names::kFormClass, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT,
            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN)
 {
     // A fixed-size dialog: only Move and Close stay in the system menu.

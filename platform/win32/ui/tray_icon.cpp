@@ -1,4 +1,5 @@
 #include "platform/win32/ui/tray_icon.h"
+#include "common/names.h"
 
 #include <shellapi.h>
 
@@ -26,7 +27,7 @@ TrayIcon::~TrayIcon()
 
 UINT TrayIcon::CallbackMessage()
 {
-    static const UINT message = RegisterWindowMessageA("VardexTrayIconMessage");
+    static const UINT message = RegisterWindowMessageA(names::kTrayIconMessage);
     return message;
 }
 

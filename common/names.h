@@ -1,0 +1,30 @@
+// The names other programs find Vardex by: vardex.exe, SSVardex.scr, VardexService.exe, the
+// setup programs and anyone looking from outside. Changing one breaks a peer.
+#pragma once
+
+namespace names {
+
+// Mutexes.
+inline constexpr char kInstanceMutex[] = "Vdxmu01";  // held while vardex.exe runs
+inline constexpr char kLockMutex[] = "Vdxmu02";      // held while a lock runs, for the screen saver
+
+// Registered window messages.
+inline constexpr char kLockMessage[] = "Vdxms01";  // wParam: what to do (lock, show, about)
+inline constexpr char kTrayIconMessage[] = "VardexTrayIconMessage";
+
+// Window classes and the title of vardex.exe's windows.
+inline constexpr char kFormClass[] = "VardexForm";
+inline constexpr char kApplicationClass[] = "VardexApplication";
+inline constexpr char kLockScreenClass[] = "TVardexForm";
+inline constexpr char kWindowTitle[] = "Vardex";
+// Another program's window that must be gone before ours appear.
+inline constexpr char kForeignWindowClass[] = "Qorvinshade";
+
+// Files beside the program or in the data folder.
+inline constexpr char kSettingsFile[] = "Vardex.dat";
+
+// The service and its settings pipe.
+inline constexpr char kServiceName[] = "VardexService";
+inline constexpr char kSettingsPipe[] = "\\\\.\\pipe\\VardexSettings";
+
+}  // namespace names
