@@ -17,3 +17,23 @@ function(vardex_wine_test name label)
                                                      TIMEOUT 300 RESOURCE_LOCK wine-desktop)
 endfunction()
 
+
+# A test program linked with GoogleTest's main, and its one test:
+#   vardex_wine_test_program(name label SOURCES ... [LIBRARIES ...] [DEPENDS ...] [DEFINITIONS ...])
+# DEPENDS names the programs it starts, built before it; DEFINITIONS usually say where they are.
+function(vardex_wine_test_program name label)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;LIBRARIES;DEPENDS;DEFINITIONS")
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "vardex_wine_test_program(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+    add_executable(${name} ${arg_SOURCES})
+    vardex_target(${name})
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+    if(arg_DEPENDS)
+        add_dependencies(${name} ${arg_DEPENDS})
+    endif()
+    if(arg_DEFINITIONS)
+        target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+    endif()
+    vardex_wine_test(${name} ${label})
+endfunction()
