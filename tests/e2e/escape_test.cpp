@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,11 +22,6 @@ namespace {
 
 using namespace e2e;
 
-const char kRightPassword[] = "Let me in, 42!";
-// How long a lock that was knocked back has to be in front again, and how long it must then
-// stay so; generous for a loaded machine, short against the lock's polling.
-constexpr DWORD kRecoverMs = 3000;
-constexpr DWORD kHoldMs = 600;
 // The main timer's period, and a margin for a busy machine.
 constexpr DWORD kTickMs = 3000;
 constexpr DWORD kTickMarginMs = 1000;
@@ -38,23 +31,6 @@ template <typename Condition>
 bool HoldsFor(Condition condition, DWORD ms)
 {
     return !WaitFor([&] { return !condition(); }, ms);
-}
-
-std::vector<HWND> LockScreensOf(DWORD process)
-{
-    std::vector<HWND> screens;
-    for (HWND w : TopWindowsOf(process))
-        if (IsClass(w, kLockScreenClass))
-            screens.push_back(w);
-    return screens;
-}
-
-bool CoversScreen(HWND w)
-{
-    RECT r{};
-    GetWindowRect(w, &r);
-    return r.left <= 0 && r.top <= 0 && r.right >= GetSystemMetrics(SM_CXSCREEN) &&
-           r.bottom >= GetSystemMetrics(SM_CYSCREEN);
 }
 
 // Above in the stacking order of the top-level windows.
@@ -73,113 +49,8 @@ void PressWith(WORD modifier, WORD key)
     SendKey(modifier, true);
 }
 
-class EscapeTest : public RecordedVardexTest {
-protected:
-    void SetUp() override
-    {
-        RecordedVardexTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetPassword(kRightPassword);
-    }
-
-    // Started and locked with the hot key.
-    // beforeLock runs once the copy is up, before the hot key.
-    void StartLocked(const std::function<void()>& beforeLock = [] {})
-    {
-        run_ = Start();
-        main_ = WaitMainWindow(run_);
-        ASSERT_NE(main_, nullptr);
-        mainSeenAt_ = GetTickCount64();
-        ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
-        beforeLock();
-        ASSERT_FALSE(HasFatalFailure());
-        PressHotKey();
-        ASSERT_TRUE(WaitLocked(run_, &screen_));
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
-        edit_ = ChildOfClass(screen_, "Edit");
-        ASSERT_NE(edit_, nullptr);
-    }
-
-    // The one lock screen, the same as before, shown over the whole screen with the
-    // foreground; the taskbar hidden, the lock's mutex held.
-    bool LockedNow() const
-    {
-        const std::vector<HWND> screens = LockScreensOf(run_.id);
-        return Running(run_) && screens.size() == 1 && screens[0] == screen_ && IsWindowVisible(screen_) &&
-               !IsIconic(screen_) && CoversScreen(screen_) && GetForegroundWindow() == screen_ &&
-               MutexExists("Vdxmu02") && !(taskbar_ && IsWindowVisible(taskbar_));
-    }
-    std::string Describe() const
-    {
-        const std::vector<HWND> screens = LockScreensOf(run_.id);
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "running %d, lock screens %u, visible %d, minimized %d, covers the screen %d, foreground %s, "
-                      "mutex %d, taskbar shown %d",
-                      Running(run_), static_cast<unsigned>(screens.size()), IsWindowVisible(screen_) != FALSE,
-                      IsIconic(screen_) != FALSE, CoversScreen(screen_),
-                      GetForegroundWindow() == screen_ ? "the lock screen" : ClassOf(GetForegroundWindow()).c_str(),
-                      MutexExists("Vdxmu02"), taskbar_ && IsWindowVisible(taskbar_));
-        return text;
-    }
-
-    // Locked again within a short time, and it stays so.
-    void ExpectLockHolds()
-    {
-        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
-        ExpectLockedThroughout(kHoldMs);
-    }
-
-    // Locked for this long but for moments: the shell shows its taskbar again when the tray
-    // icon comes at the first tick, and the lock hides it again in its next pass.
-    void ExpectLockedThroughout(DWORD ms)
-    {
-        const ULONGLONG until = GetTickCount64() + ms;
-        ULONGLONG lostAt = 0;
-        bool lostTooLong = false;
-        WaitFor(
-            [&] {
-                const ULONGLONG now = GetTickCount64();
-                if (LockedNow())
-                    lostAt = 0;
-                else if (!lostAt)
-                    lostAt = now;
-                else if (now - lostAt > kRecoverMs)
-                    lostTooLong = true;
-                return lostTooLong || now >= until;
-            },
-            ms + kRecoverMs);
-        EXPECT_FALSE(lostTooLong) << Describe();
-        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
-    }
-
-    // The field emptied with Esc, as a user starts again, and the right password unlocks.
-    void ExpectRightPasswordUnlocks()
-    {
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
-        PressKey(VK_ESCAPE);
-        ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); }));
-        TypeOnLockScreen(screen_, kRightPassword, Submit::UnLockButton);
-        EXPECT_TRUE(WaitUnlocked(run_));
-        EXPECT_TRUE(Running(run_));
-    }
-
-    // The keyboard still reaches the password field: what is typed now arrives after
-    // everything sent before it.
-    void ExpectKeysReachTheField()
-    {
-        PressKey('Q');
-        EXPECT_TRUE(WaitFor([&] { return TextOf(edit_).find('q') != std::string::npos; }, kRecoverMs))
-            << "typed into [" << TextOf(edit_) << "]";
-    }
-
-    Started run_;
-    HWND main_ = nullptr;
-    HWND screen_ = nullptr;
-    HWND edit_ = nullptr;
-    ULONGLONG mainSeenAt_ = 0;
-};
+// The fixture is the shared one; its own name keeps the test names.
+class EscapeTest : public LockedVardexTest {};
 
 // ---- Keys as the keyboard sends them
 

@@ -24,23 +24,10 @@ namespace {
 
 using namespace e2e;
 
-const char kRightPassword[] = "Right one 7";
 const char kApplicationClass[] = "VardexApplication";
 const char kShutdownFailed[] = "Shut Down failed: Windows did not shut down.";
-// How long a lock that was knocked back has to be in front again, and how long it must then
-// stay so.
-constexpr DWORD kRecoverMs = 3000;
-constexpr DWORD kHoldMs = 600;
 // The longest the lock may look lost before its upkeep has put it right.
 constexpr DWORD kMomentMs = 1000;
-
-bool CoversScreen(HWND w)
-{
-    RECT r{};
-    GetWindowRect(w, &r);
-    return r.left <= 0 && r.top <= 0 && r.right >= GetSystemMetrics(SM_CXSCREEN) &&
-           r.bottom >= GetSystemMetrics(SM_CYSCREEN);
-}
 
 void PostAndSend(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -56,35 +43,10 @@ struct Target {
     DWORD thread;
 };
 
-class LockEndsTest : public RecordedVardexTest {
+class LockEndsTest : public LockedVardexTest {
 protected:
-    void SetUp() override
-    {
-        RecordedVardexTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetPassword(kRightPassword);
-    }
-
-    void StartAndWaitForHotKey()
-    {
-        run_ = Start();
-        main_ = WaitMainWindow(run_);
-        ASSERT_NE(main_, nullptr);
-        ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
-    }
-
-    // Started and locked with the hot key.
-    void StartLocked()
-    {
-        StartAndWaitForHotKey();
-        ASSERT_FALSE(HasFatalFailure());
-        PressHotKey();
-        ASSERT_TRUE(WaitLocked(run_, &screen_));
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
-        edit_ = ChildOfClass(screen_, "Edit");
-        ASSERT_NE(edit_, nullptr);
-    }
+    // Its upkeep hides the taskbar again at once, without waiting for a tick.
+    LockEndsTest() { longestLossMs_ = kMomentMs; }
 
     Target Targets() const
     {
@@ -93,54 +55,6 @@ protected:
             if (IsClass(w, kApplicationClass))
                 t.application = w;
         return t;
-    }
-
-    // The one lock screen, the same as before, shown over the whole screen with the
-    // foreground; the taskbar hidden, the lock's mutex held.
-    bool LockedNow() const
-    {
-        int screens = 0;
-        for (HWND w : TopWindowsOf(run_.id))
-            screens += IsClass(w, kLockScreenClass);
-        return Running(run_) && screens == 1 && IsWindow(screen_) && IsWindowVisible(screen_) && !IsIconic(screen_) &&
-               CoversScreen(screen_) && GetForegroundWindow() == screen_ && MutexExists("Vdxmu02") &&
-               !(taskbar_ && IsWindowVisible(taskbar_));
-    }
-    std::string Describe() const
-    {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "running %d, lock screen %d, visible %d, covers the screen %d, foreground %s, mutex %d, "
-                      "taskbar shown %d",
-                      Running(run_), IsWindow(screen_) != FALSE, IsWindowVisible(screen_) != FALSE,
-                      CoversScreen(screen_),
-                      GetForegroundWindow() == screen_ ? "the lock screen" : ClassOf(GetForegroundWindow()).c_str(),
-                      MutexExists("Vdxmu02"), taskbar_ && IsWindowVisible(taskbar_));
-        return text;
-    }
-
-    // Locked again within a short time, and it stays so but for moments: the shell shows its
-    // taskbar again when the tray icon comes, and the lock hides it again at once.
-    void ExpectLockHolds()
-    {
-        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
-        ULONGLONG lostAt = 0;
-        bool lostTooLong = false;
-        const ULONGLONG until = GetTickCount64() + kHoldMs;
-        WaitFor(
-            [&] {
-                const ULONGLONG now = GetTickCount64();
-                if (LockedNow())
-                    lostAt = 0;
-                else if (!lostAt)
-                    lostAt = now;
-                else if (now - lostAt > kMomentMs)
-                    lostTooLong = true;
-                return lostTooLong || now >= until;
-            },
-            kHoldMs + kRecoverMs);
-        EXPECT_FALSE(lostTooLong) << Describe();
-        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
     }
 
     // Nothing of the program opened meanwhile: no box, no menu, no password prompt.
@@ -158,21 +72,6 @@ protected:
         ShowWindow(screen_, SW_HIDE);
         ExpectLockHolds();
     }
-
-    void ExpectRightPasswordUnlocks()
-    {
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
-        PressKey(VK_ESCAPE);
-        ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); }));
-        TypeOnLockScreen(screen_, kRightPassword, Submit::UnLockButton);
-        EXPECT_TRUE(WaitUnlocked(run_));
-        EXPECT_TRUE(Running(run_));
-    }
-
-    Started run_;
-    HWND main_ = nullptr;
-    HWND screen_ = nullptr;
-    HWND edit_ = nullptr;
 };
 
 // ---- Messages from another program
@@ -544,9 +443,7 @@ TEST_F(LockEndsTest, TheSwitchingChordsDoNotReachAnotherProgramWhileLockedAndDoA
     for (int id : ids)
         SendChord(kChords[id - 1]);
     // Typed after the chords, this arrives after them: by then any of them would have too.
-    PressKey('Q');
-    EXPECT_TRUE(WaitFor([&] { return TextOf(edit_).find('q') != std::string::npos; }, kRecoverMs))
-        << "typing no longer reaches the password field";
+    ExpectKeysReachTheField();
     PumpMessages();
     for (int id : hotKeys.fired)
         ADD_FAILURE() << kChords[id - 1].name << " got past the lock";

@@ -102,6 +102,23 @@ bool HotKeyFree(UINT modifiers, UINT key)
     return true;
 }
 
+std::vector<HWND> LockScreensOf(DWORD process)
+{
+    std::vector<HWND> screens;
+    for (HWND w : TopWindowsOf(process))
+        if (IsClass(w, kLockScreenClass))
+            screens.push_back(w);
+    return screens;
+}
+
+bool CoversScreen(HWND w)
+{
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.left <= 0 && r.top <= 0 && r.right >= GetSystemMetrics(SM_CXSCREEN) &&
+           r.bottom >= GetSystemMetrics(SM_CYSCREEN);
+}
+
 // ---- Input as the user gives it
 
 void PressKey(WORD key)

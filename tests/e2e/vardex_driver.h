@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ inline constexpr WORD kHotKeyCode = 0xC0;  // with Ctrl: the default hot key
 // Few iterations: the hash is checked as it is stored, and the runs stay quick.
 inline constexpr unsigned kTestIterations = 1000;
 inline constexpr double kHour = 1.0 / 24;
+// How long a lock that was knocked back has to be in front again, and how long it must then
+// stay so; generous for a loaded machine, short against the lock's polling.
+inline constexpr DWORD kRecoverMs = 3000;
+inline constexpr DWORD kHoldMs = 600;
 
 // The build gives a Unix path; Wine shows the root as drive Z:.
 std::string WindowsPath(std::string path);
@@ -69,6 +75,8 @@ HWND ChildWithText(HWND parent, const char* className, const std::string& text);
 HWND ShownWindow(DWORD process, const char* className, const char* caption = nullptr);
 bool MutexExists(const char* name);
 bool HotKeyFree(UINT modifiers, UINT key);
+std::vector<HWND> LockScreensOf(DWORD process);
+bool CoversScreen(HWND w);
 
 // ---- Input as the user gives it
 
@@ -381,6 +389,128 @@ protected:
 class RecordedVardexTest : public VardexTest {
 protected:
     const char* Program() const override { return VARDEX_E2E_PATH; }
+};
+
+// ---- A running lock under attack
+
+// vardex_e2e with a password, locked with the hot key; after each attempt on it the lock must
+// still hold and the right password must still unlock.
+class LockedVardexTest : public RecordedVardexTest {
+protected:
+    static constexpr const char* kRightPassword = "Let me in, 42!";
+
+    void SetUp() override
+    {
+        RecordedVardexTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetPassword(kRightPassword);
+    }
+
+    void StartAndWaitForHotKey()
+    {
+        run_ = Start();
+        main_ = WaitMainWindow(run_);
+        ASSERT_NE(main_, nullptr);
+        mainSeenAt_ = GetTickCount64();
+        ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+    }
+
+    // Started and locked with the hot key; beforeLock runs once the copy is up, before the key.
+    void StartLocked(const std::function<void()>& beforeLock = [] {})
+    {
+        StartAndWaitForHotKey();
+        ASSERT_FALSE(HasFatalFailure());
+        beforeLock();
+        ASSERT_FALSE(HasFatalFailure());
+        PressHotKey();
+        ASSERT_TRUE(WaitLocked(run_, &screen_));
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
+        edit_ = ChildOfClass(screen_, "Edit");
+        ASSERT_NE(edit_, nullptr);
+    }
+
+    // The one lock screen, the same as before, shown over the whole screen with the
+    // foreground; the taskbar hidden, the lock's mutex held.
+    bool LockedNow() const
+    {
+        const std::vector<HWND> screens = LockScreensOf(run_.id);
+        return Running(run_) && screens.size() == 1 && screens[0] == screen_ && IsWindowVisible(screen_) &&
+               !IsIconic(screen_) && CoversScreen(screen_) && GetForegroundWindow() == screen_ &&
+               MutexExists("Vdxmu02") && !(taskbar_ && IsWindowVisible(taskbar_));
+    }
+    std::string Describe() const
+    {
+        const std::vector<HWND> screens = LockScreensOf(run_.id);
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "running %d, lock screens %u, the first one %d, visible %d, minimized %d, covers the screen %d, "
+                      "foreground %s, mutex %d, taskbar shown %d",
+                      Running(run_), static_cast<unsigned>(screens.size()), IsWindow(screen_) != FALSE,
+                      IsWindowVisible(screen_) != FALSE, IsIconic(screen_) != FALSE, CoversScreen(screen_),
+                      GetForegroundWindow() == screen_ ? "the lock screen" : ClassOf(GetForegroundWindow()).c_str(),
+                      MutexExists("Vdxmu02"), taskbar_ && IsWindowVisible(taskbar_));
+        return text;
+    }
+
+    // Locked again within a short time, and it stays so.
+    void ExpectLockHolds()
+    {
+        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
+        ExpectLockedThroughout(kHoldMs);
+    }
+
+    // Locked for this long but for moments no longer than longestLossMs_: the shell shows its
+    // taskbar again when the tray icon comes, and the lock hides it again.
+    void ExpectLockedThroughout(DWORD ms)
+    {
+        const ULONGLONG until = GetTickCount64() + ms;
+        ULONGLONG lostAt = 0;
+        bool lostTooLong = false;
+        WaitFor(
+            [&] {
+                const ULONGLONG now = GetTickCount64();
+                if (LockedNow())
+                    lostAt = 0;
+                else if (!lostAt)
+                    lostAt = now;
+                else if (now - lostAt > longestLossMs_)
+                    lostTooLong = true;
+                return lostTooLong || now >= until;
+            },
+            ms + kRecoverMs);
+        EXPECT_FALSE(lostTooLong) << Describe();
+        EXPECT_TRUE(WaitFor([&] { return LockedNow(); }, kRecoverMs)) << Describe();
+    }
+
+    // The field emptied with Esc, as a user starts again, and the right password unlocks.
+    void ExpectRightPasswordUnlocks()
+    {
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
+        PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitFor([&] { return TextOf(edit_).empty(); }));
+        TypeOnLockScreen(screen_, kRightPassword, Submit::UnLockButton);
+        EXPECT_TRUE(WaitUnlocked(run_));
+        EXPECT_TRUE(Running(run_));
+    }
+
+    // The keyboard still reaches the password field: what is typed now arrives after
+    // everything sent before it.
+    void ExpectKeysReachTheField()
+    {
+        PressKey('Q');
+        EXPECT_TRUE(WaitFor([&] { return TextOf(edit_).find('q') != std::string::npos; }, kRecoverMs))
+            << "typed into [" << TextOf(edit_) << "]";
+    }
+
+    Started run_;
+    HWND main_ = nullptr;
+    HWND screen_ = nullptr;
+    HWND edit_ = nullptr;
+    ULONGLONG mainSeenAt_ = 0;
+    // Up to the lock's next pass of its timer; a test whose lock puts itself right at once
+    // holds it to less.
+    DWORD longestLossMs_ = kRecoverMs;
 };
 
 }  // namespace e2e
