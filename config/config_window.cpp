@@ -444,7 +444,7 @@ void ConfigWindow::ShowTrayMenu(POINT at)
     ui::Action* chosen = trayPopup_->Track(Handle(), at);
     PostMessageA(Handle(), WM_NULL, 0, 0);
     if (chosen)
-        chosen->Execute();
+        chosen->Invoke();
 }
 
 // ---- Hot key and status bar

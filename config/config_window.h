@@ -135,7 +135,7 @@ private:
     };
     std::vector<Placement> placements_;
     ui::ImageList menuImages_;
-    ui::ActionList actions_;
+    ui::CommandTable actions_;
     std::unique_ptr<ui::Menu> mainMenu_;
     std::unique_ptr<ui::Menu> trayPopup_;
     std::string helpFile_;

@@ -686,14 +686,14 @@ ui::Bitmap Square(COLORREF color)
     return picture;
 }
 
-TEST(ToolBar, AClickExecutesTheButtonsActionWhileItIsEnabled)
+TEST(ToolBar, AClickInvokesTheButtonsActionWhileItIsEnabled)
 {
     ShownForm form;
     ui::ImageList images;
     EXPECT_EQ(images.Add(Square(RGB(255, 0, 0)), RGB(255, 255, 255)), 0);
     EXPECT_EQ(images.Add(Square(RGB(0, 0, 255)), RGB(255, 255, 255)), 1);
     EXPECT_EQ(images.Count(), 2);
-    ui::ActionList actions;
+    ui::CommandTable actions;
     int locks = 0;
     int saves = 0;
     ui::Action& lock = actions.Add("Lock", "Lock the computer now", platform::kShortCutF2, 0, [&] { ++locks; });
@@ -769,7 +769,7 @@ TEST(Menu, ShowsCaptionsShortcutsGreyedItemsAndPictures)
 {
     ui::ImageList images;
     images.Add(Square(RGB(255, 0, 0)), RGB(255, 255, 255));
-    ui::ActionList actions;
+    ui::CommandTable actions;
     ui::Action& lock = actions.Add("&Lock now", "", platform::kShortCutF2, 0, [] {});
     ui::Action& config = actions.Add("&Settings", "", platform::kShortCutCtrlF1, -1, [] {});
     ui::Action& exit = actions.Add("E&xit", "", 0, -1, [] {});
@@ -810,7 +810,7 @@ TEST(Menu, ShowsCaptionsShortcutsGreyedItemsAndPictures)
 TEST(Menu, TrackReturnsTheChosenActionOrNone)
 {
     ShownForm form;
-    ui::ActionList actions;
+    ui::CommandTable actions;
     int runs = 0;
     ui::Action& lock = actions.Add("Lock", "", 0, -1, [&] { ++runs; });
     ui::Action& about = actions.Add("About", "", 0, -1, [&] { ++runs; });
@@ -844,13 +844,13 @@ TEST(Menu, TrackReturnsTheChosenActionOrNone)
         EXPECT_EQ(chosen, c.chosen);
         Pump(50);
     }
-    EXPECT_EQ(runs, 0) << "the caller executes the chosen action";
+    EXPECT_EQ(runs, 0) << "the caller invokes the chosen action";
 }
 
 TEST(FormActions, MenuItemsAndShortcutsRunTheirActions)
 {
     ShownForm form;
-    ui::ActionList actions;
+    ui::CommandTable actions;
     int locks = 0;
     int settings = 0;
     ui::Action& lock = actions.Add("&Lock", "", platform::kShortCutF2, -1, [&] { ++locks; });

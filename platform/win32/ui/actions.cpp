@@ -30,25 +30,25 @@ int ImageList::Count() const { return ImageList_GetImageCount(handle_); }
 // ---- Action
 
 Action::Action(int id, std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-               std::function<void()> onExecute)
+               std::function<void()> onInvoke)
     : caption(std::move(caption)),
       hint(std::move(hint)),
       shortCut(shortCut),
       imageIndex(imageIndex),
-      OnExecute(std::move(onExecute)),
+      OnInvoke(std::move(onInvoke)),
       id_(id)
 {
 }
 
-bool Action::Execute()
+bool Action::Invoke()
 {
-    if (!enabled || !OnExecute)
+    if (!enabled || !OnInvoke)
         return false;
-    OnExecute();
+    OnInvoke();
     return true;
 }
 
-// ---- ActionList
+// ---- CommandTable
 
 namespace {
 
@@ -57,16 +57,16 @@ constexpr int kFirstActionId = 1000;
 
 }  // namespace
 
-Action& ActionList::Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-                        std::function<void()> onExecute)
+Action& CommandTable::Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
+                        std::function<void()> onInvoke)
 {
     const int id = kFirstActionId + static_cast<int>(actions_.size());
     actions_.push_back(std::make_unique<Action>(id, std::move(caption), std::move(hint), shortCut, imageIndex,
-                                                std::move(onExecute)));
+                                                std::move(onInvoke)));
     return *actions_.back();
 }
 
-Action* ActionList::Find(int id) const
+Action* CommandTable::Find(int id) const
 {
     for (const auto& action : actions_)
         if (action->Id() == id)
@@ -74,7 +74,7 @@ Action* ActionList::Find(int id) const
     return nullptr;
 }
 
-Action* ActionList::FindShortCut(std::uint16_t shortCut) const
+Action* CommandTable::FindShortCut(std::uint16_t shortCut) const
 {
     if (shortCut == 0)
         return nullptr;

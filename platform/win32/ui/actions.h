@@ -37,7 +37,7 @@ private:
 class Action {
 public:
     Action(int id, std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-           std::function<void()> onExecute);
+           std::function<void()> onInvoke);
 
     int Id() const { return id_; }
     std::string caption;
@@ -45,20 +45,20 @@ public:
     std::uint16_t shortCut;  // 0: none
     int imageIndex;          // -1: none
     bool enabled = true;
-    std::function<void()> OnExecute;
+    std::function<void()> OnInvoke;
 
-    // Runs OnExecute while enabled; returns whether it ran.
-    bool Execute();
+    // Runs OnInvoke while enabled; returns whether it ran.
+    bool Invoke();
 
 private:
     int id_;
 };
 
 // The form's actions. Their ids are the command ids of their menu items and buttons.
-class ActionList {
+class CommandTable {
 public:
     Action& Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-                std::function<void()> onExecute);
+                std::function<void()> onInvoke);
     Action* Find(int id) const;
     // The enabled action with this shortcut, for a key pressed in the form.
     Action* FindShortCut(std::uint16_t shortCut) const;
@@ -88,7 +88,7 @@ public:
     void Refresh();
 
     // Shows a pop-up menu at a screen point for this window and returns the chosen action,
-    // or null when the menu was dismissed. The caller executes it.
+    // or null when the menu was dismissed. The caller invokes it.
     Action* Track(HWND owner, POINT at);
 
 private:

@@ -261,7 +261,7 @@ void ToolBar::Command(WORD code, int id)
     if (code != BN_CLICKED)
         return;
     if (Action* action = FindButton(id))
-        action->Execute();
+        action->Invoke();
 }
 
 void ToolBar::Notify(NMHDR& header)

@@ -85,7 +85,7 @@ private:
 };
 
 // A flat toolbar along the top of the form: one button per action, the action's picture on
-// it and its hint as the tooltip; a click executes the action. Refresh follows the actions'
+// it and its hint as the tooltip; a click invokes the action. Refresh follows the actions'
 // enabled states.
 class ToolBar : public Control {
 public:

@@ -101,7 +101,7 @@ void Form::ShowApplicationIcon()
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, icon);
 }
 
-void Form::SetActions(ActionList& actions) { actions_ = &actions; }
+void Form::SetActions(CommandTable& actions) { actions_ = &actions; }
 
 void Form::SetMenu(Menu& menu)
 {
@@ -286,7 +286,7 @@ bool Form::PreviewMessage(const MSG& message)
             if (GetKeyState(VK_MENU) < 0)
                 shortCut |= platform::kAltBit;
             if (Action* action = actions_->FindShortCut(shortCut)) {
-                action->Execute();
+                action->Invoke();
                 return true;
             }
         }
@@ -316,7 +316,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // A menu item (or its accelerator) runs its action; a toolbar runs its button's.
         if (!lParam && HIWORD(wParam) <= 1 && actions_) {
             if (Action* action = actions_->Find(LOWORD(wParam))) {
-                action->Execute();
+                action->Invoke();
                 return 0;
             }
         }

@@ -18,7 +18,7 @@ namespace ui {
 
 class Control;
 class Button;
-class ActionList;
+class CommandTable;
 class Menu;
 
 // How a modal form ended; None while it runs.
@@ -65,7 +65,7 @@ public:
 
     // The form's commands: its menu items and the keys of their shortcuts run them. The list
     // must outlive the form.
-    void SetActions(ActionList& actions);
+    void SetActions(CommandTable& actions);
     // The form's menu bar, refreshed from its actions each time a menu opens. The client size
     // set afterwards leaves room for it.
     void SetMenu(Menu& menu);
@@ -139,7 +139,7 @@ private:
     const Font* font_;
     std::vector<std::unique_ptr<Control>> controls_;
     HWND activeControl_ = nullptr;
-    ActionList* actions_ = nullptr;
+    CommandTable* actions_ = nullptr;
     Menu* menu_ = nullptr;
     DialogResult modalResult_ = DialogResult::None;
     bool modal_ = false;
