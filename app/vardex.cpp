@@ -112,7 +112,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     application.SetIcon(icon);
 
-    platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.ProcessMessages(); });
+    platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.PumpMessages(); });
 
     {
         config::ConfigWindow mainForm(application, lockMessage, tie);

@@ -172,7 +172,7 @@ void RunOne(LockRun& run)
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     // The desktop is back before the next lock.
-    ui::App().ProcessMessages();
+    ui::App().PumpMessages();
 }
 
 double Median(std::vector<double> values)

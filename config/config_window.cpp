@@ -303,7 +303,7 @@ void ConfigWindow::EndRun()
     // The session ends: a running lock ends with the desktop left hidden, and the run ends.
     lock::EndRunningLock();
     Hide();
-    application_.Terminate();
+    application_.Quit();
 }
 
 void ConfigWindow::RunLock()
@@ -340,7 +340,7 @@ void ConfigWindow::RunLock()
     // unlocked: a copy started after it locks again.
     if (first && !application_.QuitRequested())
         ReportState(lock::LockRunning());
-    if (!application_.Terminated())
+    if (!application_.QuitReceived())
         lock::PrepareLockScreen(lockState_, application_);
 }
 
@@ -381,7 +381,7 @@ void ConfigWindow::RequestMonitorStandBy()
 {
     if (model_->Record().lockStyle == 0 || platform::ScreenSaverActive()) {
         PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 1);
-        application_.ProcessMessages();
+        application_.PumpMessages();
         RequestLock();
         return;
     }
@@ -497,7 +497,7 @@ void ConfigWindow::ConfirmExit()
         // The one end the service lets be.
         ReportState(false, true);
         Hide();
-        application_.Terminate();
+        application_.Quit();
     }
 }
 

@@ -159,7 +159,7 @@ void ShowAboutBox()
         // the screen with it now, so that one box shows.
         if (auto* form = dynamic_cast<ui::Form*>(ui::Window::FromHandle(open)))
             form->Hide();
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     struct Recorded {
         ~Recorded() { openAboutBox = nullptr; }

@@ -284,7 +284,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
         // An error never unlocks: it is reported and the next pass comes.
         try {
             ++running->passes;
-            application.ProcessMessages();
+            application.PumpMessages();
             if (form->Result() != LockResult::None)
                 break;
             if (running->passDue || form->Disturbed())

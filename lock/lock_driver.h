@@ -46,7 +46,7 @@ struct LockRequest {
 
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by
 // EndRunningLock (it stays hidden). Nothing else ends it: not a quit or close request, not
-// the application terminating. Returns at once, doing nothing, while this program runs a lock
+// the application quitting. Returns at once, doing nothing, while this program runs a lock
 // already; a mutex of the same name held by another program does not count.
 // password is the stored form (hash or an older plain value); empty: any UnLock unlocks.
 // timeOut is in seconds; powerMode is SC_MONITORPOWER's lParam, -1 for none.

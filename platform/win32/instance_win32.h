@@ -29,6 +29,6 @@ void MakeToolWindow(HWND window);
 
 // Handles pending messages until no top-level window of this class exists, waiting for
 // input in between rather than spinning.
-void WaitWhileWindowExists(const char* className, const std::function<void()>& processMessages);
+void WaitWhileWindowExists(const char* className, const std::function<void()>& pumpMessages);
 
 }  // namespace platform

@@ -641,7 +641,7 @@ struct EndCase {
     enum class Act { ShutDownTwice, CloseMainForm, PostQuit, EndRunningLock } act;
     bool windowsAccepts;  // what the faked ExitWindowsEx answers
     bool endsTheLock;     // else the password ends it afterwards
-    bool terminates;      // the application's run ends (now, or after the unlock)
+    bool quits;           // the application's run ends (now, or after the unlock)
     std::vector<std::string> exitCalls;
 };
 
@@ -716,9 +716,9 @@ TEST_F(LockScreenTest, OnlyItsOwnEndsEndTheLock)
         EXPECT_EQ(FindLockScreen(), nullptr);
         EXPECT_EQ(exitCalls, c.exitCalls);
         EXPECT_EQ(failureShown, !c.windowsAccepts && !c.endsTheLock);
-        // The run ends after the lock; a terminated run handles no messages any more.
-        app.ProcessMessages();
-        EXPECT_EQ(app.Terminated(), c.terminates);
+        // The run ends after the lock; a run that quit handles no messages any more.
+        app.PumpMessages();
+        EXPECT_EQ(app.QuitReceived(), c.quits);
         if (c.endsTheLock) {
             EXPECT_FALSE(IsWindowVisible(Taskbar()));
             EXPECT_FALSE(IsWindowVisible(desktop_));

@@ -137,7 +137,7 @@ TEST_F(SecretPanelTest, RunsOnItsTimerUntilStopped)
     const DWORD start = GetTickCount();
     while (panel.Offset() < 3 && GetTickCount() - start < 5000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     EXPECT_GE(panel.Offset(), 3);
 
@@ -146,7 +146,7 @@ TEST_F(SecretPanelTest, RunsOnItsTimerUntilStopped)
     const int stoppedAt = panel.Offset();
     for (int i = 0; i < 5; ++i) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 2 * ui::SecretPanel::kStepMs, QS_ALLINPUT);
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     EXPECT_EQ(panel.Offset(), stoppedAt);
 }
@@ -198,12 +198,12 @@ TEST_F(SecretPanelTest, WithoutTextItsTimerWaitsForLines)
     const DWORD start = GetTickCount();
     while (panel.Offset() < 3 && GetTickCount() - start < 5000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     EXPECT_GE(panel.Offset(), 3) << "lines given while running do not move";
 
     panel.ClearLines();
-    ui::App().ProcessMessages();
+    ui::App().PumpMessages();
     Sleep(4 * ui::SecretPanel::kStepMs);
     EXPECT_FALSE(timerQueued()) << "the timer runs on once the text is gone";
     panel.Stop();

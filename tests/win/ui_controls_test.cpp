@@ -42,7 +42,7 @@ void Pump(DWORD ms = 100)
 {
     const DWORD start = GetTickCount();
     do {
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
         Sleep(5);
     } while (GetTickCount() - start < ms);
 }
@@ -55,7 +55,7 @@ bool PumpUntil(Condition condition)
     while (!condition()) {
         if (GetTickCount() - start > 5000)
             return false;
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
         Sleep(5);
     }
     return true;

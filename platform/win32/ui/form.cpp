@@ -218,7 +218,7 @@ DialogResult Form::ShowModal()
         Show();
         while (modalResult_ == DialogResult::None) {
             application_.HandleMessage();
-            if (application_.Terminated())
+            if (application_.QuitReceived())
                 modalResult_ = DialogResult::Cancel;
         }
         // The others come back before this one hides, so the activation can return to them.
@@ -419,7 +419,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         } else {
             Hide();
             if (application_.MainForm() == this)
-                application_.Terminate();
+                application_.Quit();
         }
         return 0;
     }

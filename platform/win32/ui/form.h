@@ -77,11 +77,11 @@ public:
     void Show();
     void Hide();
     // As the close box: a modal form ends with Cancel, any other form hides, and the main
-    // form terminates the application.
+    // form quits the application.
     void Close();
 
     // Shows the form with the thread's other windows disabled and handles the application's
-    // messages until a result other than None is set (or the application terminates: Cancel).
+    // messages until a result other than None is set (or the application's WM_QUIT arrives: Cancel).
     DialogResult ShowModal();
     DialogResult ModalResult() const { return modalResult_; }
     void SetModalResult(DialogResult result) { modalResult_ = result; }
