@@ -166,7 +166,7 @@ void ShowAboutBox()
     } recorded;
     auto box = std::make_unique<AboutBox>(ui::App());
     openAboutBox = box->Handle();
-    box->ShowModal();
+    box->ShowDialog();
 }
 
 }  // namespace dialogs

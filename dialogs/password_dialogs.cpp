@@ -82,7 +82,7 @@ bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::st
     fields[0]->SelectAll();
     form.SetActiveControl(*fields[0]);
 
-    if (form.ShowModal() != ui::DialogResult::Ok)
+    if (form.ShowDialog() != ui::DialogResult::Ok)
         return false;
     bool changed = false;
     for (int i = 0; i < fieldCount; ++i)

@@ -104,11 +104,11 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
 
     // Neither button ends the lock by itself; "Shut Down" is not what Esc presses.
     unlockButton = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
-    unlockButton->SetModalResult(ui::DialogResult::None);
+    unlockButton->SetDialogResult(ui::DialogResult::None);
     unlockButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     unlockButton->OnClick = [this] { TryUnlock(); };
     shutDownButton = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
-    shutDownButton->SetModalResult(ui::DialogResult::None);
+    shutDownButton->SetDialogResult(ui::DialogResult::None);
     shutDownButton->SetCancel(false);
     shutDownButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     shutDownButton->OnClick = [this] { PressShutDown(); };

@@ -170,7 +170,7 @@ TEST(ModalForm, EndsWithCancelWhenTheApplicationQuits)
     ui::Application app;
     ui::Form form(app);
     app.Quit();
-    EXPECT_EQ(form.ShowModal(), ui::DialogResult::Cancel);
+    EXPECT_EQ(form.ShowDialog(), ui::DialogResult::Cancel);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
 }
 
@@ -189,7 +189,7 @@ TEST(ModalForm, DisablesTheOtherWindowsUntilItEnds)
                          PressCloseBox(shown);
                          return true;
                      }});
-    EXPECT_EQ(dialog.ShowModal(), ui::DialogResult::Cancel);
+    EXPECT_EQ(dialog.ShowDialog(), ui::DialogResult::Cancel);
     EXPECT_TRUE(user.Finished());
     EXPECT_FALSE(mainEnabledDuring);
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));

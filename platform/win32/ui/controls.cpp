@@ -228,7 +228,7 @@ Button::Button(Form& parent, ButtonKind kind, const std::string& caption)
       kind_(kind),
       default_(kind == ButtonKind::OK),
       cancel_(kind == ButtonKind::Cancel),
-      modalResult_(kind == ButtonKind::OK ? DialogResult::Ok
+      dialogResult_(kind == ButtonKind::OK ? DialogResult::Ok
                    : kind == ButtonKind::Cancel ? DialogResult::Cancel : DialogResult::None)
 {
 }
@@ -252,8 +252,8 @@ void Button::Click()
 {
     if (OnClick)
         OnClick();
-    if (modalResult_ != DialogResult::None)
-        Parent().SetModalResult(modalResult_);
+    if (dialogResult_ != DialogResult::None)
+        Parent().SetDialogResult(dialogResult_);
 }
 
 void Button::Command(WORD code, int)

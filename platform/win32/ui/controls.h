@@ -137,7 +137,7 @@ private:
 };
 
 // A push button. The OK and Cancel kinds carry their glyph (a check mark, a cross), their
-// role (default button for Enter, cancel button for Esc) and the modal result they set.
+// role (default button for Enter, cancel button for Esc) and the dialog result they set.
 enum class ButtonKind { Custom, OK, Cancel };
 
 class Button : public Control {
@@ -152,11 +152,11 @@ public:
     // button that stops being it gives that id up.
     void SetCancel(bool isCancel);
     // What a press gives the form; None: nothing.
-    DialogResult ModalResult() const { return modalResult_; }
-    void SetModalResult(DialogResult result) { modalResult_ = result; }
+    DialogResult GetDialogResult() const { return dialogResult_; }
+    void SetDialogResult(DialogResult result) { dialogResult_ = result; }
 
     std::function<void()> OnClick;
-    // As a mouse click: OnClick, then the button's modal result goes to the form.
+    // As a mouse click: OnClick, then the button's dialog result goes to the form.
     void Click();
 
 private:
@@ -167,7 +167,7 @@ private:
     ButtonKind kind_;
     bool default_;
     bool cancel_;
-    DialogResult modalResult_;
+    DialogResult dialogResult_;
 };
 
 }  // namespace ui

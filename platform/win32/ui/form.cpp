@@ -208,18 +208,18 @@ void Form::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
 void Form::Close() { SendMessageA(Handle(), WM_CLOSE, 0, 0); }
 
-DialogResult Form::ShowModal()
+DialogResult Form::ShowDialog()
 {
     HWND previous = GetActiveWindow();
-    modalResult_ = DialogResult::None;
+    dialogResult_ = DialogResult::None;
     modal_ = true;
     {
         DisabledTaskWindows others(Handle());
         Show();
-        while (modalResult_ == DialogResult::None) {
+        while (dialogResult_ == DialogResult::None) {
             application_.HandleMessage();
             if (application_.QuitReceived())
-                modalResult_ = DialogResult::Cancel;
+                dialogResult_ = DialogResult::Cancel;
         }
         // The others come back before this one hides, so the activation can return to them.
     }
@@ -227,7 +227,7 @@ DialogResult Form::ShowModal()
     modal_ = false;
     if (previous && IsWindow(previous) && IsWindowVisible(previous))
         SetActiveWindow(previous);
-    return modalResult_;
+    return dialogResult_;
 }
 
 Control* Form::FindControl(HWND window) const
@@ -415,7 +415,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         if (modal_) {
-            modalResult_ = DialogResult::Cancel;
+            dialogResult_ = DialogResult::Cancel;
         } else {
             Hide();
             if (application_.MainForm() == this)

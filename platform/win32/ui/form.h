@@ -82,9 +82,9 @@ public:
 
     // Shows the form with the thread's other windows disabled and handles the application's
     // messages until a result other than None is set (or the application's WM_QUIT arrives: Cancel).
-    DialogResult ShowModal();
-    DialogResult ModalResult() const { return modalResult_; }
-    void SetModalResult(DialogResult result) { modalResult_ = result; }
+    DialogResult ShowDialog();
+    DialogResult GetDialogResult() const { return dialogResult_; }
+    void SetDialogResult(DialogResult result) { dialogResult_ = result; }
 
     // The button Enter clicks: the focused button, else the one marked default.
     Button* CurrentDefaultButton() const;
@@ -141,7 +141,7 @@ private:
     HWND activeControl_ = nullptr;
     CommandTable* actions_ = nullptr;
     Menu* menu_ = nullptr;
-    DialogResult modalResult_ = DialogResult::None;
+    DialogResult dialogResult_ = DialogResult::None;
     bool modal_ = false;
     WindowState windowState_ = WindowState::Normal;
     int nextControlId_ = 100;
