@@ -143,9 +143,9 @@ void ConfigWindow::LayOut()
 {
     // All but the last panel fit their texts, with an average character's room on either side.
     {
-        ui::Canvas formCanvas(Handle());
-        formCanvas.SetFont(GetFont());
-        const int average = dialogs::AverageCharWidth(formCanvas).width;
+        ui::Dc formDc(Handle());
+        formDc.SetFont(GetFont());
+        const int average = dialogs::AverageCharWidth(formDc).width;
         for (int panel = 0; panel < 7; ++panel)
             statusBar_->FitPanelToText(panel, 2 * average);
     }

@@ -96,9 +96,9 @@ void AboutBox::LayOut(const AboutBoxFonts& fonts)
 {
     DialogBase base;
     {
-        ui::Canvas canvas(Handle());
-        canvas.SetFont(fonts.formFont);
-        base = AverageCharWidth(canvas);
+        ui::Dc dc(Handle());
+        dc.SetFont(fonts.formFont);
+        base = AverageCharWidth(dc);
     }
     baseX = base.width;
     baseY = base.height;
@@ -107,9 +107,9 @@ void AboutBox::LayOut(const AboutBoxFonts& fonts)
     // and a width with room to spare.
     auto measure = [](ui::Label& shown, const ui::Font& font) {
         shown.SetFont(font);
-        ui::Canvas canvas(shown.Handle());
-        canvas.SetFont(font);
-        const SIZE size = canvas.TextExtent(shown.Text());
+        ui::Dc dc(shown.Handle());
+        dc.SetFont(font);
+        const SIZE size = dc.TextExtent(shown.Text());
         return TextSize{size.cx, size.cy};
     };
     AboutBoxTexts texts;

@@ -73,9 +73,9 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     const LockFonts& fonts = Fonts();
     SetFont(fonts.form);
     {
-        ui::Canvas canvas(Handle());
-        canvas.SetFont(GetFont());
-        const dialogs::DialogBase base = dialogs::AverageCharWidth(canvas);
+        ui::Dc dc(Handle());
+        dc.SetFont(GetFont());
+        const dialogs::DialogBase base = dialogs::AverageCharWidth(dc);
         baseX = base.width;
         baseY = base.height;
     }

@@ -117,9 +117,9 @@ TEST_F(SecretPanelTest, EachLineIsCentredAndDrawnRaised)
         const RECT ink = printed.Ink(kBlack);
         ASSERT_GT(ink.right, ink.left);
         // Centred by its extent in the panel's font (the ink of a line may end short of it).
-        ui::Canvas canvas(panel.Handle());
-        canvas.SetFont(panel.GetFont());
-        const int extent = canvas.TextExtent(line).cx;
+        ui::Dc dc(panel.Handle());
+        dc.SetFont(panel.GetFont());
+        const int extent = dc.TextExtent(line).cx;
         EXPECT_LE(std::abs(2 * ink.left + extent - printed.width), 4) << ink.left << ".." << ink.right;
         // The text colour, a lighter edge and a darker edge.
         EXPECT_GT(printed.Count(kSilver), 0);

@@ -643,9 +643,9 @@ TEST(StatusBar, AFittedPanelFollowsItsTextAndTheOthersKeepTheirWidths)
     bar.FitPanelToText(0, kMargin);
 
     auto textWidth = [&](const std::string& text) {
-        ui::Canvas canvas(bar.Handle());
-        canvas.SetFont(bar.GetFont());
-        return static_cast<int>(canvas.TextExtent(text).cx);
+        ui::Dc dc(bar.Handle());
+        dc.SetFont(bar.GetFont());
+        return static_cast<int>(dc.TextExtent(text).cx);
     };
     auto edges = [&] {
         std::vector<int> e(3);

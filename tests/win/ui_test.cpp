@@ -198,16 +198,16 @@ TEST(ModalForm, DisablesTheOtherWindowsUntilItEnds)
 TEST(Label, SizesItselfToItsText)
 {
     ui::Form form;
-    ui::Canvas canvas(form.Handle());
-    canvas.SetFont(form.GetFont());
+    ui::Dc dc(form.Handle());
+    dc.SetFont(form.GetFont());
     for (const char* text : {"Enter password:", "Confirm password:", "W", "A longer label, with blanks & signs"}) {
         SCOPED_TRACE(text);
         ui::Label& label = form.Add<ui::Label>(text);
-        const SIZE extent = canvas.TextExtent(text);
+        const SIZE extent = dc.TextExtent(text);
         EXPECT_EQ(label.Width(), extent.cx);
         EXPECT_EQ(label.Height(), extent.cy);
         label.SetText(std::string(text) + text);
-        EXPECT_EQ(label.Width(), canvas.TextExtent(std::string(text) + text).cx);
+        EXPECT_EQ(label.Width(), dc.TextExtent(std::string(text) + text).cx);
     }
 }
 

@@ -163,8 +163,8 @@ void StatusBar::FitPanelToText(int panel, int margin)
 
 void StatusBar::FitPanels()
 {
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
     // Besides the margin, a panel holds its edges and the bar's text margin (3 pixels a side,
     // as the common controls draw it); without them the longer texts are cut.
     int borders[3] = {};
@@ -172,7 +172,7 @@ void StatusBar::FitPanels()
     const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (Panel& panel : panels_)
         if (panel.fitMargin >= 0)
-            panel.width = canvas.TextExtent(panel.text).cx + panel.fitMargin + frame;
+            panel.width = dc.TextExtent(panel.text).cx + panel.fitMargin + frame;
 }
 
 void StatusBar::Update()

@@ -118,9 +118,9 @@ void RadioGroup::SetBounds(int left, int top, int width, int height)
     Control::SetBounds(left, top, width, height);
     if (buttons_.empty())
         return;
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
-    const int textHeight = canvas.TextMetrics().tmHeight;
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
+    const int textHeight = dc.TextMetrics().tmHeight;
     const int captionHeight = textHeight + 2;
     const int count = static_cast<int>(buttons_.size());
     const int rowHeight = std::max(1, (height - captionHeight - 4) / count);

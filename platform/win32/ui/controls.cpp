@@ -162,9 +162,9 @@ void Label::SetAlignment(Alignment alignment)
 
 void Label::FitToText()
 {
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
-    const SIZE size = canvas.TextExtent(Text());
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
+    const SIZE size = dc.TextExtent(Text());
     SetWindowPos(Handle(), nullptr, 0, 0, autoSize_ ? size.cx : Width(), size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -184,10 +184,10 @@ Edit::Edit(Form& parent, const std::string& text, char passwordChar)
 
 int Edit::DefaultHeight(const Font& font)
 {
-    Canvas canvas(nullptr);
-    canvas.SetFont(font);
+    Dc dc(nullptr);
+    dc.SetFont(font);
     // Client edge and inner margin: two pixels of each above and below the text.
-    return canvas.TextMetrics().tmHeight + 8 * GetSystemMetrics(SM_CYBORDER);
+    return dc.TextMetrics().tmHeight + 8 * GetSystemMetrics(SM_CYBORDER);
 }
 
 void Edit::SetText(const std::string& text)

@@ -54,13 +54,13 @@ void SecretPanel::SetFont(const Font& font)
 void SecretPanel::Measure()
 {
     ForgetTextImage();
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
     // Two pixels more than the font: room for the raised edges.
-    lineHeight_ = canvas.TextMetrics().tmHeight + 2;
+    lineHeight_ = dc.TextMetrics().tmHeight + 2;
     widths_.clear();
     for (const auto& line : lines_)
-        widths_.push_back(canvas.TextExtent(line).cx + 2);
+        widths_.push_back(dc.TextExtent(line).cx + 2);
     RunTimer(active_ && !lines_.empty());
 }
 
@@ -216,7 +216,7 @@ void SecretPanel::Paint()
         // Drawn off screen first: the moving text does not flicker.
         const platform::OwnedMemoryDc memory(CreateCompatibleDC(dc));
         const platform::OwnedBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
-        const platform::SelectedObject canvas(memory.Get(), bitmap.Get());
+        const platform::SelectedObject drawing(memory.Get(), bitmap.Get());
         SetViewportOrgEx(memory.Get(), -area.left, -area.top, nullptr);
         Draw(memory.Get(), area);
         SetViewportOrgEx(memory.Get(), 0, 0, nullptr);
