@@ -59,7 +59,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       mainTimer_(Handle(), kMainTimerId, kTimerInterval),
       lockHotKey_(Handle(), HotKeyId),
       font_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, Dpi()))),
-      memoFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
+      scrollTextFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
       menuImages_(16, 16),
       service_(std::move(service))
 {
@@ -171,7 +171,7 @@ AccessLogEnvironment ConfigWindow::LogEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         return application_.MessageBox(text, caption, flags);
     };
-    env.setMemoLines = [this](const std::vector<std::string>& lines) { logMemo_->SetLines(lines); };
+    env.showLogLines = [this](const std::vector<std::string>& lines) { logEdit_->SetLines(lines); };
     return env;
 }
 
@@ -202,12 +202,12 @@ void ConfigWindow::ShowRecord()
     // Only what differs is set again, so an edit in progress keeps its caret.
     if (timeOutEdit_->Text() != s.timeOutText)
         timeOutEdit_->SetText(s.timeOutText);
-    powerModeGroup_->SetItemIndex(s.powerMode);
-    lockStyleGroup_->SetItemIndex(s.lockStyle);
+    powerModeGroup_->SetSelectedIndex(s.powerMode);
+    lockStyleGroup_->SetSelectedIndex(s.lockStyle);
     startUpCheck_->SetChecked(s.startUp);
     shutDownCheck_->SetChecked(s.shutDown);
-    if (scrollTextMemo_->Lines() != s.scrollText)
-        scrollTextMemo_->SetLines(s.scrollText);
+    if (scrollTextEdit_->Lines() != s.scrollText)
+        scrollTextEdit_->SetLines(s.scrollText);
     logCheck_->SetChecked(s.logFile);
 
     if (!s.adminTabVisible && pages_->ActivePage() == AdminPage)

@@ -126,7 +126,7 @@ private:
     ui::Timer mainTimer_;
     ui::HotKey lockHotKey_;
     std::unique_ptr<ui::Font> font_;
-    std::unique_ptr<ui::Font> memoFont_;
+    std::unique_ptr<ui::Font> scrollTextFont_;
     // The DPI the controls are laid out for, and where each lies at 120 dpi.
     int layoutDpi_ = 0;
     struct Placement {
@@ -162,17 +162,17 @@ private:
 
     // Controls, owned by the form.
     ui::ToolBar* toolBar_ = nullptr;
-    ui::PageControl* pages_ = nullptr;
+    ui::TabControl* pages_ = nullptr;
     ui::StatusBar* statusBar_ = nullptr;
     ui::Button* passwordButton_ = nullptr;
-    ui::SpinEdit* timeOutEdit_ = nullptr;
+    ui::UpDownEdit* timeOutEdit_ = nullptr;
     ui::RadioGroup* powerModeGroup_ = nullptr;
     ui::Image* picture_ = nullptr;
     ui::RadioGroup* lockStyleGroup_ = nullptr;
     ui::CheckBox* startUpCheck_ = nullptr;
     ui::CheckBox* shutDownCheck_ = nullptr;
-    ui::Memo* scrollTextMemo_ = nullptr;
-    ui::Memo* logMemo_ = nullptr;
+    ui::MultiLineEdit* scrollTextEdit_ = nullptr;
+    ui::MultiLineEdit* logEdit_ = nullptr;
     ui::Button* clearLogButton_ = nullptr;
     ui::CheckBox* logCheck_ = nullptr;
     ui::ComboBox* profileCombo_ = nullptr;

@@ -18,7 +18,7 @@ struct Settings {
     bool shutDown = false;             // shutDownCheck_
     bool startUp = false;              // startUpCheck_
     // ScrollText and LogFile tabs.
-    std::vector<std::string> scrollText;  // scrollTextMemo_'s lines
+    std::vector<std::string> scrollText;  // scrollTextEdit_'s lines
     bool logFile = false;                 // logCheck_
 
     // Admin tab.

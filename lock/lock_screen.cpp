@@ -88,7 +88,7 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     OnKeyDown = [this](WPARAM key) { KeyPressed(key); };
     OnMouseMove = [this] { NoteActivity(); };
     OnActivate = [this] { KeepInFront(); };
-    OnActiveControlChange = [this] { logic_.ActiveControlChanged(); };
+    OnFocusChange = [this] { logic_.FocusChanged(); };
 
     titleLabel = &AddLabel(*this, application.Title(), fonts.title, kRed);
     titleLabel->SetColor(kGrey);

@@ -55,7 +55,7 @@ void LockScreenLogic::KeyPressed(unsigned key)
 
 void LockScreenLogic::NoteActivity() { SetMonitorPower(kMonitorOn); }
 
-void LockScreenLogic::ActiveControlChanged() { SetMonitorPower(kMonitorOn); }
+void LockScreenLogic::FocusChanged() { SetMonitorPower(kMonitorOn); }
 
 std::optional<AcceptedPassword> LockScreenLogic::AcceptedBy(const std::string& typed) const
 {

@@ -108,7 +108,7 @@ public:
     // Activity. Keys are not consumed: the view passes them on.
     void KeyPressed(unsigned key);
     void NoteActivity();
-    void ActiveControlChanged();
+    void FocusChanged();
     // typed: the password field's text. It never reaches the log. Does nothing while a try
     // has to wait.
     void TryUnlock(const std::string& typed);

@@ -434,7 +434,7 @@ TEST_F(LockScreenLogicTest, EveryKindOfActivityWakesTheMonitor)
     } activities[] = {
         {"key", [](LockScreenLogic& l) { l.KeyPressed('A'); }},
         {"mouse", [](LockScreenLogic& l) { l.NoteActivity(); }},
-        {"focus", [](LockScreenLogic& l) { l.ActiveControlChanged(); }},
+        {"focus", [](LockScreenLogic& l) { l.FocusChanged(); }},
         {"UnLock, empty field", [](LockScreenLogic& l) { l.TryUnlock(""); }},
         {"Shut Down", [](LockScreenLogic& l) { l.PressShutDown(); }},
     };

@@ -323,7 +323,7 @@ void ShowPage(HWND window, HWND tabs, int page)
     ui::App().PumpMessages();
 }
 
-// Every page shows its controls (the scrolling text's page a memo alone), laid out for dpi.
+// Every page shows its controls (the scrolling text's page a multi-line edit alone), laid out for dpi.
 void ExpectEveryPageLaidOut(HWND window, int dpi)
 {
     HWND tabs = FindWindowExA(window, nullptr, WC_TABCONTROLA, nullptr);

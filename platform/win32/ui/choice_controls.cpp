@@ -99,7 +99,7 @@ RadioGroup::RadioGroup(Form& parent, const std::string& caption, const std::vect
         buttons_.push_back(&parent.Add<RadioButton>(*this, items[i], i == 0));
 }
 
-int RadioGroup::ItemIndex() const
+int RadioGroup::SelectedIndex() const
 {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         if (buttons_[i]->Checked())
@@ -107,7 +107,7 @@ int RadioGroup::ItemIndex() const
     return -1;
 }
 
-void RadioGroup::SetItemIndex(int index)
+void RadioGroup::SetSelectedIndex(int index)
 {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->SetChecked(static_cast<int>(i) == index);
@@ -148,10 +148,10 @@ void RadioGroup::ShowWindows(bool shown)
 
 void RadioGroup::ButtonClicked(RadioButton& button)
 {
-    const int before = ItemIndex();
+    const int before = SelectedIndex();
     const auto found = std::find(buttons_.begin(), buttons_.end(), &button);
     const int index = static_cast<int>(found - buttons_.begin());
-    SetItemIndex(index);
+    SetSelectedIndex(index);
     if (index != before && OnClick)
         OnClick();
 }
@@ -208,13 +208,13 @@ std::vector<std::string> ComboBox::Items() const
     return items;
 }
 
-int ComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
+int ComboBox::SelectedIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
 
-void ComboBox::SetItemIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
+void ComboBox::SetSelectedIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
 
 std::string ComboBox::Text() const
 {
-    const int index = ItemIndex();
+    const int index = SelectedIndex();
     return index < 0 ? std::string() : Items().at(index);
 }
 
@@ -222,7 +222,7 @@ void ComboBox::SetText(const std::string& text)
 {
     const std::vector<std::string> items = Items();
     const auto found = std::find(items.begin(), items.end(), text);
-    SetItemIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
+    SetSelectedIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
 }
 
 void ComboBox::Command(WORD code, int)

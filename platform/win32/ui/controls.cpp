@@ -40,7 +40,7 @@ Control::Control(Form& parent, OwnClass windowClass, DWORD style)
 // The window goes before the brush its colour messages hand out.
 Control::~Control() { Destroy(); }
 
-void Control::FocusArrived() { parent_.ActiveControlChanged(); }
+void Control::FocusArrived() { parent_.FocusChanged(); }
 
 void Control::ChangeId(int id)
 {

@@ -64,7 +64,7 @@ protected:
     bool Shown() const { return visible_ && containerShown_; }
     // Shows or hides the windows that make up the control; composite controls add theirs.
     virtual void ShowWindows(bool shown);
-    // For a container (page control, radio group) about a control it holds.
+    // For a container (tab control, radio group) about a control it holds.
     static void SetContainerShown(Control& control, bool shown);
     // The keyboard focus came to this control.
     void FocusArrived();
@@ -80,7 +80,7 @@ private:
     // The form's client area changed size (bars that align themselves follow it).
     virtual void ParentResized() {}
     // Where the form stacks the control: 0 with the others in creation order, above 1 (group
-    // boxes), above 2 (page controls), so that controls lying on them are drawn and clicked.
+    // boxes), above 2 (tab controls), so that controls lying on them are drawn and clicked.
     virtual int StackLayer() const { return 0; }
 
     Form& parent_;

@@ -296,10 +296,10 @@ bool Form::PreviewMessage(const MSG& message)
     return false;
 }
 
-void Form::ActiveControlChanged()
+void Form::FocusChanged()
 {
-    if (OnActiveControlChange)
-        OnActiveControlChange();
+    if (OnFocusChange)
+        OnFocusChange();
 }
 
 void Form::RepaintButtons()
@@ -373,7 +373,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (item->itemAction & ODA_FOCUS) {
             RepaintButtons();
             if (item->itemState & ODS_FOCUS)
-                ActiveControlChanged();
+                FocusChanged();
         }
         return TRUE;
     }

@@ -107,7 +107,7 @@ public:
     // proportion.
     std::function<void(int oldDpi, int newDpi)> OnDpiChanged;
     // Another of the form's controls got the keyboard focus.
-    std::function<void()> OnActiveControlChange;
+    std::function<void()> OnFocusChange;
 
 protected:
     // A form of its own window class and styles, for forms without the dialog frame.
@@ -125,13 +125,13 @@ private:
     void ShowApplicationIcon();
 
     Control* FindControl(HWND window) const;
-    // A control made later lies below the earlier ones: group boxes and page controls go
+    // A control made later lies below the earlier ones: group boxes and tab controls go
     // back under all of them.
     void Restack();
     bool restackPending_ = false;
     void FocusActiveControl();
     void RepaintButtons();
-    void ActiveControlChanged();
+    void FocusChanged();
     void DpiChanged(int newDpi, const RECT& suggested);
     void ScaleControls(int oldDpi, int newDpi);
 
