@@ -97,7 +97,7 @@ void RunUninstall(const SetupEnvironment& env)
 {
     std::string admin;
     {
-        SettingsFile settings(env.settingsFileName, true, env.files);
+        store::SettingsFile settings(env.settingsFileName, store::Scrambling::Scrambled, env.files);
         settings.ReadString("", "Admin", admin);
     }
     const std::string user =
@@ -113,7 +113,7 @@ void RunUninstall(const SetupEnvironment& env)
             logon->WriteInteger("MustBeValidated", 0);
         // Without a boot file there are no boot options to clear.
         if (env.files.get().GetAttributes(env.bootFileName) != platform::kInvalidAttributes) {
-            SettingsFile boot(env.bootFileName, false, env.files);
+            store::SettingsFile boot(env.bootFileName, store::Scrambling::Plain, env.files);
             boot.WriteString("Options", "BootKeys", "1");
             boot.WriteString("Options", "BootMenu", "0");
         }

@@ -314,8 +314,8 @@ void ConfigWindow::RunLock()
     // A value typed but not yet left is held to the field's range here too.
     std::uint32_t timeOut = 0;
     try {
-        timeOut = static_cast<std::uint32_t>(StrToInt(TimeOutInRange(s.timeOutText)));
-    } catch (const EConvertError&) {
+        timeOut = static_cast<std::uint32_t>(store::ParseInt(TimeOutInRange(s.timeOutText)));
+    } catch (const store::ConversionError&) {
     }
     lock::LockLoopOptions loop;
     loop.passwordAccepted = [this](lock::AcceptedPassword whose, const std::string& stored, const std::string& typed) {

@@ -219,7 +219,7 @@ void ConfigWindow::CreateGeneralPage()
         Settings& s = model_->Record();
         try {
             s.timeOutText = TimeOutInRange(s.timeOutText);
-        } catch (const EConvertError&) {
+        } catch (const store::ConversionError&) {
             return;  // the save reports it
         }
         if (timeOutEdit_->Text() != s.timeOutText) {

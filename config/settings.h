@@ -9,6 +9,8 @@
 
 #include "platform/shortcut.h"
 
+namespace config {
+
 struct Settings {
     // General tab. Passwords are stored forms (store/password_store.h), never plain input.
     std::string lockPassword;          // passwordButton_'s hint: the current profile's password
@@ -48,3 +50,5 @@ struct Settings {
     double currentHoursStop = 0;
     bool currentTimeLimit = false;       // the current profile's time restriction is on
 };
+
+}  // namespace config

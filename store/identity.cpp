@@ -101,7 +101,7 @@ void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::s
     switch (kind) {
     case kRegString: reg->WriteString(name, text); break;
     case kRegExpandString: reg->WriteExpandString(name, text); break;
-    case kRegInteger: reg->WriteInteger(name, StrToInt(text)); break;
+    case kRegInteger: reg->WriteInteger(name, store::ParseInt(text)); break;
     default: break;
     }
 }

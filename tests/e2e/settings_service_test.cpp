@@ -58,7 +58,7 @@ protected:
     std::string DataValue(const std::string& section, const std::string& key) const
     {
         std::string value;
-        SettingsFile(data_ + "Vardex.dat", true).ReadString(section, key, value);
+        store::SettingsFile(data_ + "Vardex.dat", store::Scrambling::Scrambled).ReadString(section, key, value);
         return value;
     }
 

@@ -619,7 +619,7 @@ TEST_F(RecordedVardexTest, WindowsEndingTheSessionEndsTheRunWithoutAShutdown)
 // ---- A cheaper stored password is upgraded once it is verified
 
 // A value of the settings file; empty while the program is putting a new copy in place.
-std::string StoredValue(SettingsFile store, const std::string& section, const std::string& key)
+std::string StoredValue(store::SettingsFile store, const std::string& section, const std::string& key)
 {
     std::string value;
     try {

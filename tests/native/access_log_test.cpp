@@ -92,7 +92,7 @@ protected:
         return env;
     }
 
-    Settings record;
+    config::Settings record;
     test_support::MemoryFiles files;
     platform::SystemTime now = Calendar(2001, 12, 25, 8, 30, 5);
     char dateSeparator = '/';
@@ -282,7 +282,7 @@ protected:
         serviceEnv.dataDirectory = "C:\\Vardex\\";
         serviceEnv.files = files;
         std::string settings;
-        for (const char* line : {"[]", "Admin=carol"}) store::AppendLine(settings, line, true);
+        for (const char* line : {"[]", "Admin=carol"}) store::AppendLine(settings, line, store::Scrambling::Scrambled);
         files.Put("C:\\Vardex\\Vardex.dat", settings);
         config::AccessLogEnvironment env = Environment(files);
         env.logProfile = "alice";

@@ -113,7 +113,7 @@ TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
             store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, text,
                                  store::kRegInteger);
             ADD_FAILURE() << "no conversion error";
-        } catch (const EConvertError& e) {
+        } catch (const store::ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
         }
         EXPECT_EQ(reg.OpenKeyCount(), 0);

@@ -49,7 +49,7 @@ protected:
 
     TempDir dir;
     const std::string path = dir.File("alice.log");
-    Settings record;
+    config::Settings record;
     config::AccessLogEnvironment env;  // the real files, clock and locale
     int answer = IDOK;
     std::vector<Box> boxes;

@@ -132,7 +132,7 @@ TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
         try {
             store::WriteRegValue(reg.get(), RootKey::LocalMachine, kWritePath, kWriteName, text, store::kRegInteger);
             ADD_FAILURE() << "no conversion error";
-        } catch (const EConvertError& e) {
+        } catch (const store::ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
         }
         EXPECT_FALSE(reg->ValueExists(kWriteName));

@@ -118,7 +118,7 @@ TEST_F(SetupCommands, UninstallWithYesClearsTheRealSettingsAndKeepsTheBootFilesA
     const std::string settings = dir.File("Vardex.dat");
     const std::string boot = dir.File("msdos.sys");
     WriteFileBytes(settings, "");
-    SettingsFile(settings, true).WriteString("", "Admin", "");
+    store::SettingsFile(settings, store::Scrambling::Scrambled).WriteString("", "Admin", "");
     WriteFileBytes(boot, "[Paths]\r\nWinDir=C:\\WINDOWS\r\n[Options]\r\nBootKeys=0\r\nBootMenu=1\r\n");
     const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     ASSERT_TRUE(SetFileAttributesA(boot.c_str(), attributes));
@@ -144,7 +144,7 @@ TEST_F(SetupCommands, UninstallWithYesClearsTheRealSettingsAndKeepsTheBootFilesA
     EXPECT_EQ(reg->GetDataKind("MustBeValidated"), platform::ValueKind::Integer);
     EXPECT_EQ(reg->ReadInteger("MustBeValidated"), 0);
     std::string keys, menu, windir;
-    SettingsFile options(boot, false);
+    store::SettingsFile options(boot, store::Scrambling::Plain);
     options.ReadString("Options", "BootKeys", keys);
     options.ReadString("Options", "BootMenu", menu);
     options.ReadString("Paths", "WinDir", windir);

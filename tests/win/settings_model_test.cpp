@@ -43,10 +43,12 @@ void Remove(const std::string& path)
     DeleteFileA(path.c_str());
 }
 
+store::Scrambling FormOf(bool scramble) { return scramble ? store::Scrambling::Scrambled : store::Scrambling::Plain; }
+
 std::string Text(const Lines& lines, bool scramble)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, scramble);
+    for (const std::string& line : lines) store::AppendLine(out, line, FormOf(scramble));
     return out;
 }
 
@@ -134,7 +136,7 @@ protected:
     }
     std::optional<std::string> Stored(const std::string& section, const std::string& key)
     {
-        SettingsFile store(file, true);
+        store::SettingsFile store(file, store::Scrambling::Scrambled);
         std::string value;
         if (!store.ReadString(section, key, value)) return std::nullopt;
         return value;
@@ -161,7 +163,7 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
     config::SettingsModel model(env, lockState);
-    Settings& r = model.Record();
+    config::Settings& r = model.Record();
     model.ReloadSettings();
     EXPECT_TRUE(r.adminTabVisible);
     EXPECT_TRUE(r.adminOnly);

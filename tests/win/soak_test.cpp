@@ -154,7 +154,7 @@ protected:
 
     TempDir dir;
     const std::string logFile = dir.File("alice.log");
-    Settings record;
+    config::Settings record;
     config::AccessLogEnvironment env;
 };
 
