@@ -331,7 +331,7 @@ void ConfigWindow::RunLock()
     request.scrollLines = s.scrollText;
     request.timeOut = timeOut;
     request.powerMode = s.powerMode - 1;
-    request.logProc = [this](const std::string& line) { log_->WriteLogLine(line); };
+    request.writeLog = [this](const std::string& line) { log_->WriteLogLine(line); };
     const bool first = !lock::LockRunning();
     if (first)
         ReportState(true);
@@ -464,7 +464,7 @@ void ConfigWindow::RegisterLockHotKey(bool edited)
     if (value == lastHotKey_)
         return;
     lastHotKey_ = value;
-    lockAction_->caption = "Vardex  " + platform::ShortCutToText(value);
+    lockAction_->caption = "Vardex  " + platform::HotKeyText(value);
     if (edited)
         Modified();
 }

@@ -248,7 +248,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     logic.powerMode = request.powerMode;
     logic.idleTicks = 0;
     form->scrollPanel->SetLines(request.scrollLines);
-    logic.logProc = request.logProc;
+    logic.writeLog = request.writeLog;
     logic.passwordAccepted = loop.passwordAccepted;
 
     form->scrollPanel->Start();

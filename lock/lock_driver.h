@@ -41,7 +41,7 @@ struct LockRequest {
     std::vector<std::string> scrollLines;
     std::uint32_t timeOut = 0;             // monitor power time-out in seconds
     std::int32_t powerMode = kMonitorOn;   // SC_MONITORPOWER's lParam; kMonitorOn (-1): none
-    LogProc logProc;                       // gets "Access Permitted" and "Access Denied"
+    LogWriter writeLog;                    // gets "Access Permitted" and "Access Denied"
 };
 
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by

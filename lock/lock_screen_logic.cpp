@@ -68,8 +68,8 @@ std::optional<AcceptedPassword> LockScreenLogic::AcceptedBy(const std::string& t
 
 void LockScreenLogic::Log(const char* line) const
 {
-    if (logProc)
-        logProc(line);
+    if (writeLog)
+        writeLog(line);
 }
 
 void LockScreenLogic::TryUnlock(const std::string& typed)

@@ -16,7 +16,7 @@
 namespace lock {
 
 // The access log writer handed to each lock.
-using LogProc = std::function<void(const std::string& line)>;
+using LogWriter = std::function<void(const std::string& line)>;
 
 extern const char kEnterPasswordText[];      // "Enter lock password:"
 extern const char kIncorrectPasswordText[];  // "Incorrect password:"
@@ -90,7 +90,7 @@ public:
     std::uint32_t powerSaveTicks = 0;
     std::uint32_t idleTicks = 0;  // stops at powerSaveTicks + 1: the power mode is applied
     std::int32_t powerMode = kMonitorOn;
-    LogProc logProc;
+    LogWriter writeLog;
     // After an accepted password that was set (the stored form it matched and the typed
     // text), once the lock's result is set: where a cheaper stored form is replaced.
     std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>

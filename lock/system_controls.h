@@ -1,4 +1,4 @@
-// The system operations of the lock unit: privileges, shutdown, setting the clock and
+// The system operations of the lock library: privileges, shutdown, setting the clock and
 // bringing a window to the front. None reports success; see each.
 #pragma once
 

@@ -78,7 +78,7 @@ protected:
     LockScreenLogicTest()
     {
         state.programDir = "C:\\Vardex\\";
-        logic.logProc = [this](const std::string& line) { log.push_back(line); };
+        logic.writeLog = [this](const std::string& line) { log.push_back(line); };
     }
     ~LockScreenLogicTest() override { lock::ProgramGuessThrottle().Succeeded(); }
 
@@ -153,7 +153,7 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
         RecordingView caseView;
         LockScreenLogic caseLogic(caseView, state);
         std::vector<std::string> caseLog;
-        caseLogic.logProc = [&](const std::string& line) { caseLog.push_back(line); };
+        caseLogic.writeLog = [&](const std::string& line) { caseLog.push_back(line); };
         caseLogic.password = c.stored;
         state.adminPassword = c.admin;
 
@@ -180,7 +180,7 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
 
 TEST_F(LockScreenLogicTest, WithoutALogWriterAnUnlockStillUnlocks)
 {
-    logic.logProc = nullptr;
+    logic.writeLog = nullptr;
     logic.TryUnlock("");
     EXPECT_EQ(view.calls, Calls{"unlock"});
 }
@@ -737,7 +737,7 @@ TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
         Lock(const lock::LockState& state, lock::GuessThrottle& throttle) : logic(view, state, throttle)
         {
             logic.password = "Secret";
-            logic.logProc = [this](const std::string& line) { log.push_back(line); };
+            logic.writeLog = [this](const std::string& line) { log.push_back(line); };
         }
     };
     state.adminPassword = "Boss";

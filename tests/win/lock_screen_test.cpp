@@ -302,7 +302,7 @@ protected:
         request.scrollLines = p.lines;
         request.timeOut = p.timeOut;
         request.powerMode = p.powerMode;
-        request.logProc = [this](const std::string& line) { log.push_back(line); };
+        request.writeLog = [this](const std::string& line) { log.push_back(line); };
         lock::RunLockScreen(request, state, p.loop);
         EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
     }
@@ -460,7 +460,7 @@ TEST_F(LockScreenTest, ASecondLockDuringALockReturnsAtOnceWithoutAWindowOrALogLi
               lock::LockRequest inner;
               inner.picture = &picture;
               inner.profileName = "bob";
-              inner.logProc = [&](const std::string& line) { innerLog.push_back(line); };
+              inner.writeLog = [&](const std::string& line) { innerLog.push_back(line); };
               lock::RunLockScreen(inner, state);
               innerReturned = true;
               lockScreens = LockScreenCount();

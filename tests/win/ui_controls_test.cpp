@@ -428,11 +428,11 @@ TEST(HotKeyField, TakesCombinationsAsPressedAndAddsAltToABareKeyOrShift)
     EXPECT_EQ(exits, 1);
 }
 
-TEST(ShortCutToText, NamesTheKeysOfTheKeyboardInUse)
+TEST(HotKeyText, NamesTheKeysOfTheKeyboardInUse)
 {
-    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutCtrlBackquote), "Ctrl+`");
-    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutF2), "F2");
-    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutCtrlF1), "Ctrl+F1");
+    EXPECT_EQ(platform::HotKeyText(platform::kShortCutCtrlBackquote), "Ctrl+`");
+    EXPECT_EQ(platform::HotKeyText(platform::kShortCutF2), "F2");
+    EXPECT_EQ(platform::HotKeyText(platform::kShortCutCtrlF1), "Ctrl+F1");
     EXPECT_EQ(platform::KeyName(VK_OEM_2), "/");
     EXPECT_EQ(platform::KeyName(0x07), "");
 }

@@ -153,7 +153,7 @@ void Menu::Refresh()
             continue;
         const Action& action = *item.action;
         std::string text = item.caption.empty() ? action.caption : item.caption;
-        const std::string keys = platform::ShortCutToText(action.shortCut);
+        const std::string keys = platform::HotKeyText(action.shortCut);
         if (!keys.empty())
             text += "\t" + keys;
         MENUITEMINFOA info{};
