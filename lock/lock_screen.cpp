@@ -116,7 +116,7 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     pictureImage = &Add<ui::Image>();
     pictureImage->SetColor(kBlack);
 
-    scrollPanel = &Add<ui::SecretPanel>();
+    scrollPanel = &Add<ui::ScrollingTextPanel>();
     scrollPanel->SetFont(fonts.scroll);
     scrollPanel->SetFontColor(kSilver);
     scrollPanel->SetColor(kBlack);

@@ -12,7 +12,7 @@
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/image.h"
-#include "platform/win32/ui/secret_panel.h"
+#include "platform/win32/ui/scrolling_text_panel.h"
 
 namespace lock {
 
@@ -43,7 +43,7 @@ public:
     ui::Button* unlockButton = nullptr;
     ui::Button* shutDownButton = nullptr;
     ui::Image* pictureImage = nullptr;
-    ui::SecretPanel* scrollPanel = nullptr;
+    ui::ScrollingTextPanel* scrollPanel = nullptr;
 
     // Brings the window to the top and the foreground.
     void KeepInFront();

@@ -14,12 +14,12 @@
 
 namespace ui {
 
-class SecretPanel : public Control {
+class ScrollingTextPanel : public Control {
 public:
     static constexpr UINT kStepMs = 30;
 
-    explicit SecretPanel(Form& parent);
-    ~SecretPanel() override;
+    explicit ScrollingTextPanel(Form& parent);
+    ~ScrollingTextPanel() override;
 
     const std::vector<std::string>& Lines() const { return lines_; }
     void SetLines(const std::vector<std::string>& lines);
