@@ -51,7 +51,7 @@ OpenedKey OpenMachineKey(const platform::RegistryFactory& newRegistry, const std
     std::unique_ptr<Registry> reg = newRegistry();
     if (!reg) return nullptr;
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(path, false)) return nullptr;
+    if (!reg->OpenKey(path, platform::KeyOpening::Existing)) return nullptr;
     return OpenedKey(reg.release());
 }
 

@@ -102,7 +102,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
     }
 
-    platform::HideFromTaskList(true);
+    platform::SetTaskListEntry(platform::TaskListEntry::Hidden);
 
     ui::Application& application = ui::App();
     platform::MakeToolWindow(application.Handle());
@@ -119,6 +119,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         application.Run();
     }
 
-    platform::HideFromTaskList(false);
+    platform::SetTaskListEntry(platform::TaskListEntry::Listed);
     return 0;
 }

@@ -72,7 +72,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
     mainTimer_.OnTick = [this] {
         monitor_->Tick();
-        ReportState(lock::LockRunning());
+        ReportLockState();
     };
     lockHotKey_.OnPress = [this] { RequestLock(); };
 
@@ -95,7 +95,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     CreateControls();
 
     savedWindowState_ = WindowState::Normal;
-    ToggleWindow(false);
+    ToggleWindow(WindowChange::Keep);
 
     lastHotKey_ = 0;
     RunModel(&SettingsModel::ReloadSettings);
@@ -114,7 +114,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     else
         monitor_->StartUpCheck();
     mainTimer_.Start();
-    ReportState(false);
+    ReportState(RunState::Unlocked);
     // Built now, so that a lock request only shows it.
     lock::PrepareLockScreen(lockState_, application_);
 
@@ -145,7 +145,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.readDecimalSeparator = platform::LocaleDecimalSeparator;
     env.registerHotKey = [this] {
         hotKeyField_->SetValue(model_->Record().hotKey);
-        RegisterLockHotKey(false);
+        RegisterLockHotKey(HotKeySource::Settings);
     };
     env.updateStatusBar = [this] { UpdateStatusBar(); };
     env.newPasswordPrompt = [](const std::string& caption, const std::string& prompt1, const std::string& prompt2,
@@ -273,14 +273,14 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     // Another program's close request, or the close box: the window hides, the program runs on.
     if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE))) {
         if (IsWindowVisible(Handle()))
-            ToggleWindow(true);
+            ToggleWindow(WindowChange::Toggle);
         return 0;
     }
     if (lockMessage_ != 0 && message == lockMessage_) {
         switch (wParam) {
         case kShowRequest:
             if (!IsWindowVisible(Handle()))
-                ToggleWindow(true);
+                ToggleWindow(WindowChange::Toggle);
             return 0;
         case kLockRequest:
             RunLock();
@@ -334,25 +334,27 @@ void ConfigWindow::RunLock()
     request.writeLog = [this](const std::string& line) { log_->WriteLogLine(line); };
     const bool first = !lock::LockRunning();
     if (first)
-        ReportState(true);
+        ReportState(RunState::Locked);
     lock::RunLockScreen(request, lockState_, loop);
     // A lock ended by a shutdown or the session's end, not by the password, is not reported
     // unlocked: a copy started after it locks again.
     if (first && !application_.QuitRequested())
-        ReportState(lock::LockRunning());
+        ReportLockState();
     if (!application_.QuitReceived())
         lock::PrepareLockScreen(lockState_, application_);
 }
 
-void ConfigWindow::ReportState(bool locked, bool exiting)
+void ConfigWindow::ReportLockState() { ReportState(lock::LockRunning() ? RunState::Locked : RunState::Unlocked); }
+
+void ConfigWindow::ReportState(RunState run)
 {
     if (!service_.report)
         return;
     service::ClientReport state;
-    state.locked = locked;
+    state.locked = run == RunState::Locked;
     state.hoursOut = lockState_.timeExpired;
     state.graceLeftMs = monitor_->GraceLeftMs();
-    state.exiting = exiting;
+    state.exiting = run == RunState::Exiting;
     service::ClientReport sent;
     if (reports_.Next(state, sent))
         service_.report(sent);
@@ -396,9 +398,9 @@ void ConfigWindow::ExplainScreenSaver()
 
 // ---- Hiding and showing
 
-void ConfigWindow::ToggleWindow(bool toggle)
+void ConfigWindow::ToggleWindow(WindowChange change)
 {
-    const bool show = toggle != (IsWindowVisible(Handle()) != FALSE);
+    const bool show = (change == WindowChange::Toggle) != (IsWindowVisible(Handle()) != FALSE);
     if (!show) {
         ShowWindow(Handle(), SW_HIDE);
         if (windowState_ != WindowState::Minimized) {
@@ -427,7 +429,7 @@ void ConfigWindow::ToggleWindow(bool toggle)
         BringWindowToTop(Handle());
         // The application's window is never shown here: activating it would take the
         // focus from this one, so this window is the one brought forward.
-        lock::ActivateWindow(Handle(), true);
+        lock::ActivateWindow(Handle(), lock::WindowSwitch::AsAltTab);
     }
     hideShowAction_->imageIndex = kImageHide;
     trayPopup_->SetItemCaption(*hideShowAction_, "Hide");
@@ -452,11 +454,11 @@ void ConfigWindow::ShowTrayMenu(POINT at)
 // A hot key typed and saved at once never left its field: the save takes what the field holds.
 void ConfigWindow::SaveSettings()
 {
-    RegisterLockHotKey(true);
+    RegisterLockHotKey(HotKeySource::Edited);
     RunModel(&SettingsModel::SaveSettings);
 }
 
-void ConfigWindow::RegisterLockHotKey(bool edited)
+void ConfigWindow::RegisterLockHotKey(HotKeySource source)
 {
     const std::uint16_t value = hotKeyField_->Value();
     model_->Record().hotKey = value;
@@ -465,7 +467,7 @@ void ConfigWindow::RegisterLockHotKey(bool edited)
         return;
     lastHotKey_ = value;
     lockAction_->caption = "Vardex  " + platform::HotKeyText(value);
-    if (edited)
+    if (source == HotKeySource::Edited)
         Modified();
 }
 
@@ -495,7 +497,7 @@ void ConfigWindow::ConfirmExit()
     if (application_.MessageBox("Exit " + application_.Title() + "?", "Confirmation", MB_OKCANCEL | MB_ICONQUESTION) ==
         IDOK) {
         // The one end the service lets be.
-        ReportState(false, true);
+        ReportState(RunState::Exiting);
         Hide();
         application_.Quit();
     }

@@ -84,8 +84,11 @@ private:
 
     // The session ends.
     void EndRun();
-    // Tells the service the state when it changed.
-    void ReportState(bool locked, bool exiting = false);
+    // Tells the service the state when it changed. Exiting: the user confirmed the exit.
+    enum class RunState { Unlocked, Locked, Exiting };
+    void ReportState(RunState state);
+    // Locked while a lock runs, else unlocked.
+    void ReportLockState();
 
     // The settings record shown in the controls, and each control's edit into the record.
     void ShowRecord();
@@ -95,10 +98,12 @@ private:
     // Handlers.
     void RequestLock();
     void RequestMonitorStandBy();
-    // toggle: a shown window hides, a hidden one shows; else the window keeps its state.
-    void ToggleWindow(bool toggle);
-    // edited: the user changed the field, so the settings are marked modified.
-    void RegisterLockHotKey(bool edited);
+    // Toggle: a shown window hides, a hidden one shows; Keep: the window keeps its state.
+    enum class WindowChange { Keep, Toggle };
+    void ToggleWindow(WindowChange change);
+    // Edited: the user changed the field, so the settings are marked modified.
+    enum class HotKeySource { Settings, Edited };
+    void RegisterLockHotKey(HotKeySource source);
     void SaveSettings();
     void UpdateStatusBar();
     void ConfirmExit();

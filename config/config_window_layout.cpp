@@ -47,7 +47,7 @@ void ConfigWindow::CreateActions()
     };
     auto open = [](const std::string& target) { return [target] { platform::OpenWithShell(target); }; };
 
-    hideShowAction_ = add("", "Configure", 0, kImageConfigure, [this] { ToggleWindow(true); });
+    hideShowAction_ = add("", "Configure", 0, kImageConfigure, [this] { ToggleWindow(WindowChange::Toggle); });
     lockAction_ = add("Vardex", "Vardex", 0, kImageLock, [this] { RequestLock(); });
     standByAction_ = add("Vardex+StandBy", "Vardex+StandBy", 0, kImageLockStandBy, [this] { RequestMonitorStandBy(); });
     reloadAction_ = add("&Cancel Settings", "Cancel Settings", platform::kShortCutF3, kImageCancelSettings,
@@ -342,7 +342,7 @@ void ConfigWindow::CreateAdminPage()
     PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();
     PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
-    hotKeyField_->OnExit = [this] { RegisterLockHotKey(true); };
+    hotKeyField_->OnExit = [this] { RegisterLockHotKey(HotKeySource::Edited); };
 }
 
 }  // namespace config

@@ -240,7 +240,7 @@ void SettingsModel::ReloadSettings()
 
     if (s.adminTabVisible) {
         if (s.selectedProfile.empty()) {
-            store::GetUserProfiles(env_.newRegistry, s.profileNames, false);
+            store::GetUserProfiles(env_.newRegistry, s.profileNames, store::ProfileEntries::NamesOnly);
         } else {
             ReadSelectedProfile(in, s.selectedProfile);
         }

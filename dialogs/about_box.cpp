@@ -21,24 +21,26 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 // The About box on screen, while there is one.
 HWND openAboutBox = nullptr;
 
-LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline, int dpi)
+enum class Underline { No, Yes };
+
+LOGFONTA FormFontWith(int pointSize, LONG weight, Underline underline, int dpi)
 {
     LOGFONTA lf{};
     GetObjectA(ui::Font::FormDefault().Handle(), sizeof lf, &lf);
     lf.lfHeight = dpi > 0 ? -MulDiv(pointSize, dpi, 72) : ui::PointsToHeight(pointSize);
     lf.lfWidth = 0;
     lf.lfWeight = weight;
-    lf.lfUnderline = underline;
+    lf.lfUnderline = underline == Underline::Yes;
     return lf;
 }
 
 }  // namespace
 
 AboutBoxFonts::AboutBoxFonts(int dpi)
-    : formFont(FormFontWith(9, FW_NORMAL, false, dpi)),
-      boldFont(FormFontWith(9, FW_BOLD, false, dpi)),
-      titleFont(FormFontWith(14, FW_BOLD, false, dpi)),
-      linkFont(FormFontWith(9, FW_NORMAL, true, dpi))
+    : formFont(FormFontWith(9, FW_NORMAL, Underline::No, dpi)),
+      boldFont(FormFontWith(9, FW_BOLD, Underline::No, dpi)),
+      titleFont(FormFontWith(14, FW_BOLD, Underline::No, dpi)),
+      linkFont(FormFontWith(9, FW_NORMAL, Underline::Yes, dpi))
 {
 }
 

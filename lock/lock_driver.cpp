@@ -93,11 +93,14 @@ bool OfThisProcess(HWND window)
     return process == GetCurrentProcessId();
 }
 
+// Who makes a pass: the driver's loop, or a timer while the loop is held up.
+enum class PassMaker { Loop, Timer };
+
 // One pass: the taskbars hidden, the lock screen covering and in front. Idle, it costs a
 // call for each shell window and one for the window above the lock screen; the screen's own
 // state and the foreground are asked only when the screen heard of a change, a foreign
 // window lies above it, it is not in front yet or the second is due.
-void KeepCovering(RunningLock& lock, bool fromTimer)
+void KeepCovering(RunningLock& lock, PassMaker maker)
 {
     LockScreen& form = *lock.form;
     lock.passDue = false;
@@ -120,7 +123,7 @@ void KeepCovering(RunningLock& lock, bool fromTimer)
     if (disturbed || due || lock.outOfFront) {
         HWND foreground = GetForegroundWindow();
         lock.outOfFront = foreground != form.Handle();
-        if (lock.outOfFront && !(fromTimer && OfThisProcess(foreground)))
+        if (lock.outOfFront && !(maker == PassMaker::Timer && OfThisProcess(foreground)))
             form.KeepInFront();
     }
 }
@@ -135,7 +138,7 @@ void PassIfLoopHeldUp(unsigned& passesAtLastTick)
     running->passDue = true;
     if (running->passes == passesAtLastTick) {
         try {
-            KeepCovering(*running, true);
+            KeepCovering(*running, PassMaker::Timer);
         } catch (...) {
         }
     }
@@ -275,7 +278,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     // The taskbars hidden and the screen in front before any message is handled: the first
     // messages paint the screen and its controls, which takes tens of ms under Wine.
     try {
-        KeepCovering(*running, false);
+        KeepCovering(*running, PassMaker::Loop);
     } catch (const std::exception& e) {
         application.HandleException(e);
     }
@@ -288,7 +291,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
             if (form->Result() != LockResult::None)
                 break;
             if (running->passDue || form->Disturbed())
-                KeepCovering(*running, false);
+                KeepCovering(*running, PassMaker::Loop);
             form->LockStep();
         } catch (const std::exception& e) {
             application.HandleException(e);

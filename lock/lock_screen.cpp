@@ -177,7 +177,7 @@ LockScreen::Displays LockScreen::DisplaysNow()
 void LockScreen::KeepInFront()
 {
     BringWindowToTop(Handle());
-    ActivateWindow(Handle(), true);
+    ActivateWindow(Handle(), WindowSwitch::AsAltTab);
 }
 
 namespace {
@@ -324,9 +324,9 @@ void LockScreen::SetShutDownColour(TextColour colour) { shutDownButton->SetFontC
 
 void LockScreen::ClearPassword() { passwordEdit->SetText(""); }
 
-void LockScreen::SetPasswordEntry(bool open)
+void LockScreen::SetPasswordEntry(PasswordEntry entry)
 {
-    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, open ? FALSE : TRUE, 0);
+    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, entry == PasswordEntry::Open ? FALSE : TRUE, 0);
 }
 
 void LockScreen::ShowWarning(const std::vector<std::string>& lines)

@@ -98,7 +98,7 @@ private:
     void SetPrompt(const std::string& text, TextColour colour) override;
     void SetShutDownColour(TextColour colour) override;
     void ClearPassword() override;
-    void SetPasswordEntry(bool open) override;
+    void SetPasswordEntry(PasswordEntry entry) override;
     void ShowWarning(const std::vector<std::string>& lines) override;
     void PlayAlarm(const std::string& file, AlarmPlay how) override;
     void PostMonitorPower(std::int32_t mode) override;

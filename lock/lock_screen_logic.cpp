@@ -111,10 +111,10 @@ void LockScreenLogic::ShowWait()
         return;
     if (seconds > 0) {
         if (shownWaitSeconds_ == 0)
-            view_.SetPasswordEntry(false);
+            view_.SetPasswordEntry(PasswordEntry::Closed);
         view_.SetPrompt(WaitText(seconds), TextColour::Red);
     } else {
-        view_.SetPasswordEntry(true);
+        view_.SetPasswordEntry(PasswordEntry::Open);
         view_.SetPrompt(kEnterPasswordText, TextColour::Lime);
     }
     shownWaitSeconds_ = seconds;

@@ -47,6 +47,8 @@ enum class TextColour { Lime, Red, WindowText };
 // finish (SND_ASYNC | SND_NOSTOP).
 enum class AlarmPlay { Restart, Continue };
 
+enum class PasswordEntry { Closed, Open };
+
 // What the decisions do to the screen, the speaker, the monitor and the run.
 class LockScreenView {
 public:
@@ -55,7 +57,7 @@ public:
     virtual void SetShutDownColour(TextColour colour) = 0;
     virtual void ClearPassword() = 0;
     // Whether the password field takes typing: not while a try has to wait.
-    virtual void SetPasswordEntry(bool open) = 0;
+    virtual void SetPasswordEntry(PasswordEntry entry) = 0;
     // Stops the scroll text, puts these lines in red in its place and starts it again.
     virtual void ShowWarning(const std::vector<std::string>& lines) = 0;
     virtual void PlayAlarm(const std::string& file, AlarmPlay how) = 0;

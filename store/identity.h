@@ -24,7 +24,8 @@ void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::s
 std::string GetCurrentUserName(const platform::RegistryFactory& newRegistry);
 std::string ProfileNameOf(const platform::RegistryFactory& newRegistry, const std::string& userName);
 // Entries "Name" or, with directories, "Name=Dir"; ".Default" (".Default=#") comes last.
+enum class ProfileEntries { NamesOnly, WithDirectories };
 void GetUserProfiles(const platform::RegistryFactory& newRegistry, std::vector<std::string>& list,
-                     bool withDirectories);
+                     ProfileEntries entries);
 
 }  // namespace store

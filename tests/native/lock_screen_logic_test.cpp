@@ -43,7 +43,10 @@ public:
     }
     void SetShutDownColour(TextColour colour) override { calls.push_back(std::string("shut down ") + Name(colour)); }
     void ClearPassword() override { calls.push_back("clear"); }
-    void SetPasswordEntry(bool open) override { calls.push_back(open ? "entry open" : "entry closed"); }
+    void SetPasswordEntry(PasswordEntry entry) override
+    {
+        calls.push_back(entry == PasswordEntry::Open ? "entry open" : "entry closed");
+    }
     void ShowWarning(const std::vector<std::string>& lines) override
     {
         std::string text = "warning";

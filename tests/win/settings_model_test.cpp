@@ -105,10 +105,10 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        ASSERT_TRUE(reg->OpenKey(kLogon, platform::KeyOpening::CreateIfMissing));
         reg->WriteString("UserProfiles", "1");
         for (const std::string& name : names) {
-            ASSERT_TRUE(reg->OpenKey(std::string(kProfileList) + "\\" + name, true));
+            ASSERT_TRUE(reg->OpenKey(std::string(kProfileList) + "\\" + name, platform::KeyOpening::CreateIfMissing));
             reg->WriteString("ProfileImagePath", "C:\\WINDOWS\\Profiles\\" + name);
         }
         reg->CloseKey();
@@ -117,7 +117,7 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        ASSERT_TRUE(reg->OpenKey(kLogon, platform::KeyOpening::CreateIfMissing));
         reg->WriteInteger("MustBeValidated", value);
         reg->CloseKey();
     }
@@ -126,7 +126,7 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        if (!reg->OpenKey(kLogon, false) || !reg->ValueExists("MustBeValidated")) return "absent";
+        if (!reg->OpenKey(kLogon, platform::KeyOpening::Existing) || !reg->ValueExists("MustBeValidated")) return "absent";
         const auto kind = reg->GetDataKind("MustBeValidated");
         const std::string text = kind == platform::ValueKind::Integer
                                      ? "integer:" + std::to_string(reg->ReadInteger("MustBeValidated"))
