@@ -16,16 +16,14 @@ ImageList::ImageList(int width, int height) : handle_(ImageList_Create(width, he
 {
 }
 
-ImageList::~ImageList() { ImageList_Destroy(handle_); }
-
 int ImageList::Add(const Bitmap& picture, COLORREF maskColor)
 {
     // AddMasked blackens the masked pixels of what it is given: it gets a copy.
     Bitmap copy(picture);
-    return ImageList_AddMasked(handle_, copy.Handle(), maskColor);
+    return ImageList_AddMasked(Handle(), copy.Handle(), maskColor);
 }
 
-int ImageList::Count() const { return ImageList_GetImageCount(handle_); }
+int ImageList::Count() const { return ImageList_GetImageCount(Handle()); }
 
 // ---- Action
 
@@ -87,7 +85,7 @@ Action* CommandTable::FindShortCut(std::uint16_t shortCut) const
 // ---- Menu
 
 Menu::Menu(Kind kind, const ImageList* images)
-    : handle_(kind == Kind::Bar ? CreateMenu() : CreatePopupMenu()), images_(images)
+    : handle_(kind == Kind::Bar ? CreateMenu() : CreatePopupMenu()), owned_(handle_), images_(images)
 {
 }
 
@@ -99,15 +97,13 @@ Menu::~Menu()
         if (auto* form = dynamic_cast<Form*>(Window::FromHandle(window_)); form && form->menu_ == this)
             form->menu_ = nullptr;
     }
-    if (owned_)
-        DestroyMenu(handle_);
 }
 
 Menu& Menu::AddSubMenu(const std::string& caption)
 {
     subMenus_.push_back(std::make_unique<Menu>(Kind::Popup, images_));
     Menu& sub = *subMenus_.back();
-    sub.owned_ = false;
+    sub.owned_.Release();
     AppendMenuA(handle_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.handle_), caption.c_str());
     items_.push_back(Item{nullptr, caption, &sub});
     return sub;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/image.h"
 
 namespace ui {
@@ -19,17 +20,14 @@ namespace ui {
 class ImageList {
 public:
     ImageList(int width = 16, int height = 16);
-    ~ImageList();
-    ImageList(const ImageList&) = delete;
-    ImageList& operator=(const ImageList&) = delete;
 
     // Pixels of maskColor are transparent. Returns the new picture's index.
     int Add(const Bitmap& picture, COLORREF maskColor);
     int Count() const;
-    HIMAGELIST Handle() const { return handle_; }
+    HIMAGELIST Handle() const { return handle_.Get(); }
 
 private:
-    HIMAGELIST handle_;
+    platform::OwnedImageList handle_;
 };
 
 // One command of the program, with the caption, hint, shortcut and picture that its menu
@@ -106,7 +104,8 @@ private:
     };
 
     HMENU handle_;
-    bool owned_ = true;  // a sub-menu is destroyed with its parent
+    // Empty for a sub-menu, which its parent's DestroyMenu takes along.
+    platform::OwnedMenu owned_;
     const ImageList* images_;
     std::vector<Item> items_;
     std::vector<std::unique_ptr<Menu>> subMenus_;

@@ -3,7 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+
+#include "platform/win32/handles.h"
 
 namespace ui {
 
@@ -20,8 +23,11 @@ void RedrawCaption(HWND box, HDC given)
         return;
     RECT client{};
     GetClientRect(box, &client);
-    HDC dc = given ? given : GetDC(box);
-    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    std::optional<platform::WindowDc> own;
+    if (!given)
+        own.emplace(box);
+    HDC dc = given ? given : own->Get();
+    const platform::SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     SIZE extent{};
@@ -40,9 +46,6 @@ void RedrawCaption(HWND box, HDC given)
     SetBkMode(dc, TRANSPARENT);
     RECT textRect{kIndent, 0, right, area.bottom};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
-    SelectObject(dc, oldFont);
-    if (!given)
-        ReleaseDC(box, dc);
 }
 
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)

@@ -21,7 +21,15 @@ COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, Get
 
 }  // namespace
 
-ScrollingTextPanel::ScrollingTextPanel(Form& parent) : Control(parent, OwnClass{names::kScrollingTextPanelClass, nullptr}, 0) { Measure(); }
+ScrollingTextPanel::ScrollingTextPanel(Form& parent)
+    : Control(parent, OwnClass{names::kScrollingTextPanelClass, nullptr}, 0), stepTimer_(Handle(), kStepTimer, kStepMs)
+{
+    stepTimer_.OnTick = [this] {
+        if (active_)
+            Step();
+    };
+    Measure();
+}
 
 ScrollingTextPanel::~ScrollingTextPanel()
 {
@@ -67,13 +75,12 @@ void ScrollingTextPanel::Measure()
 
 void ScrollingTextPanel::RunTimer(bool run)
 {
-    if (run == timerRuns_)
+    if (run == stepTimer_.Running())
         return;
-    timerRuns_ = run;
     if (run)
-        SetTimer(Handle(), kStepTimer, kStepMs, nullptr);
+        stepTimer_.Start();
     else
-        KillTimer(Handle(), kStepTimer);
+        stepTimer_.Stop();
 }
 
 void ScrollingTextPanel::Start()
@@ -241,8 +248,7 @@ LRESULT ScrollingTextPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lP
         return 0;
     }
     case WM_TIMER:
-        if (wParam == kStepTimer && active_)
-            Step();
+        stepTimer_.HandleMessage(message, wParam, lParam);
         return 0;
     case WM_SIZE:
         ForgetTextImage();

@@ -11,6 +11,7 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/timer.h"
 
 namespace ui {
 
@@ -60,7 +61,7 @@ private:
     int lineHeight_ = 0;
     int offset_ = 0;
     bool active_ = false;
-    bool timerRuns_ = false;
+    Timer stepTimer_;
     platform::OwnedMemoryDc imageDc_;
     platform::OwnedBitmap image_;
     HGDIOBJ imageDcBitmap_ = nullptr;  // the memory DC's own, selected back before it goes
