@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/names.h"
@@ -177,7 +178,6 @@ platform::OwnedWinEventHook HookWindowEvents(DWORD first, DWORD last)
     return platform::OwnedWinEventHook(SetWinEventHook(first, last, nullptr, WindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT));
 }
 
-
 // Ends the lock with its screen, whichever way the loop was left: the desktop back if
 // unlocked, the screen hidden, its scroll stopped, the screen-saver flag off, then the
 // screen destroyed. It keeps the flag's earlier state the system handed back.
@@ -219,16 +219,16 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, names::kLockMutex));
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
-    LockScreen* screen = nullptr;
+    std::unique_ptr<LockScreen> screen;
     if (prepared.screen && prepared.state == &state && prepared.application == &application) {
-        screen = prepared.screen.release();
+        screen = std::move(prepared.screen);
         screen->SetShowable(true);
         // Built for the displays of that moment: nine controls moved again cost a few ms.
         screen->LayOutIfDisplaysChanged();
     } else {
-        screen = new LockScreen(state, application);
+        screen = std::make_unique<LockScreen>(state, application);
     }
-    std::unique_ptr<LockScreen, EndLock> form(screen);
+    std::unique_ptr<LockScreen, EndLock> form(screen.release());
     running->form = form.get();
     if (request.picture)
         form->pictureImage->SetPicture(*request.picture);

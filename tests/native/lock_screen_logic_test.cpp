@@ -16,6 +16,7 @@ namespace {
 
 using lock::AlarmPlay;
 using lock::LockScreenLogic;
+using lock::PasswordEntry;
 using lock::TextColour;
 using Calls = std::vector<std::string>;
 

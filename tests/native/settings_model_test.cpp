@@ -150,7 +150,7 @@ protected:
     std::optional<std::string> Stored(const std::string& section, const std::string& key,
                                       const std::string& file = kFile)
     {
-        store::SettingsFile store(file, file == kFile, files);
+        store::SettingsFile store(file, file == kFile ? store::Scrambling::Scrambled : store::Scrambling::Plain, files);
         std::string value;
         if (!store.ReadString(section, key, value)) return std::nullopt;
         return value;
