@@ -51,7 +51,7 @@ OpenedKey OpenMachineKey(const platform::RegistryFactory& newRegistry, const std
     std::unique_ptr<Registry> reg = newRegistry();
     if (!reg) return nullptr;
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(path, false)) return nullptr;
+    if (!reg->OpenKey(path, platform::KeyOpening::Existing)) return nullptr;
     return OpenedKey(reg.release());
 }
 
@@ -97,7 +97,7 @@ void RunUninstall(const SetupEnvironment& env)
 {
     std::string admin;
     {
-        SettingsFile settings(env.settingsFileName, true, env.files);
+        store::SettingsFile settings(env.settingsFileName, store::Scrambling::Scrambled, env.files);
         settings.ReadString("", "Admin", admin);
     }
     const std::string user =
@@ -113,7 +113,7 @@ void RunUninstall(const SetupEnvironment& env)
             logon->WriteInteger("MustBeValidated", 0);
         // Without a boot file there are no boot options to clear.
         if (env.files.get().GetAttributes(env.bootFileName) != platform::kInvalidAttributes) {
-            SettingsFile boot(env.bootFileName, false, env.files);
+            store::SettingsFile boot(env.bootFileName, store::Scrambling::Plain, env.files);
             boot.WriteString("Options", "BootKeys", "1");
             boot.WriteString("Options", "BootMenu", "0");
         }

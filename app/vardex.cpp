@@ -102,7 +102,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
     }
 
-    platform::HideFromTaskList(true);
+    platform::SetTaskListEntry(platform::TaskListEntry::Hidden);
 
     ui::Application& application = ui::App();
     platform::MakeToolWindow(application.Handle());
@@ -112,13 +112,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     application.SetIcon(icon);
 
-    platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.ProcessMessages(); });
+    platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.PumpMessages(); });
 
     {
         config::ConfigWindow mainForm(application, lockMessage, tie);
         application.Run();
     }
 
-    platform::HideFromTaskList(false);
+    platform::SetTaskListEntry(platform::TaskListEntry::Listed);
     return 0;
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 1;
     }
     try {
-        SettingsFile store(out, true);
+        store::SettingsFile store(out, store::Scrambling::Scrambled);
         // Machine-wide: the lock hot key Ctrl+` and no administrator yet.
         store.WriteString("", "HotKey", "16576");
         // Every profile runs on these options until its first save.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lock/padlock_picture.h"
+#include "platform/win32/handles.h"
 
 namespace {
 
@@ -40,8 +41,12 @@ std::vector<char> IconImage(int size)
     ICONINFO info{};
     if (!GetIconInfo(icon.Get(), &info))
         return out;
+    // The icon's bitmaps are copies made for the caller.
+    const platform::OwnedBitmap colorBitmap(info.hbmColor);
+    const platform::OwnedBitmap maskBitmap(info.hbmMask);
 
-    HDC screen = GetDC(nullptr);
+    const platform::WindowDc screenDc(nullptr);
+    HDC screen = screenDc.Get();
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = size;
@@ -62,9 +67,6 @@ std::vector<char> IconImage(int size)
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride) * size);
     const bool gotMask = GetDIBits(screen, info.hbmMask, 0, size, mask.data(),
                                    reinterpret_cast<BITMAPINFO*>(&maskInfo), DIB_RGB_COLORS) == size;
-    ReleaseDC(nullptr, screen);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
     if (!gotColor || !gotMask)
         return out;
 

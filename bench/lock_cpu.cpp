@@ -165,14 +165,14 @@ void RunOne(LockRun& run)
     request.scrollLines = {"This computer is locked.", "", "Only the right password unlocks it.",
                            "Every attempt is written to the access log.", "", "Vardex"};
     request.timeOut = 15;
-    request.logProc = [](const std::string&) {};
+    request.writeLog = [](const std::string&) {};
     run.started = Now();
     HANDLE watcher = CreateThread(nullptr, 0, Watch, &run, 0, nullptr);
     lock::RunLockScreen(request, lockState, loop);
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     // The desktop is back before the next lock.
-    ui::App().ProcessMessages();
+    ui::App().PumpMessages();
 }
 
 double Median(std::vector<double> values)

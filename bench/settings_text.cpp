@@ -28,10 +28,10 @@ int main(int argc, char** argv)
     const std::string listEnd(1, char(4));
     std::string out;
     bool inText = false;
-    for (const std::string& line : store::DecodeLines(bytes.str(), true)) {
+    for (const std::string& line : store::DecodeLines(bytes.str(), store::Scrambling::Scrambled)) {
         if (inText && line != listEnd)
             continue;
-        store::AppendLine(out, line, true);
+        store::AppendLine(out, line, store::Scrambling::Scrambled);
         inText = line == textStart;
     }
     std::ofstream(argv[2], std::ios::binary) << out;

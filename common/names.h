@@ -16,6 +16,8 @@ inline constexpr char kTrayIconMessage[] = "VardexTrayIconMessage";
 inline constexpr char kFormClass[] = "VardexForm";
 inline constexpr char kApplicationClass[] = "VardexApplication";
 inline constexpr char kLockScreenClass[] = "TVardexForm";
+// The lock screen's scrolling text, which the escape tests look for under the lock.
+inline constexpr char kScrollingTextPanelClass[] = "VardexSecretPanel";
 inline constexpr char kWindowTitle[] = "Vardex";
 // Another program's window that must be gone before ours appear.
 inline constexpr char kForeignWindowClass[] = "Qorvinshade";

@@ -83,18 +83,18 @@ void AccessLog::PageShown(bool logFilePageShown)
 {
     platform::FileSystem& files = env_.files;
     if (!logFilePageShown || files.GetAttributes(env_.logFileName) == platform::kInvalidAttributes) {
-        SetMemo({});
+        ShowLines({});
         return;
     }
     std::string content;
     try {
         content = files.ReadAll(env_.logFileName);
     } catch (const std::exception& e) {
-        SetMemo({});
+        ShowLines({});
         ShowError(e);
         return;
     }
-    SetMemo(SplitLines(content));
+    ShowLines(SplitLines(content));
 }
 
 void AccessLog::ClearLog()
@@ -109,10 +109,10 @@ void AccessLog::ClearLog()
             ShowError(e);
             return;
         }
-        SetMemo({});
+        ShowLines({});
         return;
     }
-    SetMemo({});
+    ShowLines({});
     // A file that cannot be deleted stays as it was, without a word.
     env_.files.get().Delete(env_.logFileName);
 }
@@ -122,9 +122,9 @@ void AccessLog::ShowError(const std::exception& e)
     if (env_.messageBox) env_.messageBox(e.what(), env_.applicationTitle, kErrorBox);
 }
 
-void AccessLog::SetMemo(const std::vector<std::string>& lines)
+void AccessLog::ShowLines(const std::vector<std::string>& lines)
 {
-    if (env_.setMemoLines) env_.setMemoLines(lines);
+    if (env_.showLogLines) env_.showLogLines(lines);
 }
 
 }  // namespace config

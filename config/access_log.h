@@ -28,7 +28,7 @@ std::string LogTimeStamp(const platform::SystemTime& local, char dateSeparator, 
 std::string LogLine(const platform::SystemTime& local, char dateSeparator, char timeSeparator,
                     const std::string& text);
 
-// The lines of a text as a memo takes them: a line ends at CR LF, a lone CR or a lone LF.
+// The lines of a text as a multi-line edit takes them: a line ends at CR LF, a lone CR or a lone LF.
 std::vector<std::string> SplitLines(const std::string& text);
 
 struct AccessLogEnvironment {
@@ -45,8 +45,8 @@ struct AccessLogEnvironment {
     std::function<char()> timeSeparator = platform::LocaleTimeSeparator;
     // Application-modal, MessageBoxA's result.
     std::function<int(const std::string& text, const std::string& caption, unsigned flags)> messageBox;
-    // Replaces logMemo_'s lines, redrawing suspended meanwhile; none empties it.
-    std::function<void(const std::vector<std::string>& lines)> setMemoLines;
+    // Replaces logEdit_'s lines, redrawing suspended meanwhile; none empties it.
+    std::function<void(const std::vector<std::string>& lines)> showLogLines;
 };
 
 class AccessLog {
@@ -57,14 +57,14 @@ public:
     // Appends one line while logging is on. Returns normally in every case: a failed write
     // is shown in a message box and the line is lost.
     void WriteLogLine(const std::string& text);
-    // The page control's change: the log read afresh on entering its page, emptied otherwise.
+    // The tab control's change: the log read afresh on entering its page, emptied otherwise.
     void PageShown(bool logFilePageShown);
-    // "Clear": after confirmation, empties the memo and deletes the log file.
+    // "Clear": after confirmation, empties the log field and deletes the log file.
     void ClearLog();
 
 private:
     void ShowError(const std::exception& e);
-    void SetMemo(const std::vector<std::string>& lines);
+    void ShowLines(const std::vector<std::string>& lines);
 
     const Settings& record_;
     AccessLogEnvironment env_;

@@ -59,7 +59,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       mainTimer_(Handle(), kMainTimerId, kTimerInterval),
       lockHotKey_(Handle(), HotKeyId),
       font_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, Dpi()))),
-      memoFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
+      scrollTextFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
       menuImages_(16, 16),
       service_(std::move(service))
 {
@@ -72,7 +72,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     trayIcon_.OnRightClick = [this](POINT at) { ShowTrayMenu(at); };
     mainTimer_.OnTick = [this] {
         monitor_->Tick();
-        ReportState(lock::LockRunning());
+        ReportLockState();
     };
     lockHotKey_.OnPress = [this] { RequestLock(); };
 
@@ -95,7 +95,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     CreateControls();
 
     savedWindowState_ = WindowState::Normal;
-    ToggleWindow(false);
+    ToggleWindow(WindowChange::Keep);
 
     lastHotKey_ = 0;
     RunModel(&SettingsModel::ReloadSettings);
@@ -114,7 +114,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     else
         monitor_->StartUpCheck();
     mainTimer_.Start();
-    ReportState(false);
+    ReportState(RunState::Unlocked);
     // Built now, so that a lock request only shows it.
     lock::PrepareLockScreen(lockState_, application_);
 
@@ -145,7 +145,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.readDecimalSeparator = platform::LocaleDecimalSeparator;
     env.registerHotKey = [this] {
         hotKeyField_->SetValue(model_->Record().hotKey);
-        RegisterLockHotKey(false);
+        RegisterLockHotKey(HotKeySource::Settings);
     };
     env.updateStatusBar = [this] { UpdateStatusBar(); };
     env.newPasswordPrompt = [](const std::string& caption, const std::string& prompt1, const std::string& prompt2,
@@ -171,7 +171,7 @@ AccessLogEnvironment ConfigWindow::LogEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         return application_.MessageBox(text, caption, flags);
     };
-    env.setMemoLines = [this](const std::vector<std::string>& lines) { logMemo_->SetLines(lines); };
+    env.showLogLines = [this](const std::vector<std::string>& lines) { logEdit_->SetLines(lines); };
     return env;
 }
 
@@ -202,12 +202,12 @@ void ConfigWindow::ShowRecord()
     // Only what differs is set again, so an edit in progress keeps its caret.
     if (timeOutEdit_->Text() != s.timeOutText)
         timeOutEdit_->SetText(s.timeOutText);
-    powerModeGroup_->SetItemIndex(s.powerMode);
-    lockStyleGroup_->SetItemIndex(s.lockStyle);
+    powerModeGroup_->SetSelectedIndex(s.powerMode);
+    lockStyleGroup_->SetSelectedIndex(s.lockStyle);
     startUpCheck_->SetChecked(s.startUp);
     shutDownCheck_->SetChecked(s.shutDown);
-    if (scrollTextMemo_->Lines() != s.scrollText)
-        scrollTextMemo_->SetLines(s.scrollText);
+    if (scrollTextEdit_->Lines() != s.scrollText)
+        scrollTextEdit_->SetLines(s.scrollText);
     logCheck_->SetChecked(s.logFile);
 
     if (!s.adminTabVisible && pages_->ActivePage() == AdminPage)
@@ -273,14 +273,14 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     // Another program's close request, or the close box: the window hides, the program runs on.
     if (message == WM_CLOSE || (message == WM_SYSCOMMAND && (wParam == SC_MINIMIZE || wParam == SC_CLOSE))) {
         if (IsWindowVisible(Handle()))
-            ToggleWindow(true);
+            ToggleWindow(WindowChange::Toggle);
         return 0;
     }
     if (lockMessage_ != 0 && message == lockMessage_) {
         switch (wParam) {
         case kShowRequest:
             if (!IsWindowVisible(Handle()))
-                ToggleWindow(true);
+                ToggleWindow(WindowChange::Toggle);
             return 0;
         case kLockRequest:
             RunLock();
@@ -303,7 +303,7 @@ void ConfigWindow::EndRun()
     // The session ends: a running lock ends with the desktop left hidden, and the run ends.
     lock::EndRunningLock();
     Hide();
-    application_.Terminate();
+    application_.Quit();
 }
 
 void ConfigWindow::RunLock()
@@ -314,8 +314,8 @@ void ConfigWindow::RunLock()
     // A value typed but not yet left is held to the field's range here too.
     std::uint32_t timeOut = 0;
     try {
-        timeOut = static_cast<std::uint32_t>(StrToInt(TimeOutInRange(s.timeOutText)));
-    } catch (const EConvertError&) {
+        timeOut = static_cast<std::uint32_t>(store::ParseInt(TimeOutInRange(s.timeOutText)));
+    } catch (const store::ConversionError&) {
     }
     lock::LockLoopOptions loop;
     loop.passwordAccepted = [this](lock::AcceptedPassword whose, const std::string& stored, const std::string& typed) {
@@ -331,28 +331,30 @@ void ConfigWindow::RunLock()
     request.scrollLines = s.scrollText;
     request.timeOut = timeOut;
     request.powerMode = s.powerMode - 1;
-    request.logProc = [this](const std::string& line) { log_->WriteLogLine(line); };
+    request.writeLog = [this](const std::string& line) { log_->WriteLogLine(line); };
     const bool first = !lock::LockRunning();
     if (first)
-        ReportState(true);
+        ReportState(RunState::Locked);
     lock::RunLockScreen(request, lockState_, loop);
     // A lock ended by a shutdown or the session's end, not by the password, is not reported
     // unlocked: a copy started after it locks again.
     if (first && !application_.QuitRequested())
-        ReportState(lock::LockRunning());
-    if (!application_.Terminated())
+        ReportLockState();
+    if (!application_.QuitReceived())
         lock::PrepareLockScreen(lockState_, application_);
 }
 
-void ConfigWindow::ReportState(bool locked, bool exiting)
+void ConfigWindow::ReportLockState() { ReportState(lock::LockRunning() ? RunState::Locked : RunState::Unlocked); }
+
+void ConfigWindow::ReportState(RunState run)
 {
     if (!service_.report)
         return;
     service::ClientReport state;
-    state.locked = locked;
+    state.locked = run == RunState::Locked;
     state.hoursOut = lockState_.timeExpired;
     state.graceLeftMs = monitor_->GraceLeftMs();
-    state.exiting = exiting;
+    state.exiting = run == RunState::Exiting;
     service::ClientReport sent;
     if (reports_.Next(state, sent))
         service_.report(sent);
@@ -381,7 +383,7 @@ void ConfigWindow::RequestMonitorStandBy()
 {
     if (model_->Record().lockStyle == 0 || platform::ScreenSaverActive()) {
         PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 1);
-        application_.ProcessMessages();
+        application_.PumpMessages();
         RequestLock();
         return;
     }
@@ -396,9 +398,9 @@ void ConfigWindow::ExplainScreenSaver()
 
 // ---- Hiding and showing
 
-void ConfigWindow::ToggleWindow(bool toggle)
+void ConfigWindow::ToggleWindow(WindowChange change)
 {
-    const bool show = toggle != (IsWindowVisible(Handle()) != FALSE);
+    const bool show = (change == WindowChange::Toggle) != (IsWindowVisible(Handle()) != FALSE);
     if (!show) {
         ShowWindow(Handle(), SW_HIDE);
         if (windowState_ != WindowState::Minimized) {
@@ -427,7 +429,7 @@ void ConfigWindow::ToggleWindow(bool toggle)
         BringWindowToTop(Handle());
         // The application's window is never shown here: activating it would take the
         // focus from this one, so this window is the one brought forward.
-        lock::ActivateWindow(Handle(), true);
+        lock::ActivateWindow(Handle(), lock::WindowSwitch::AsAltTab);
     }
     hideShowAction_->imageIndex = kImageHide;
     trayPopup_->SetItemCaption(*hideShowAction_, "Hide");
@@ -444,7 +446,7 @@ void ConfigWindow::ShowTrayMenu(POINT at)
     ui::Action* chosen = trayPopup_->Track(Handle(), at);
     PostMessageA(Handle(), WM_NULL, 0, 0);
     if (chosen)
-        chosen->Execute();
+        chosen->Invoke();
 }
 
 // ---- Hot key and status bar
@@ -452,11 +454,11 @@ void ConfigWindow::ShowTrayMenu(POINT at)
 // A hot key typed and saved at once never left its field: the save takes what the field holds.
 void ConfigWindow::SaveSettings()
 {
-    RegisterLockHotKey(true);
+    RegisterLockHotKey(HotKeySource::Edited);
     RunModel(&SettingsModel::SaveSettings);
 }
 
-void ConfigWindow::RegisterLockHotKey(bool edited)
+void ConfigWindow::RegisterLockHotKey(HotKeySource source)
 {
     const std::uint16_t value = hotKeyField_->Value();
     model_->Record().hotKey = value;
@@ -464,8 +466,8 @@ void ConfigWindow::RegisterLockHotKey(bool edited)
     if (value == lastHotKey_)
         return;
     lastHotKey_ = value;
-    lockAction_->caption = "Vardex  " + platform::ShortCutToText(value);
-    if (edited)
+    lockAction_->caption = "Vardex  " + platform::HotKeyText(value);
+    if (source == HotKeySource::Edited)
         Modified();
 }
 
@@ -495,9 +497,9 @@ void ConfigWindow::ConfirmExit()
     if (application_.MessageBox("Exit " + application_.Title() + "?", "Confirmation", MB_OKCANCEL | MB_ICONQUESTION) ==
         IDOK) {
         // The one end the service lets be.
-        ReportState(false, true);
+        ReportState(RunState::Exiting);
         Hide();
-        application_.Terminate();
+        application_.Quit();
     }
 }
 

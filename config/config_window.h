@@ -84,8 +84,11 @@ private:
 
     // The session ends.
     void EndRun();
-    // Tells the service the state when it changed.
-    void ReportState(bool locked, bool exiting = false);
+    // Tells the service the state when it changed. Exiting: the user confirmed the exit.
+    enum class RunState { Unlocked, Locked, Exiting };
+    void ReportState(RunState state);
+    // Locked while a lock runs, else unlocked.
+    void ReportLockState();
 
     // The settings record shown in the controls, and each control's edit into the record.
     void ShowRecord();
@@ -95,10 +98,12 @@ private:
     // Handlers.
     void RequestLock();
     void RequestMonitorStandBy();
-    // toggle: a shown window hides, a hidden one shows; else the window keeps its state.
-    void ToggleWindow(bool toggle);
-    // edited: the user changed the field, so the settings are marked modified.
-    void RegisterLockHotKey(bool edited);
+    // Toggle: a shown window hides, a hidden one shows; Keep: the window keeps its state.
+    enum class WindowChange { Keep, Toggle };
+    void ToggleWindow(WindowChange change);
+    // Edited: the user changed the field, so the settings are marked modified.
+    enum class HotKeySource { Settings, Edited };
+    void RegisterLockHotKey(HotKeySource source);
     void SaveSettings();
     void UpdateStatusBar();
     void ConfirmExit();
@@ -126,7 +131,7 @@ private:
     ui::Timer mainTimer_;
     ui::HotKey lockHotKey_;
     std::unique_ptr<ui::Font> font_;
-    std::unique_ptr<ui::Font> memoFont_;
+    std::unique_ptr<ui::Font> scrollTextFont_;
     // The DPI the controls are laid out for, and where each lies at 120 dpi.
     int layoutDpi_ = 0;
     struct Placement {
@@ -135,7 +140,7 @@ private:
     };
     std::vector<Placement> placements_;
     ui::ImageList menuImages_;
-    ui::ActionList actions_;
+    ui::CommandTable actions_;
     std::unique_ptr<ui::Menu> mainMenu_;
     std::unique_ptr<ui::Menu> trayPopup_;
     std::string helpFile_;
@@ -162,17 +167,17 @@ private:
 
     // Controls, owned by the form.
     ui::ToolBar* toolBar_ = nullptr;
-    ui::PageControl* pages_ = nullptr;
+    ui::TabControl* pages_ = nullptr;
     ui::StatusBar* statusBar_ = nullptr;
     ui::Button* passwordButton_ = nullptr;
-    ui::SpinEdit* timeOutEdit_ = nullptr;
+    ui::UpDownEdit* timeOutEdit_ = nullptr;
     ui::RadioGroup* powerModeGroup_ = nullptr;
     ui::Image* picture_ = nullptr;
     ui::RadioGroup* lockStyleGroup_ = nullptr;
     ui::CheckBox* startUpCheck_ = nullptr;
     ui::CheckBox* shutDownCheck_ = nullptr;
-    ui::Memo* scrollTextMemo_ = nullptr;
-    ui::Memo* logMemo_ = nullptr;
+    ui::MultiLineEdit* scrollTextEdit_ = nullptr;
+    ui::MultiLineEdit* logEdit_ = nullptr;
     ui::Button* clearLogButton_ = nullptr;
     ui::CheckBox* logCheck_ = nullptr;
     ui::ComboBox* profileCombo_ = nullptr;

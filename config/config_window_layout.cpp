@@ -47,7 +47,7 @@ void ConfigWindow::CreateActions()
     };
     auto open = [](const std::string& target) { return [target] { platform::OpenWithShell(target); }; };
 
-    hideShowAction_ = add("", "Configure", 0, kImageConfigure, [this] { ToggleWindow(true); });
+    hideShowAction_ = add("", "Configure", 0, kImageConfigure, [this] { ToggleWindow(WindowChange::Toggle); });
     lockAction_ = add("Vardex", "Vardex", 0, kImageLock, [this] { RequestLock(); });
     standByAction_ = add("Vardex+StandBy", "Vardex+StandBy", 0, kImageLockStandBy, [this] { RequestMonitorStandBy(); });
     reloadAction_ = add("&Cancel Settings", "Cancel Settings", platform::kShortCutF3, kImageCancelSettings,
@@ -123,7 +123,7 @@ void ConfigWindow::CreateControls()
         statusBar_->SetPanelBevel(panel, panel % 2 == 1);
     }
 
-    pages_ = &Add<ui::PageControl>();
+    pages_ = &Add<ui::TabControl>();
     for (const char* caption : {"General", "ScrollText", "LogFile", "Admin"})
         pages_->AddPage(caption);
     pages_->OnChange = [this] { log_->PageShown(pages_->ActivePage() == LogFilePage); };
@@ -143,9 +143,9 @@ void ConfigWindow::LayOut()
 {
     // All but the last panel fit their texts, with an average character's room on either side.
     {
-        ui::Canvas formCanvas(Handle());
-        formCanvas.SetFont(GetFont());
-        const int average = dialogs::AverageCharWidth(formCanvas).width;
+        ui::Dc formDc(Handle());
+        formDc.SetFont(GetFont());
+        const int average = dialogs::AverageCharWidth(formDc).width;
         for (int panel = 0; panel < 7; ++panel)
             statusBar_->FitPanelToText(panel, 2 * average);
     }
@@ -167,11 +167,11 @@ void ConfigWindow::ChangeDpi(int dpi)
 {
     layoutDpi_ = dpi;
     auto font = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, dpi));
-    auto memoFont = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, dpi));
+    auto scrollTextFont = std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, dpi));
     ReplaceFont(*font_, *font);
-    ReplaceFont(*memoFont_, *memoFont);
+    ReplaceFont(*scrollTextFont_, *scrollTextFont);
     font_ = std::move(font);
-    memoFont_ = std::move(memoFont);
+    scrollTextFont_ = std::move(scrollTextFont);
     // Where the system put it, as large as the layout is at this DPI: the same size at the same
     // DPI, whatever monitors it went through.
     SetClientSize(Scaled(632), Scaled(375));
@@ -205,7 +205,7 @@ void ConfigWindow::CreateGeneralPage()
 
     PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Monitor Power Options "), 8, 62, 300, 150);
     PlaceOnPage(GeneralPage, Add<ui::Label>("Monitor Power TimeOut, secs:"), 20, 86, 192, 16);
-    timeOutEdit_ = &Add<ui::SpinEdit>(15, 65535, 15);
+    timeOutEdit_ = &Add<ui::UpDownEdit>(15, 65535, 15);
     PlaceOnPage(GeneralPage, *timeOutEdit_, 214, 82, 80, 22);
     // Five digits hold the whole range, and the lock converts the text to a number.
     timeOutEdit_->SetDigitsOnly(true);
@@ -219,7 +219,7 @@ void ConfigWindow::CreateGeneralPage()
         Settings& s = model_->Record();
         try {
             s.timeOutText = TimeOutInRange(s.timeOutText);
-        } catch (const EConvertError&) {
+        } catch (const store::ConversionError&) {
             return;  // the save reports it
         }
         if (timeOutEdit_->Text() != s.timeOutText) {
@@ -231,7 +231,7 @@ void ConfigWindow::CreateGeneralPage()
         &Add<ui::RadioGroup>(" Monitor Power Mode ", std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"});
     PlaceOnPage(GeneralPage, *powerModeGroup_, 20, 108, 276, 98);
     powerModeGroup_->OnClick = [this] {
-        model_->Record().powerMode = powerModeGroup_->ItemIndex();
+        model_->Record().powerMode = powerModeGroup_->SelectedIndex();
         Modified();
     };
 
@@ -244,7 +244,7 @@ void ConfigWindow::CreateGeneralPage()
         &Add<ui::RadioGroup>(" Vardex style for PC ", std::vector<std::string>{"Vardex Screen", "Screen Saver"});
     PlaceOnPage(GeneralPage, *lockStyleGroup_, 320, 158, 300, 56);
     lockStyleGroup_->OnClick = [this] {
-        model_->Record().lockStyle = lockStyleGroup_->ItemIndex();
+        model_->Record().lockStyle = lockStyleGroup_->SelectedIndex();
         Modified();
     };
 
@@ -259,27 +259,27 @@ void ConfigWindow::CreateGeneralPage()
 
 void ConfigWindow::CreateScrollTextPage()
 {
-    scrollTextMemo_ = &Add<ui::Memo>(ui::Memo::Alignment::Center);
-    scrollTextMemo_->SetFont(*memoFont_);
-    scrollTextMemo_->SetFontColor(kBlue);
-    PlaceOnPage(ScrollTextPage, *scrollTextMemo_, 8, 8, -16, -16);
-    scrollTextMemo_->OnChange = [this] {
-        const std::vector<std::string> lines = scrollTextMemo_->Lines();
+    scrollTextEdit_ = &Add<ui::MultiLineEdit>(ui::MultiLineEdit::Alignment::Center);
+    scrollTextEdit_->SetFont(*scrollTextFont_);
+    scrollTextEdit_->SetFontColor(kBlue);
+    PlaceOnPage(ScrollTextPage, *scrollTextEdit_, 8, 8, -16, -16);
+    scrollTextEdit_->OnChange = [this] {
+        const std::vector<std::string> lines = scrollTextEdit_->Lines();
         model_->Record().scrollText = StorableLines(lines);
-        // A pasted control character of code 3 or 4 never stays in the memo: it would end
+        // A pasted control character of code 3 or 4 never stays in the field: it would end
         // the list block in the file early.
         if (model_->Record().scrollText != lines)
-            scrollTextMemo_->SetLines(model_->Record().scrollText);
+            scrollTextEdit_->SetLines(model_->Record().scrollText);
         Modified();
     };
 }
 
 void ConfigWindow::CreateLogFilePage()
 {
-    logMemo_ = &Add<ui::Memo>(ui::Memo::Alignment::Left, true);
-    logMemo_->SetFontColor(kNavy);
-    logMemo_->SetColor(GetSysColor(COLOR_WINDOW));
-    PlaceOnPage(LogFilePage, *logMemo_, 8, 8, -16, -52);
+    logEdit_ = &Add<ui::MultiLineEdit>(ui::MultiLineEdit::Alignment::Left, ui::MultiLineEdit::Access::ReadOnly);
+    logEdit_->SetFontColor(kNavy);
+    logEdit_->SetColor(GetSysColor(COLOR_WINDOW));
+    PlaceOnPage(LogFilePage, *logEdit_, 8, 8, -16, -52);
     clearLogButton_ = &Add<ui::Button>(ui::ButtonKind::OK, "Clear");
     PlaceOnPage(LogFilePage, *clearLogButton_, 8, -38, 90, 28);
     clearLogButton_->OnClick = [this] { log_->ClearLog(); };
@@ -342,7 +342,7 @@ void ConfigWindow::CreateAdminPage()
     PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();
     PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
-    hotKeyField_->OnExit = [this] { RegisterLockHotKey(true); };
+    hotKeyField_->OnExit = [this] { RegisterLockHotKey(HotKeySource::Edited); };
 }
 
 }  // namespace config

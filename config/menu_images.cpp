@@ -280,7 +280,7 @@ ui::Bitmap MenuPicture(MenuImage index)
     {
         const platform::WindowDc screen(nullptr);
         const platform::OwnedMemoryDc dc(CreateCompatibleDC(screen.Get()));
-        const platform::SelectedObject canvas(dc.Get(), picture.Handle());
+        const platform::SelectedObject drawing(dc.Get(), picture.Handle());
         const Art& art = kPictures[index];
         for (int y = 0; y < kMenuImageSize; ++y)
             for (int x = 0; x < kMenuImageSize; ++x)

@@ -9,6 +9,8 @@
 
 #include "platform/shortcut.h"
 
+namespace config {
+
 struct Settings {
     // General tab. Passwords are stored forms (store/password_store.h), never plain input.
     std::string lockPassword;          // passwordButton_'s hint: the current profile's password
@@ -18,7 +20,7 @@ struct Settings {
     bool shutDown = false;             // shutDownCheck_
     bool startUp = false;              // startUpCheck_
     // ScrollText and LogFile tabs.
-    std::vector<std::string> scrollText;  // scrollTextMemo_'s lines
+    std::vector<std::string> scrollText;  // scrollTextEdit_'s lines
     bool logFile = false;                 // logCheck_
 
     // Admin tab.
@@ -48,3 +50,5 @@ struct Settings {
     double currentHoursStop = 0;
     bool currentTimeLimit = false;       // the current profile's time restriction is on
 };
+
+}  // namespace config

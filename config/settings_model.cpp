@@ -19,7 +19,7 @@ const char kBootFileName[] = "c:\\msdos.sys";
 
 namespace {
 
-constexpr bool kScrambleSettings = true;
+constexpr auto kScrambleSettings = store::Scrambling::Scrambled;
 const char kGlobal[] = "";
 const char kOptions[] = "Options";
 const char kLogonKey[] = "Network\\Logon";
@@ -39,13 +39,13 @@ int ChoiceIndex(int value, int count)
 double TimeFromText(const std::string& text, char separator)
 {
     try {
-        return StrToFloat(text, separator);
-    } catch (const EConvertError&) {
+        return store::ParseDouble(text, separator);
+    } catch (const store::ConversionError&) {
         for (const char other : {'.', ','}) {
             if (other == separator) continue;
             try {
-                return StrToFloat(text, other);
-            } catch (const EConvertError&) {
+                return store::ParseDouble(text, other);
+            } catch (const store::ConversionError&) {
             }
         }
         throw;
@@ -98,7 +98,7 @@ std::string BoolToDigit(bool value)
 
 std::string TimeOutInRange(const std::string& text)
 {
-    const std::int32_t seconds = StrToInt("0" + text);
+    const std::int32_t seconds = store::ParseInt("0" + text);
     return std::to_string(seconds < kMinTimeOut ? kMinTimeOut : seconds > kMaxTimeOut ? kMaxTimeOut : seconds);
 }
 
@@ -126,7 +126,7 @@ char SettingsModel::DecimalSeparator() const
 // so an empty or missing value reads as 0.
 class SettingsModel::Reader {
 public:
-    Reader(SettingsFile& store, char decimalSeparator) : store_(store), separator_(decimalSeparator) {}
+    Reader(store::SettingsFile& store, char decimalSeparator) : store_(store), separator_(decimalSeparator) {}
 
     std::string Text(const std::string& section, const std::string& key)
     {
@@ -142,7 +142,7 @@ public:
     bool Flag(const std::string& section, const std::string& key) { return Text(section, key) == "1"; }
     std::int32_t Number(const std::string& section, const std::string& key)
     {
-        return StrToInt("0" + Text(section, key));
+        return store::ParseInt("0" + Text(section, key));
     }
     double Time(const std::string& section, const std::string& key)
     {
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    SettingsFile& store_;
+    store::SettingsFile& store_;
     char separator_;
 };
 
@@ -210,7 +210,7 @@ void SettingsModel::ReloadSettings()
     Settings& s = settings_;
     s.loaded = false;
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
-    SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
+    store::SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     Reader in(store, DecimalSeparator());
     std::string profile = env_.currentProfile;
 
@@ -240,14 +240,14 @@ void SettingsModel::ReloadSettings()
 
     if (s.adminTabVisible) {
         if (s.selectedProfile.empty()) {
-            store::GetUserProfiles(env_.newRegistry, s.profileNames, false);
+            store::GetUserProfiles(env_.newRegistry, s.profileNames, store::ProfileEntries::NamesOnly);
         } else {
             ReadSelectedProfile(in, s.selectedProfile);
         }
 
         s.bootOptionsEnabled = BootFileExists();
         if (s.bootOptionsEnabled) {
-            store.SetFile(env_.bootFileName, false);
+            store.SetFile(env_.bootFileName, store::Scrambling::Plain);
             SetClickable(s.bootKeysDisabled, in.Text(kOptions, "BootKeys") == "0");
             SetClickable(s.bootMenu, in.Flag(kOptions, "BootMenu"));
         }
@@ -271,7 +271,7 @@ void SettingsModel::SaveSettings()
     const std::string adminPasswordBefore = lockState_.adminPassword;
     std::unique_ptr<HeldSettings> held;
     if (env_.sendToService) held = std::make_unique<HeldSettings>(env_.files, env_.settingsFileName);
-    SettingsFile store(env_.settingsFileName, kScrambleSettings,
+    store::SettingsFile store(env_.settingsFileName, kScrambleSettings,
                        held ? static_cast<platform::FileSystem&>(*held) : env_.files.get());
     const std::string& profile = env_.currentProfile;
     const char separator = DecimalSeparator();
@@ -309,8 +309,8 @@ void SettingsModel::SaveSettings()
                                            : store::ForStorage(s.selectedPassword, env_.passwordIterations);
             store.WriteString(selected, "LockPwd", stored);
             s.selectedPassword = stored;
-            store.WriteString(selected, "LeftTimeBound", FloatToStr(TimeOfDay(s.hoursStart), separator));
-            store.WriteString(selected, "RightTimeBound", FloatToStr(TimeOfDay(s.hoursStop), separator));
+            store.WriteString(selected, "LeftTimeBound", store::FormatDouble(TimeOfDay(s.hoursStart), separator));
+            store.WriteString(selected, "RightTimeBound", store::FormatDouble(TimeOfDay(s.hoursStop), separator));
             store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimit));
         }
     }
@@ -330,7 +330,7 @@ void SettingsModel::SaveSettings()
         // A file that appeared since the load is left alone: the check boxes do not hold its values.
         if (!BootFileExists()) s.bootOptionsEnabled = false;
         if (s.bootOptionsEnabled) {
-            store.SetFile(env_.bootFileName, false);
+            store.SetFile(env_.bootFileName, store::Scrambling::Plain);
             store.WriteString(kOptions, "BootKeys", BoolToDigit(!s.bootKeysDisabled));
             store.WriteString(kOptions, "BootMenu", BoolToDigit(s.bootMenu));
         }
@@ -358,7 +358,7 @@ void SettingsModel::SelectProfile()
 
     // Left false when the file fails: edits then mark nothing until a load succeeds.
     s.loaded = false;
-    SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
+    store::SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     Reader in(store, DecimalSeparator());
 
     ReadSelectedProfile(in, selected);
@@ -411,7 +411,7 @@ void SettingsModel::ChangePassword(PasswordButton button, const std::string& cap
 void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed)
 {
     if (!store::NeedsRehash(stored, env_.passwordIterations)) return;
-    SettingsFile file(env_.settingsFileName, kScrambleSettings, env_.files);
+    store::SettingsFile file(env_.settingsFileName, kScrambleSettings, env_.files);
     std::string admin;
     file.ReadString(kGlobal, "Admin", admin);
     const std::string adminSection = admin.empty() ? std::string() : store::ProfileNameOf(env_.newRegistry, admin);

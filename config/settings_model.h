@@ -67,7 +67,7 @@ std::string BoolToDigit(bool value);
 constexpr std::int32_t kMinTimeOut = 15;
 constexpr std::int32_t kMaxTimeOut = 65535;
 
-// The time-out text held to that range, as a decimal; throws EConvertError for text that is
+// The time-out text held to that range, as a decimal; throws store::ConversionError for text that is
 // not a number (with "0" put in front, as on reading).
 std::string TimeOutInRange(const std::string& text);
 
@@ -85,7 +85,7 @@ public:
     const Settings& Record() const { return settings_; }
     const SettingsEnvironment& Environment() const { return env_; }
 
-    // Each may throw platform::FileError or EConvertError, stopping at that step. Through the
+    // Each may throw platform::FileError or store::ConversionError, stopping at that step. Through the
     // service, a save refused in any part throws service::ChangesRefused (a failed one
     // std::runtime_error) and leaves the record with the user's edits, as before the save.
     void ReloadSettings();

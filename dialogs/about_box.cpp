@@ -21,24 +21,26 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 // The About box on screen, while there is one.
 HWND openAboutBox = nullptr;
 
-LOGFONTA FormFontWith(int pointSize, LONG weight, bool underline, int dpi)
+enum class Underline { No, Yes };
+
+LOGFONTA FormFontWith(int pointSize, LONG weight, Underline underline, int dpi)
 {
     LOGFONTA lf{};
     GetObjectA(ui::Font::FormDefault().Handle(), sizeof lf, &lf);
     lf.lfHeight = dpi > 0 ? -MulDiv(pointSize, dpi, 72) : ui::PointsToHeight(pointSize);
     lf.lfWidth = 0;
     lf.lfWeight = weight;
-    lf.lfUnderline = underline;
+    lf.lfUnderline = underline == Underline::Yes;
     return lf;
 }
 
 }  // namespace
 
 AboutBoxFonts::AboutBoxFonts(int dpi)
-    : formFont(FormFontWith(9, FW_NORMAL, false, dpi)),
-      boldFont(FormFontWith(9, FW_BOLD, false, dpi)),
-      titleFont(FormFontWith(14, FW_BOLD, false, dpi)),
-      linkFont(FormFontWith(9, FW_NORMAL, true, dpi))
+    : formFont(FormFontWith(9, FW_NORMAL, Underline::No, dpi)),
+      boldFont(FormFontWith(9, FW_BOLD, Underline::No, dpi)),
+      titleFont(FormFontWith(14, FW_BOLD, Underline::No, dpi)),
+      linkFont(FormFontWith(9, FW_NORMAL, Underline::Yes, dpi))
 {
 }
 
@@ -96,9 +98,9 @@ void AboutBox::LayOut(const AboutBoxFonts& fonts)
 {
     DialogBase base;
     {
-        ui::Canvas canvas(Handle());
-        canvas.SetFont(fonts.formFont);
-        base = AverageCharWidth(canvas);
+        ui::Dc dc(Handle());
+        dc.SetFont(fonts.formFont);
+        base = AverageCharWidth(dc);
     }
     baseX = base.width;
     baseY = base.height;
@@ -107,9 +109,9 @@ void AboutBox::LayOut(const AboutBoxFonts& fonts)
     // and a width with room to spare.
     auto measure = [](ui::Label& shown, const ui::Font& font) {
         shown.SetFont(font);
-        ui::Canvas canvas(shown.Handle());
-        canvas.SetFont(font);
-        const SIZE size = canvas.TextExtent(shown.Text());
+        ui::Dc dc(shown.Handle());
+        dc.SetFont(font);
+        const SIZE size = dc.TextExtent(shown.Text());
         return TextSize{size.cx, size.cy};
     };
     AboutBoxTexts texts;
@@ -159,14 +161,14 @@ void ShowAboutBox()
         // the screen with it now, so that one box shows.
         if (auto* form = dynamic_cast<ui::Form*>(ui::Window::FromHandle(open)))
             form->Hide();
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     struct Recorded {
         ~Recorded() { openAboutBox = nullptr; }
     } recorded;
     auto box = std::make_unique<AboutBox>(ui::App());
     openAboutBox = box->Handle();
-    box->ShowModal();
+    box->ShowDialog();
 }
 
 }  // namespace dialogs

@@ -28,9 +28,9 @@ void LayOut(ui::Form& form, const PasswordControls& c)
 {
     DialogBase base;
     {
-        ui::Canvas canvas(form.Handle());
-        canvas.SetFont(form.GetFont());
-        base = AverageCharWidth(canvas);
+        ui::Dc dc(form.Handle());
+        dc.SetFont(form.GetFont());
+        base = AverageCharWidth(dc);
     }
     const PasswordDialogLayout layout = c.fieldCount == 1 ? OneFieldLayout(base) : TwoFieldLayout(base);
     form.SetClientSize(layout.clientWidth, layout.clientHeight);
@@ -82,7 +82,7 @@ bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::st
     fields[0]->SelectAll();
     form.SetActiveControl(*fields[0]);
 
-    if (form.ShowModal() != ui::DialogResult::Ok)
+    if (form.ShowDialog() != ui::DialogResult::Ok)
         return false;
     bool changed = false;
     for (int i = 0; i < fieldCount; ++i)
@@ -99,10 +99,10 @@ bool checkingPassword = false;
 
 }  // namespace
 
-DialogBase AverageCharWidth(const ui::Canvas& canvas)
+DialogBase AverageCharWidth(const ui::Dc& dc)
 {
     SIZE extent{};
-    GetTextExtentPointA(canvas.Handle(), kAverageCharWidthText, kAverageCharWidthLength, &extent);
+    GetTextExtentPointA(dc.Handle(), kAverageCharWidthText, kAverageCharWidthLength, &extent);
     return AverageCharWidthFromExtent(extent.cx, extent.cy);
 }
 

@@ -10,9 +10,9 @@
 
 namespace dialogs {
 
-// The base of a dialog laid out in the canvas's font: the 52 letters measured in one
+// The base of a dialog laid out in the font selected into dc: the 52 letters measured in one
 // GetTextExtentPointA call, the width divided by 52 (truncated), the height as measured.
-DialogBase AverageCharWidth(const ui::Canvas& canvas);
+DialogBase AverageCharWidth(const ui::Dc& dc);
 
 // One masked field that starts with value. True only when OK closed the dialog and the user
 // changed the field; value then holds its text. Otherwise value stays as it was.

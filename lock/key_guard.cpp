@@ -42,15 +42,14 @@ std::vector<unsigned> KeysDownNow()
 KeyGuard::KeyGuard()
 {
     rules = std::make_unique<KeyRules>(KeysDownNow());
-    hook_ = SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleA(nullptr), 0);
+    hook_.Reset(SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleA(nullptr), 0));
     if (!hook_)
         rules.reset();
 }
 
 KeyGuard::~KeyGuard()
 {
-    if (hook_)
-        UnhookWindowsHookEx(static_cast<HHOOK>(hook_));
+    hook_.Reset();
     rules.reset();
 }
 

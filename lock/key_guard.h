@@ -5,6 +5,8 @@
 // system's and never reaches a hook.
 #pragma once
 
+#include "platform/win32/handles.h"
+
 namespace lock {
 
 class KeyGuard {
@@ -15,10 +17,10 @@ public:
     KeyGuard& operator=(const KeyGuard&) = delete;
 
     // False when the system refused the hook; the lock goes on without it.
-    bool Installed() const { return hook_ != nullptr; }
+    bool Installed() const { return static_cast<bool>(hook_); }
 
 private:
-    void* hook_ = nullptr;  // HHOOK
+    platform::OwnedHook hook_;
 };
 
 }  // namespace lock

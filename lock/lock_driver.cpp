@@ -11,6 +11,7 @@
 #include "lock/key_guard.h"
 #include "lock/lock_screen.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/ui/timer.h"
 
 namespace lock {
 
@@ -72,7 +73,7 @@ RunningLock* running = nullptr;
 
 // The screen built ahead for the next lock, and for which lock.
 struct PreparedScreen {
-    LockScreen* screen = nullptr;
+    std::unique_ptr<LockScreen> screen;
     const LockState* state = nullptr;
     ui::Application* application = nullptr;
 } prepared;
@@ -93,11 +94,14 @@ bool OfThisProcess(HWND window)
     return process == GetCurrentProcessId();
 }
 
+// Who makes a pass: the driver's loop, or a timer while the loop is held up.
+enum class PassMaker { Loop, Timer };
+
 // One pass: the taskbars hidden, the lock screen covering and in front. Idle, it costs a
 // call for each shell window and one for the window above the lock screen; the screen's own
 // state and the foreground are asked only when the screen heard of a change, a foreign
 // window lies above it, it is not in front yet or the second is due.
-void KeepCovering(RunningLock& lock, bool fromTimer)
+void KeepCovering(RunningLock& lock, PassMaker maker)
 {
     LockScreen& form = *lock.form;
     lock.passDue = false;
@@ -120,7 +124,7 @@ void KeepCovering(RunningLock& lock, bool fromTimer)
     if (disturbed || due || lock.outOfFront) {
         HWND foreground = GetForegroundWindow();
         lock.outOfFront = foreground != form.Handle();
-        if (lock.outOfFront && !(fromTimer && OfThisProcess(foreground)))
+        if (lock.outOfFront && !(maker == PassMaker::Timer && OfThisProcess(foreground)))
             form.KeepInFront();
     }
 }
@@ -135,20 +139,20 @@ void PassIfLoopHeldUp(unsigned& passesAtLastTick)
     running->passDue = true;
     if (running->passes == passesAtLastTick) {
         try {
-            KeepCovering(*running, true);
+            KeepCovering(*running, PassMaker::Timer);
         } catch (...) {
         }
     }
     passesAtLastTick = running->passes;
 }
 
-void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD)
+void WatchTick()
 {
     if (LockHeld())
         PassIfLoopHeldUp(running->passesAtWatch);
 }
 
-void CALLBACK SecondTick(HWND, UINT, UINT_PTR, DWORD)
+void SecondTick()
 {
     if (!LockHeld())
         return;
@@ -168,20 +172,11 @@ void CALLBACK WindowEvent(HWINEVENTHOOK, DWORD event, HWND, LONG object, LONG, D
     running->passDue = true;
 }
 
-struct WindowEventHook {
-    HWINEVENTHOOK handle;
-    WindowEventHook(DWORD first, DWORD last)
-        : handle(SetWinEventHook(first, last, nullptr, WindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT))
-    {
-    }
-    ~WindowEventHook()
-    {
-        if (handle)
-            UnhookWinEvent(handle);
-    }
-    WindowEventHook(const WindowEventHook&) = delete;
-    WindowEventHook& operator=(const WindowEventHook&) = delete;
-};
+// The events of every process's windows from first to last, while the hook lives.
+platform::OwnedWinEventHook HookWindowEvents(DWORD first, DWORD last)
+{
+    return platform::OwnedWinEventHook(SetWinEventHook(first, last, nullptr, WindowEvent, 0, 0, WINEVENT_OUTOFCONTEXT));
+}
 
 // Ends the lock with its screen, whichever way the loop was left: the desktop back if
 // unlocked, the screen hidden, its scroll stopped, the screen-saver flag off, then the
@@ -224,16 +219,16 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, names::kLockMutex));
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
-    LockScreen* screen = nullptr;
+    std::unique_ptr<LockScreen> screen;
     if (prepared.screen && prepared.state == &state && prepared.application == &application) {
-        screen = std::exchange(prepared.screen, nullptr);
+        screen = std::move(prepared.screen);
         screen->SetShowable(true);
         // Built for the displays of that moment: nine controls moved again cost a few ms.
         screen->LayOutIfDisplaysChanged();
     } else {
-        screen = new LockScreen(state, application);
+        screen = std::make_unique<LockScreen>(state, application);
     }
-    std::unique_ptr<LockScreen, EndLock> form(screen);
+    std::unique_ptr<LockScreen, EndLock> form(screen.release());
     running->form = form.get();
     if (request.picture)
         form->pictureImage->SetPicture(*request.picture);
@@ -248,7 +243,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     logic.powerMode = request.powerMode;
     logic.idleTicks = 0;
     form->scrollPanel->SetLines(request.scrollLines);
-    logic.logProc = request.logProc;
+    logic.writeLog = request.writeLog;
     logic.passwordAccepted = loop.passwordAccepted;
 
     form->scrollPanel->Start();
@@ -259,23 +254,20 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     // Declared after the lock's end, so both go before it: no key held, no upkeep, once it is over.
     const KeyGuard keys;
     // A window procedure that enters a modal loop of its own (a menu, a box) stops the lock's
-    // loop until it returns, never the timers.
-    struct Timer {
-        UINT_PTR id;
-        Timer(UINT ms, TIMERPROC proc) : id(SetTimer(nullptr, 0, ms, proc)) {}
-        ~Timer() { KillTimer(nullptr, id); }
-        Timer(const Timer&) = delete;
-        Timer& operator=(const Timer&) = delete;
-    };
-    const Timer watch(kWatchMs, WatchTick);
-    const Timer second(kSecondMs, SecondTick);
-    const WindowEventHook systemEvents(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND);
-    const WindowEventHook objectEvents(EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER);
-    const WindowEventHook locationEvents(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE);
+    // loop until it returns, never the thread's timers.
+    ui::Timer watch(kWatchMs);
+    watch.OnTick = WatchTick;
+    watch.Start();
+    ui::Timer second(kSecondMs);
+    second.OnTick = SecondTick;
+    second.Start();
+    const auto systemEvents = HookWindowEvents(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND);
+    const auto objectEvents = HookWindowEvents(EVENT_OBJECT_CREATE, EVENT_OBJECT_REORDER);
+    const auto locationEvents = HookWindowEvents(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE);
     // The taskbars hidden and the screen in front before any message is handled: the first
     // messages paint the screen and its controls, which takes tens of ms under Wine.
     try {
-        KeepCovering(*running, false);
+        KeepCovering(*running, PassMaker::Loop);
     } catch (const std::exception& e) {
         application.HandleException(e);
     }
@@ -284,11 +276,11 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
         // An error never unlocks: it is reported and the next pass comes.
         try {
             ++running->passes;
-            application.ProcessMessages();
+            application.PumpMessages();
             if (form->Result() != LockResult::None)
                 break;
             if (running->passDue || form->Disturbed())
-                KeepCovering(*running, false);
+                KeepCovering(*running, PassMaker::Loop);
             form->LockStep();
         } catch (const std::exception& e) {
             application.HandleException(e);
@@ -303,18 +295,13 @@ void PrepareLockScreen(const LockState& state, ui::Application& application)
     // While a lock runs, its own screen is the one: the next is built after it.
     if (prepared.screen || running)
         return;
-    auto screen = std::make_unique<LockScreen>(state, application);
-    screen->SetShowable(false);
-    prepared.screen = screen.release();
+    prepared.screen = std::make_unique<LockScreen>(state, application);
+    prepared.screen->SetShowable(false);
     prepared.state = &state;
     prepared.application = &application;
 }
 
-void DiscardPreparedLockScreen()
-{
-    delete prepared.screen;
-    prepared.screen = nullptr;
-}
+void DiscardPreparedLockScreen() { prepared.screen.reset(); }
 
 bool LockRunning() { return running != nullptr; }
 

@@ -41,12 +41,12 @@ struct LockRequest {
     std::vector<std::string> scrollLines;
     std::uint32_t timeOut = 0;             // monitor power time-out in seconds
     std::int32_t powerMode = kMonitorOn;   // SC_MONITORPOWER's lParam; kMonitorOn (-1): none
-    LogProc logProc;                       // gets "Access Permitted" and "Access Denied"
+    LogWriter writeLog;                    // gets "Access Permitted" and "Access Denied"
 };
 
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by
 // EndRunningLock (it stays hidden). Nothing else ends it: not a quit or close request, not
-// the application terminating. Returns at once, doing nothing, while this program runs a lock
+// the application quitting. Returns at once, doing nothing, while this program runs a lock
 // already; a mutex of the same name held by another program does not count.
 // password is the stored form (hash or an older plain value); empty: any UnLock unlocks.
 // timeOut is in seconds; powerMode is SC_MONITORPOWER's lParam, -1 for none.

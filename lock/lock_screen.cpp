@@ -73,9 +73,9 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     const LockFonts& fonts = Fonts();
     SetFont(fonts.form);
     {
-        ui::Canvas canvas(Handle());
-        canvas.SetFont(GetFont());
-        const dialogs::DialogBase base = dialogs::AverageCharWidth(canvas);
+        ui::Dc dc(Handle());
+        dc.SetFont(GetFont());
+        const dialogs::DialogBase base = dialogs::AverageCharWidth(dc);
         baseX = base.width;
         baseY = base.height;
     }
@@ -88,7 +88,7 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     OnKeyDown = [this](WPARAM key) { KeyPressed(key); };
     OnMouseMove = [this] { NoteActivity(); };
     OnActivate = [this] { KeepInFront(); };
-    OnActiveControlChange = [this] { logic_.ActiveControlChanged(); };
+    OnFocusChange = [this] { logic_.FocusChanged(); };
 
     titleLabel = &AddLabel(*this, application.Title(), fonts.title, kRed);
     titleLabel->SetColor(kGrey);
@@ -104,11 +104,11 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
 
     // Neither button ends the lock by itself; "Shut Down" is not what Esc presses.
     unlockButton = &Add<ui::Button>(ui::ButtonKind::OK, kUnLockCaption);
-    unlockButton->SetModalResult(ui::DialogResult::None);
+    unlockButton->SetDialogResult(ui::DialogResult::None);
     unlockButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     unlockButton->OnClick = [this] { TryUnlock(); };
     shutDownButton = &Add<ui::Button>(ui::ButtonKind::Cancel, kShutDownCaption);
-    shutDownButton->SetModalResult(ui::DialogResult::None);
+    shutDownButton->SetDialogResult(ui::DialogResult::None);
     shutDownButton->SetCancel(false);
     shutDownButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     shutDownButton->OnClick = [this] { PressShutDown(); };
@@ -116,7 +116,7 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     pictureImage = &Add<ui::Image>();
     pictureImage->SetColor(kBlack);
 
-    scrollPanel = &Add<ui::SecretPanel>();
+    scrollPanel = &Add<ui::ScrollingTextPanel>();
     scrollPanel->SetFont(fonts.scroll);
     scrollPanel->SetFontColor(kSilver);
     scrollPanel->SetColor(kBlack);
@@ -177,7 +177,7 @@ LockScreen::Displays LockScreen::DisplaysNow()
 void LockScreen::KeepInFront()
 {
     BringWindowToTop(Handle());
-    ActivateWindow(Handle(), true);
+    ActivateWindow(Handle(), WindowSwitch::AsAltTab);
 }
 
 namespace {
@@ -324,9 +324,9 @@ void LockScreen::SetShutDownColour(TextColour colour) { shutDownButton->SetFontC
 
 void LockScreen::ClearPassword() { passwordEdit->SetText(""); }
 
-void LockScreen::SetPasswordEntry(bool open)
+void LockScreen::SetPasswordEntry(PasswordEntry entry)
 {
-    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, open ? FALSE : TRUE, 0);
+    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, entry == PasswordEntry::Open ? FALSE : TRUE, 0);
 }
 
 void LockScreen::ShowWarning(const std::vector<std::string>& lines)

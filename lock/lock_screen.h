@@ -12,7 +12,7 @@
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/image.h"
-#include "platform/win32/ui/secret_panel.h"
+#include "platform/win32/ui/scrolling_text_panel.h"
 
 namespace lock {
 
@@ -43,7 +43,7 @@ public:
     ui::Button* unlockButton = nullptr;
     ui::Button* shutDownButton = nullptr;
     ui::Image* pictureImage = nullptr;
-    ui::SecretPanel* scrollPanel = nullptr;
+    ui::ScrollingTextPanel* scrollPanel = nullptr;
 
     // Brings the window to the top and the foreground.
     void KeepInFront();
@@ -98,7 +98,7 @@ private:
     void SetPrompt(const std::string& text, TextColour colour) override;
     void SetShutDownColour(TextColour colour) override;
     void ClearPassword() override;
-    void SetPasswordEntry(bool open) override;
+    void SetPasswordEntry(PasswordEntry entry) override;
     void ShowWarning(const std::vector<std::string>& lines) override;
     void PlayAlarm(const std::string& file, AlarmPlay how) override;
     void PostMonitorPower(std::int32_t mode) override;

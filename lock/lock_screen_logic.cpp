@@ -55,7 +55,7 @@ void LockScreenLogic::KeyPressed(unsigned key)
 
 void LockScreenLogic::NoteActivity() { SetMonitorPower(kMonitorOn); }
 
-void LockScreenLogic::ActiveControlChanged() { SetMonitorPower(kMonitorOn); }
+void LockScreenLogic::FocusChanged() { SetMonitorPower(kMonitorOn); }
 
 std::optional<AcceptedPassword> LockScreenLogic::AcceptedBy(const std::string& typed) const
 {
@@ -68,8 +68,8 @@ std::optional<AcceptedPassword> LockScreenLogic::AcceptedBy(const std::string& t
 
 void LockScreenLogic::Log(const char* line) const
 {
-    if (logProc)
-        logProc(line);
+    if (writeLog)
+        writeLog(line);
 }
 
 void LockScreenLogic::TryUnlock(const std::string& typed)
@@ -111,10 +111,10 @@ void LockScreenLogic::ShowWait()
         return;
     if (seconds > 0) {
         if (shownWaitSeconds_ == 0)
-            view_.SetPasswordEntry(false);
+            view_.SetPasswordEntry(PasswordEntry::Closed);
         view_.SetPrompt(WaitText(seconds), TextColour::Red);
     } else {
-        view_.SetPasswordEntry(true);
+        view_.SetPasswordEntry(PasswordEntry::Open);
         view_.SetPrompt(kEnterPasswordText, TextColour::Lime);
     }
     shownWaitSeconds_ = seconds;

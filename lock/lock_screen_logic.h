@@ -16,7 +16,7 @@
 namespace lock {
 
 // The access log writer handed to each lock.
-using LogProc = std::function<void(const std::string& line)>;
+using LogWriter = std::function<void(const std::string& line)>;
 
 extern const char kEnterPasswordText[];      // "Enter lock password:"
 extern const char kIncorrectPasswordText[];  // "Incorrect password:"
@@ -47,6 +47,8 @@ enum class TextColour { Lime, Red, WindowText };
 // finish (SND_ASYNC | SND_NOSTOP).
 enum class AlarmPlay { Restart, Continue };
 
+enum class PasswordEntry { Closed, Open };
+
 // What the decisions do to the screen, the speaker, the monitor and the run.
 class LockScreenView {
 public:
@@ -55,7 +57,7 @@ public:
     virtual void SetShutDownColour(TextColour colour) = 0;
     virtual void ClearPassword() = 0;
     // Whether the password field takes typing: not while a try has to wait.
-    virtual void SetPasswordEntry(bool open) = 0;
+    virtual void SetPasswordEntry(PasswordEntry entry) = 0;
     // Stops the scroll text, puts these lines in red in its place and starts it again.
     virtual void ShowWarning(const std::vector<std::string>& lines) = 0;
     virtual void PlayAlarm(const std::string& file, AlarmPlay how) = 0;
@@ -90,7 +92,7 @@ public:
     std::uint32_t powerSaveTicks = 0;
     std::uint32_t idleTicks = 0;  // stops at powerSaveTicks + 1: the power mode is applied
     std::int32_t powerMode = kMonitorOn;
-    LogProc logProc;
+    LogWriter writeLog;
     // After an accepted password that was set (the stored form it matched and the typed
     // text), once the lock's result is set: where a cheaper stored form is replaced.
     std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>
@@ -108,7 +110,7 @@ public:
     // Activity. Keys are not consumed: the view passes them on.
     void KeyPressed(unsigned key);
     void NoteActivity();
-    void ActiveControlChanged();
+    void FocusChanged();
     // typed: the password field's text. It never reaches the log. Does nothing while a try
     // has to wait.
     void TryUnlock(const std::string& typed);

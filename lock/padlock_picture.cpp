@@ -68,7 +68,7 @@ ui::Bitmap PadlockPicture()
     {
         const platform::WindowDc screen(nullptr);
         const platform::OwnedMemoryDc dc(CreateCompatibleDC(screen.Get()));
-        const platform::SelectedObject canvas(dc.Get(), picture.Handle());
+        const platform::SelectedObject drawing(dc.Get(), picture.Handle());
         RECT all{0, 0, kWidth, kHeight};
         FillRect(dc.Get(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         DrawPadlock(dc.Get());

@@ -14,7 +14,7 @@ bool RequestShutdown(ui::Application& application)
         return false;
     }
     EndRunningLock();
-    application.Terminate();
+    application.Quit();
     return true;
 }
 

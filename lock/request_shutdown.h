@@ -7,7 +7,7 @@
 namespace lock {
 
 // Shuts Windows down now (ExitWindowsEx with EWX_SHUTDOWN | EWX_FORCE). When Windows
-// accepted, a running lock ends with the desktop left hidden and the application terminates;
+// accepted, a running lock ends with the desktop left hidden and the application quits;
 // when it refused, nothing ends: a running lock stays and says that the shutdown failed.
 // Returns whether Windows accepted.
 bool RequestShutdown(ui::Application& application = ui::App());

@@ -48,16 +48,16 @@ ScopedSystemCalls::~ScopedSystemCalls()
     CurrentSystemCalls() = std::move(saved_);
 }
 
-void SetPrivilege(const std::string& name, bool enable)
+void SetPrivilege(const std::string& name, PrivilegeState state)
 {
-    CurrentSystemCalls().adjustPrivilege(name, enable);
+    CurrentSystemCalls().adjustPrivilege(name, state == PrivilegeState::Enabled);
 }
 
 bool ShutdownWindows(std::uint32_t flags)
 {
-    SetPrivilege("SeShutdownPrivilege", true);
+    SetPrivilege("SeShutdownPrivilege", PrivilegeState::Enabled);
     const bool accepted = CurrentSystemCalls().exitWindows(flags);
-    SetPrivilege("SeShutdownPrivilege", false);
+    SetPrivilege("SeShutdownPrivilege", PrivilegeState::Disabled);
     return accepted;
 }
 
@@ -69,18 +69,18 @@ void SetSystemClock(double localDateTime)
     platform::SystemTime record;
     const bool representable = DateTimeToSystemTime(universal, record);
 
-    SetPrivilege("SeSystemtimePrivilege", true);
+    SetPrivilege("SeSystemtimePrivilege", PrivilegeState::Enabled);
     if (representable && CurrentSystemCalls().setSystemTime(record)) platform::BroadcastTimeChange();
-    SetPrivilege("SeSystemtimePrivilege", false);
+    SetPrivilege("SeSystemtimePrivilege", PrivilegeState::Disabled);
 }
 
-void ActivateWindow(platform::WindowHandle window, bool altTab)
+void ActivateWindow(platform::WindowHandle window, WindowSwitch how)
 {
     const SystemCalls& calls = CurrentSystemCalls();
     const platform::LibraryHandle user32 = calls.loadLibrary("USER32.DLL");
     if (!user32) return;
     if (const platform::ProcAddress switchTo = calls.findFunction(user32, "SwitchToThisWindow"))
-        platform::CallSwitchToThisWindow(switchTo, window, altTab);
+        platform::CallSwitchToThisWindow(switchTo, window, how == WindowSwitch::AsAltTab);
     else
         platform::SetForeground(window);
     calls.freeLibrary(user32);

@@ -1,4 +1,4 @@
-// The system operations of the lock unit: privileges, shutdown, setting the clock and
+// The system operations of the lock library: privileges, shutdown, setting the clock and
 // bringing a window to the front. None reports success; see each.
 #pragma once
 
@@ -48,7 +48,8 @@ private:
 };
 
 // Enables or disables one privilege of the process; fails silently.
-void SetPrivilege(const std::string& name, bool enable);
+enum class PrivilegeState { Disabled, Enabled };
+void SetPrivilege(const std::string& name, PrivilegeState state);
 
 // Shuts Windows down with these ExitWindowsEx flags, holding the shutdown privilege for the
 // call only. Returns whether ExitWindowsEx succeeded.
@@ -59,7 +60,9 @@ bool ShutdownWindows(std::uint32_t flags);
 void SetSystemClock(double localDateTime);
 
 // Brings the window to the foreground with SwitchToThisWindow where user32 has it, else
-// SetForegroundWindow; does nothing when user32 cannot be loaded.
-void ActivateWindow(platform::WindowHandle window, bool altTab);
+// SetForegroundWindow; does nothing when user32 cannot be loaded. AsAltTab: switched to as
+// Alt+Tab does, a minimized window restored.
+enum class WindowSwitch { Plain, AsAltTab };
+void ActivateWindow(platform::WindowHandle window, WindowSwitch how);
 
 }  // namespace lock

@@ -23,6 +23,9 @@ enum class ValueKind : std::uint32_t {
     Other = 0xFFFFFFFFu,
 };
 
+// Whether OpenKey makes a key that does not exist.
+enum class KeyOpening { Existing, CreateIfMissing };
+
 // Registry failures are never exceptions: operations report them by their result.
 class Registry {
 public:
@@ -31,7 +34,7 @@ public:
     virtual void SetRootKey(RootKey root) = 0;
     // Opens a path below the root key with full access, creating it when asked.
     // Closes any key that was open before.
-    virtual bool OpenKey(const std::string& path, bool canCreate) = 0;
+    virtual bool OpenKey(const std::string& path, KeyOpening how) = 0;
     virtual void CloseKey() = 0;
     // The remaining value operations act on the open key; without one they find nothing.
     virtual bool ValueExists(const std::string& name) = 0;

@@ -55,7 +55,7 @@ unsigned HotKeyModifiers(std::uint16_t shortCut)
     return modifiers;
 }
 
-std::string ShortCutToText(std::uint16_t shortCut)
+std::string HotKeyText(std::uint16_t shortCut)
 {
     const unsigned key = shortCut & kKeyMask;
     if (key == 0)

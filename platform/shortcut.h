@@ -30,6 +30,6 @@ std::string KeyName(unsigned virtualKey);
 // fixed names for the editing and cursor keys ("BkSp", "Tab", "Esc", "Enter", "Space", "PgUp",
 // "PgDn", "End", "Home", "Left", "Up", "Right", "Down", "Ins", "Del"), the letter or digit,
 // "F1" to "F24", else KeyName. A key without a name gives "".
-std::string ShortCutToText(std::uint16_t shortCut);
+std::string HotKeyText(std::uint16_t shortCut);
 
 }  // namespace platform

@@ -14,7 +14,7 @@ const char kGlobalSection[] = "";
 
 namespace {
 
-constexpr bool kScrambled = true;
+constexpr auto kScrambled = store::Scrambling::Scrambled;
 constexpr char kListStart = 3;
 constexpr char kListEnd = 4;
 
@@ -129,8 +129,8 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
 {
     MemoryFile currentFile(names::kSettingsFile, current);
     MemoryFile wantedFile(names::kSettingsFile, wanted);
-    SettingsFile before(names::kSettingsFile, kScrambled, currentFile);
-    SettingsFile after(names::kSettingsFile, kScrambled, wantedFile);
+    store::SettingsFile before(names::kSettingsFile, kScrambled, currentFile);
+    store::SettingsFile after(names::kSettingsFile, kScrambled, wantedFile);
 
     // The program reads a missing key as an empty value and a missing list as an empty one:
     // writing those where nothing was changes nothing.
@@ -162,7 +162,7 @@ SavePlan PlanSave(const Peer& peer, const std::string& current, const std::strin
 {
     SavePlan plan;
     MemoryFile file(names::kSettingsFile, current);
-    SettingsFile store(names::kSettingsFile, kScrambled, file);
+    store::SettingsFile store(names::kSettingsFile, kScrambled, file);
     std::string admin;
     store.ReadString(kGlobalSection, "Admin", admin);
     const std::string adminProfile = admin.empty() ? std::string() : profileOf ? profileOf(admin) : admin;

@@ -10,7 +10,7 @@ namespace service {
 
 namespace {
 
-constexpr bool kScrambled = true;
+constexpr auto kScrambled = store::Scrambling::Scrambled;
 const char kAdministratorOwner[] = "Administrator";
 const char kProfileOwner[] = "Profile";
 
@@ -65,7 +65,7 @@ void PutInPlace(platform::FileSystem& files, const std::string& fileName, const 
 
 std::string AdminOf(platform::FileSystem& files, const std::string& fileName)
 {
-    SettingsFile store(fileName, kScrambled, files);
+    store::SettingsFile store(fileName, kScrambled, files);
     std::string admin;
     store.ReadString(kGlobalSection, "Admin", admin);
     return admin;
@@ -113,7 +113,7 @@ Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsS
 {
     const std::string fileName = env.dataDirectory + env.settingsFileName;
     MemoryFile file(fileName, env.files.get().ReadAll(fileName));
-    SettingsFile store(fileName, kScrambled, file);
+    store::SettingsFile store(fileName, kScrambled, file);
     std::string section;
     if (request.argument == kProfileOwner) {
         section = peer.profile;

@@ -6,18 +6,20 @@
 #include <cstdlib>
 #include <system_error>
 
-std::int32_t StrToInt(const std::string& text)
+namespace store {
+
+std::int32_t ParseInt(const std::string& text)
 {
     const std::string error = "'" + text + "' is not a valid integer value";
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size()) throw EConvertError(error);
+    if (i == text.size()) throw ConversionError(error);
     for (std::size_t j = i; j < text.size(); ++j) {
-        if (text[j] < '0' || text[j] > '9') throw EConvertError(error);
+        if (text[j] < '0' || text[j] > '9') throw ConversionError(error);
     }
     errno = 0;
     const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) throw EConvertError(error);
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) throw ConversionError(error);
     return static_cast<std::int32_t>(v);
 }
 
@@ -30,7 +32,7 @@ bool IsDigit(char c)
 
 }  // namespace
 
-double StrToFloat(const std::string& text, char decimalSeparator)
+double ParseDouble(const std::string& text, char decimalSeparator)
 {
     const std::string error = "'" + text + "' is not a valid floating point value";
     // Checked here and handed to from_chars with a point: the C library's own parsing would
@@ -49,27 +51,27 @@ double StrToFloat(const std::string& text, char decimalSeparator)
         plain += '.';
         for (++i; i < n && IsDigit(text[i]); ++i, ++digits) plain += text[i];
     }
-    if (digits == 0) throw EConvertError(error);
+    if (digits == 0) throw ConversionError(error);
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         plain += 'e';
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) plain += text[i++];
         std::size_t exponentDigits = 0;
         for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
-        if (exponentDigits == 0) throw EConvertError(error);
+        if (exponentDigits == 0) throw ConversionError(error);
     }
     while (i < n && text[i] == ' ') ++i;
-    if (i != n) throw EConvertError(error);
+    if (i != n) throw ConversionError(error);
 
     double value = 0;
     const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
     if (result.ec != std::errc() || result.ptr != plain.data() + plain.size() || !std::isfinite(value)) {
-        throw EConvertError(error);
+        throw ConversionError(error);
     }
     return value;
 }
 
-std::string FloatToStr(double value, char decimalSeparator)
+std::string FormatDouble(double value, char decimalSeparator)
 {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
@@ -113,3 +115,5 @@ std::string FloatToStr(double value, char decimalSeparator)
     }
     return out;
 }
+
+}  // namespace store

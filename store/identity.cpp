@@ -63,7 +63,7 @@ std::vector<std::string> ProfileKeyNames(Registry* reg)
 {
     if (reg == nullptr) return {};
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(kProfileListKey, false)) return {};
+    if (!reg->OpenKey(kProfileListKey, platform::KeyOpening::Existing)) return {};
     OpenKeyGuard guard(*reg);
     return reg->GetKeyNames();
 }
@@ -72,7 +72,7 @@ bool UserProfilesEnabled(Registry* reg)
 {
     if (reg == nullptr) return false;
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(kLogonKey, false)) return false;
+    if (!reg->OpenKey(kLogonKey, platform::KeyOpening::Existing)) return false;
     OpenKeyGuard guard(*reg);
     return reg->ValueExists("UserProfiles");
 }
@@ -85,7 +85,7 @@ void ReadRegValue(platform::Registry* reg, platform::RootKey root, const std::st
     text.clear();
     if (reg == nullptr) return;
     reg->SetRootKey(root);
-    if (!reg->OpenKey(path, false)) return;
+    if (!reg->OpenKey(path, platform::KeyOpening::Existing)) return;
     OpenKeyGuard guard(*reg);
     if (reg->ValueExists(name)) text = ValueText(*reg, name);
 }
@@ -95,13 +95,13 @@ void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::s
 {
     if (reg == nullptr) return;
     reg->SetRootKey(root);
-    if (!reg->OpenKey(path, true)) return;
+    if (!reg->OpenKey(path, platform::KeyOpening::CreateIfMissing)) return;
     OpenKeyGuard guard(*reg);
     // Write failures are as silent as a key that cannot be opened.
     switch (kind) {
     case kRegString: reg->WriteString(name, text); break;
     case kRegExpandString: reg->WriteExpandString(name, text); break;
-    case kRegInteger: reg->WriteInteger(name, StrToInt(text)); break;
+    case kRegInteger: reg->WriteInteger(name, store::ParseInt(text)); break;
     default: break;
     }
 }
@@ -118,7 +118,7 @@ std::string GetCurrentUserName(const platform::RegistryFactory& newRegistry)
 std::string ProfileNameOf(const platform::RegistryFactory& newRegistry, const std::string& userName)
 {
     std::vector<std::string> profiles;
-    GetUserProfiles(newRegistry, profiles, true);
+    GetUserProfiles(newRegistry, profiles, ProfileEntries::WithDirectories);
     const auto found = std::find_if(profiles.begin(), profiles.end(), [&](const std::string& entry) {
         return platform::SameTextLocale(NamePart(entry), userName);
     });
@@ -128,8 +128,9 @@ std::string ProfileNameOf(const platform::RegistryFactory& newRegistry, const st
 }
 
 void GetUserProfiles(const platform::RegistryFactory& newRegistry, std::vector<std::string>& list,
-                     bool withDirectories)
+                     ProfileEntries entries)
 {
+    const bool withDirectories = entries == ProfileEntries::WithDirectories;
     // A vector has no change notifications to hold; callers showing it refresh once afterwards.
     list.clear();
     const auto reg = NewRegistry(newRegistry);

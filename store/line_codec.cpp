@@ -87,20 +87,20 @@ std::uint8_t ScrambleByte(std::uint8_t b)
     return static_cast<std::uint8_t>(b ^ kScrambleKey);
 }
 
-std::vector<std::string> DecodeLines(const std::string& bytes, bool scramble)
+std::vector<std::string> DecodeLines(const std::string& bytes, Scrambling form)
 {
     const std::string text = bytes.substr(0, bytes.find(kEndOfText));
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        lines.push_back(scramble ? ReadScrambledLine(text, pos) : ReadPlainLine(text, pos));
+        lines.push_back(form == Scrambling::Scrambled ? ReadScrambledLine(text, pos) : ReadPlainLine(text, pos));
     }
     return lines;
 }
 
-void AppendLine(std::string& out, const std::string& line, bool scramble)
+void AppendLine(std::string& out, const std::string& line, Scrambling form)
 {
-    if (scramble) {
+    if (form == Scrambling::Scrambled) {
         AppendScrambled(out, line);
     } else {
         out += line;

@@ -11,12 +11,15 @@ namespace store {
 
 constexpr std::uint8_t kScrambleKey = 0xA7;
 
+// Which of the two forms a file's lines take.
+enum class Scrambling { Plain, Scrambled };
+
 // Byte 26 (Ctrl-Z) marks the end of the readable text in both modes.
 constexpr char kEndOfText = 26;
 
 std::uint8_t ScrambleByte(std::uint8_t b);
 
-std::vector<std::string> DecodeLines(const std::string& bytes, bool scramble);
-void AppendLine(std::string& out, const std::string& line, bool scramble);
+std::vector<std::string> DecodeLines(const std::string& bytes, Scrambling form);
+void AppendLine(std::string& out, const std::string& line, Scrambling form);
 
 }  // namespace store

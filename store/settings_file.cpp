@@ -130,19 +130,17 @@ std::string TempFileName(const std::string& fileName)
     return fileName.substr(0, dot) + ".$$$";
 }
 
-}  // namespace store
-
-SettingsFile::SettingsFile(const std::string& fileName, bool scramble, platform::FileSystem& files)
+SettingsFile::SettingsFile(const std::string& fileName, Scrambling form, platform::FileSystem& files)
     : files_(files)
 {
     fileName_.clear();
-    SetFile(fileName, scramble);
+    SetFile(fileName, form);
 }
 
-void SettingsFile::SetFile(const std::string& fileName, bool scramble)
+void SettingsFile::SetFile(const std::string& fileName, Scrambling form)
 {
     fileName_ = fileName;
-    scramble_ = scramble;
+    form_ = form;
 }
 
 bool SettingsFile::ReadString(const std::string& section, const std::string& key, std::string& value)
@@ -278,12 +276,12 @@ void SettingsFile::WriteStrings(const std::string& section, const std::string& k
 
 std::vector<std::string> SettingsFile::ReadLines()
 {
-    return store::DecodeLines(files_.ReadAll(fileName_), scramble_);
+    return DecodeLines(files_.ReadAll(fileName_), form_);
 }
 
 void SettingsFile::AppendLine(std::string& out, const std::string& line) const
 {
-    store::AppendLine(out, line, scramble_);
+    store::AppendLine(out, line, form_);
 }
 
 // The old file is only ever replaced by a complete copy, so a failure at any step leaves
@@ -314,3 +312,5 @@ void SettingsFile::PutInPlace(const std::string& content)
     }
     files_.Delete(temp);
 }
+
+}  // namespace store

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "store/line_codec.h"
+
+namespace store {
 
 class SettingsFile {
 public:
-    SettingsFile(const std::string& fileName, bool scramble,
-              platform::FileSystem& files = platform::SystemFiles());
+    SettingsFile(const std::string& fileName, Scrambling form, platform::FileSystem& files = platform::SystemFiles());
 
-    void SetFile(const std::string& fileName, bool scramble);
+    void SetFile(const std::string& fileName, Scrambling form);
 
     // All four throw platform::FileError when the file is missing or cannot be
     // read or rewritten; the file is then left as it was. The writes throw
@@ -38,11 +40,9 @@ private:
 
     std::string fileName_;
     std::uint32_t attributes_ = 0;
-    bool scramble_ = false;
+    Scrambling form_ = Scrambling::Plain;
     platform::FileSystem& files_;
 };
-
-namespace store {
 
 class UnstorableText : public std::invalid_argument {
 public:

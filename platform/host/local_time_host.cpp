@@ -7,14 +7,16 @@ namespace platform {
 
 namespace {
 
-SystemTime Breakdown(bool local)
+enum class Zone { Local, Universal };
+
+SystemTime Breakdown(Zone zone)
 {
     using namespace std::chrono;
     const system_clock::time_point now = system_clock::now();
     const auto seconds = floor<std::chrono::seconds>(now);
     const std::time_t t = system_clock::to_time_t(seconds);
     std::tm parts{};
-    if (local)
+    if (zone == Zone::Local)
         localtime_r(&t, &parts);
     else
         gmtime_r(&t, &parts);
@@ -33,9 +35,9 @@ SystemTime Breakdown(bool local)
 
 }  // namespace
 
-SystemTime LocalTimeNow() { return Breakdown(true); }
+SystemTime LocalTimeNow() { return Breakdown(Zone::Local); }
 
-SystemTime UniversalTimeNow() { return Breakdown(false); }
+SystemTime UniversalTimeNow() { return Breakdown(Zone::Universal); }
 
 std::uint64_t MillisecondsSinceStart()
 {

@@ -1,17 +1,32 @@
 // Owners of the system's handles: each gives its object back the way its kind must go
-// (CloseHandle, DeleteObject, DestroyIcon, DeleteDC, ReleaseDC, the old object selected back)
-// on every path out. Move-only, as unique_ptr; they count what they hold, because Wine
+// (CloseHandle, DeleteObject, DestroyIcon, DeleteDC, UnhookWindowsHookEx, UnhookWinEvent,
+// ImageList_Destroy, DestroyMenu, ReleaseDC, the old object selected back) on every path out. Move-only, as unique_ptr; they count what they hold, because Wine
 // reports no GDI, USER or handle counts and leak checks read this tally instead.
 #pragma once
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <utility>
 
 namespace platform {
 
-enum class HandleKind { Kernel, Brush, Pen, Font, Bitmap, Icon, MemoryDc, WindowDc };
-constexpr int kHandleKinds = 8;
+enum class HandleKind {
+    Kernel,
+    Brush,
+    Pen,
+    Font,
+    Bitmap,
+    Icon,
+    MemoryDc,
+    WindowDc,
+    Hook,
+    WinEventHook,
+    ImageList,
+    Menu,
+};
+constexpr int kHandleKinds = 12;
 
 // How many objects of the kind the guards of this process hold now.
 long LiveHandles(HandleKind kind);
@@ -50,6 +65,36 @@ struct MemoryDcTraits {
     static constexpr HandleKind kKind = HandleKind::MemoryDc;
     static bool Valid(HDC h) { return h != nullptr; }
     static void Close(HDC h) { DeleteDC(h); }
+};
+
+struct HookTraits {
+    using Handle = HHOOK;
+    static constexpr HandleKind kKind = HandleKind::Hook;
+    static bool Valid(HHOOK h) { return h != nullptr; }
+    static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
+};
+
+struct WinEventHookTraits {
+    using Handle = HWINEVENTHOOK;
+    static constexpr HandleKind kKind = HandleKind::WinEventHook;
+    static bool Valid(HWINEVENTHOOK h) { return h != nullptr; }
+    static void Close(HWINEVENTHOOK h) { UnhookWinEvent(h); }
+};
+
+// The image list's bitmaps go with it; the caller links comctl32.
+struct ImageListTraits {
+    using Handle = HIMAGELIST;
+    static constexpr HandleKind kKind = HandleKind::ImageList;
+    static bool Valid(HIMAGELIST h) { return h != nullptr; }
+    static void Close(HIMAGELIST h) { ImageList_Destroy(h); }
+};
+
+// DestroyMenu takes the menu's sub-menus with it.
+struct MenuTraits {
+    using Handle = HMENU;
+    static constexpr HandleKind kKind = HandleKind::Menu;
+    static bool Valid(HMENU h) { return h != nullptr; }
+    static void Close(HMENU h) { DestroyMenu(h); }
 };
 
 }  // namespace handles
@@ -118,6 +163,10 @@ using OwnedFont = Owned<handles::GdiTraits<HFONT, HandleKind::Font>>;
 using OwnedBitmap = Owned<handles::GdiTraits<HBITMAP, HandleKind::Bitmap>>;
 using OwnedIcon = Owned<handles::IconTraits>;
 using OwnedMemoryDc = Owned<handles::MemoryDcTraits>;
+using OwnedHook = Owned<handles::HookTraits>;
+using OwnedWinEventHook = Owned<handles::WinEventHookTraits>;
+using OwnedImageList = Owned<handles::ImageListTraits>;
+using OwnedMenu = Owned<handles::MenuTraits>;
 
 // A window's device context (the screen's for a null window), released when it ends.
 class WindowDc {

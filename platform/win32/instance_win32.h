@@ -20,15 +20,17 @@ bool CreateMutexFindsAnother(const std::string& name);
 // SendMessageA to HWND_BROADCAST: returns when every top-level window has handled it.
 void BroadcastSend(UINT message, WPARAM wParam, LPARAM lParam);
 
-// RegisterServiceProcess(GetCurrentProcessId(), 1 or 0) where kernel32 has it (the Windows
-// 95/98 family keeps a registered process out of the Ctrl+Alt+Del list); false elsewhere.
-bool HideFromTaskList(bool registerProcess);
+// RegisterServiceProcess(GetCurrentProcessId(), 1 for Hidden, 0 for Listed) where kernel32
+// has it (the Windows 95/98 family keeps a registered process out of the Ctrl+Alt+Del list);
+// false elsewhere.
+enum class TaskListEntry { Listed, Hidden };
+bool SetTaskListEntry(TaskListEntry entry);
 
 // Adds WS_EX_TOOLWINDOW: no taskbar button, no place in the Alt+Tab list.
 void MakeToolWindow(HWND window);
 
 // Handles pending messages until no top-level window of this class exists, waiting for
 // input in between rather than spinning.
-void WaitWhileWindowExists(const char* className, const std::function<void()>& processMessages);
+void WaitWhileWindowExists(const char* className, const std::function<void()>& pumpMessages);
 
 }  // namespace platform

@@ -49,11 +49,11 @@ public:
         root_ = RootHandle(root);
     }
 
-    bool OpenKey(const std::string& path, bool canCreate) override
+    bool OpenKey(const std::string& path, KeyOpening how) override
     {
         CloseKey();
         HKEY key = nullptr;
-        const LONG rc = canCreate ? RegCreateKeyExA(root_, BelowRoot(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+        const LONG rc = how == KeyOpening::CreateIfMissing ? RegCreateKeyExA(root_, BelowRoot(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                                     KEY_ALL_ACCESS, nullptr, &key, nullptr)
                                   : RegOpenKeyExA(root_, BelowRoot(path), 0, KEY_ALL_ACCESS, &key);
         if (rc != ERROR_SUCCESS) return false;

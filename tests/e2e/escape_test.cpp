@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "tests/e2e/vardex_driver.h"
 #include "tests/support/pixels.h"
 #include "tests/support/temp_dir.h"
@@ -380,7 +381,7 @@ TEST_F(EscapeTest, TheHoursRunningOutDuringTheLockAddNoSecondLock)
     SetWorkingHours(now - kHour, now + kHoursLeftS / 86400.0);
     StartLocked();
     ASSERT_FALSE(HasFatalFailure());
-    HWND panel = ChildOfClass(screen_, "VardexSecretPanel");
+    HWND panel = ChildOfClass(screen_, names::kScrollingTextPanelClass);
     ASSERT_NE(panel, nullptr);
     const auto redInPanel = [&] {
         RECT r{};

@@ -24,7 +24,7 @@ constexpr int kScrollTextTab = 1;
 constexpr int kAdminTab = 3;
 
 // The scroll text: the one multi-line edit that is not read-only.
-HWND ScrollTextMemo(HWND main)
+HWND ScrollTextEdit(HWND main)
 {
     for (HWND w : Children(main)) {
         const LONG style = GetWindowLongA(w, GWL_STYLE);
@@ -116,9 +116,9 @@ TEST_F(SettingsFileTest, PastedListEndIsKeptOutAndTheHoursStayOn)
     HWND main = StartShown(run);
     ASSERT_NE(main, nullptr);
     ClickTab(main, kScrollTextTab);
-    HWND memo = ScrollTextMemo(main);
-    ASSERT_NE(memo, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(memo) != FALSE; }));
+    HWND scrollEdit = ScrollTextEdit(main);
+    ASSERT_NE(scrollEdit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(scrollEdit) != FALSE; }));
 
     const std::string pasted = "Hello\r\n\x04\r\nTimeLimit=0\r\nLeftTimeBound=0";
     ASSERT_TRUE(OpenClipboard(nullptr));
@@ -129,11 +129,11 @@ TEST_F(SettingsFileTest, PastedListEndIsKeptOutAndTheHoursStayOn)
     GlobalUnlock(data);
     ASSERT_NE(SetClipboardData(CF_TEXT, data), nullptr);
     CloseClipboard();
-    SendWithTimeout(memo, EM_SETSEL, 0, -1);
-    SendWithTimeout(memo, WM_PASTE, 0, 0);
+    SendWithTimeout(scrollEdit, EM_SETSEL, 0, -1);
+    SendWithTimeout(scrollEdit, WM_PASTE, 0, 0);
 
-    EXPECT_TRUE(WaitFor([&] { return TextOf(memo) == "Hello\r\nTimeLimit=0\r\nLeftTimeBound=0"; }))
-        << "memo holds: " << TextOf(memo);
+    EXPECT_TRUE(WaitFor([&] { return TextOf(scrollEdit) == "Hello\r\nTimeLimit=0\r\nLeftTimeBound=0"; }))
+        << "the field holds: " << TextOf(scrollEdit);
     SaveWithF2(main);
     std::vector<std::string> lines;
     Store().ReadStrings(profile_, "Text", lines);

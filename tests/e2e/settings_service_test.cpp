@@ -58,7 +58,7 @@ protected:
     std::string DataValue(const std::string& section, const std::string& key) const
     {
         std::string value;
-        SettingsFile(data_ + "Vardex.dat", true).ReadString(section, key, value);
+        store::SettingsFile(data_ + "Vardex.dat", store::Scrambling::Scrambled).ReadString(section, key, value);
         return value;
     }
 
@@ -213,9 +213,9 @@ TEST_F(SettingsServiceTest, ClearLogFileOfAnotherUsersLogIsRefusedAndItStays)
     HWND main = Shown();
     ASSERT_NE(main, nullptr);
     ClickTab(main, kLogFileTab);
-    HWND memo = ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY);
-    ASSERT_NE(memo, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(memo) && !TextOf(memo).empty(); }));
+    HWND logEdit = ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY);
+    ASSERT_NE(logEdit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(logEdit) && !TextOf(logEdit).empty(); }));
     Click(ChildWithText(main, "Button", "Clear"));
     HWND confirm = WaitBox(vardex_, "Confirmation");
     ASSERT_NE(confirm, nullptr);
@@ -226,7 +226,7 @@ TEST_F(SettingsServiceTest, ClearLogFileOfAnotherUsersLogIsRefusedAndItStays)
     Click(ChildWithText(box, "Button", "OK"));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     EXPECT_EQ(ReadFileBytes(data_ + profile_ + ".log"), logged);
-    EXPECT_FALSE(TextOf(memo).empty());
+    EXPECT_FALSE(TextOf(logEdit).empty());
 }
 
 }  // namespace

@@ -604,7 +604,7 @@ protected:
 
     static void SetAdmin(const std::string& name)
     {
-        SettingsFile(InData("Vardex.dat"), true).WriteString("", "Admin", name);
+        store::SettingsFile(InData("Vardex.dat"), store::Scrambling::Scrambled).WriteString("", "Admin", name);
     }
 
     // "vardex.exe Uninstall" from the program's directory, as the system's list starts it.
@@ -670,7 +670,7 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     } else {
         EXPECT_EQ(MustBeValidated(), 0u);
         std::string keys, menu;
-        SettingsFile boot(kBootFile, false);
+        store::SettingsFile boot(kBootFile, store::Scrambling::Plain);
         boot.ReadString("Options", "BootKeys", keys);
         boot.ReadString("Options", "BootMenu", menu);
         EXPECT_EQ(keys, "1");
@@ -706,7 +706,7 @@ TEST_F(SetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAndAReinstallKeepsT
     // An installation from before the service, with the user's settings and a log.
     ASSERT_TRUE(CreateDirectoryA(ProgramDir().c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     WriteFileBytes(Installed("Vardex.dat"), "");
-    SettingsFile(Installed("Vardex.dat"), true).WriteString("", "Admin", "carol");
+    store::SettingsFile(Installed("Vardex.dat"), store::Scrambling::Scrambled).WriteString("", "Admin", "carol");
     const std::string settings = ReadFileBytes(Installed("Vardex.dat"));
     WriteFileBytes(Installed("old.log"), "24/12/2001 23:59:59 Access Denied\r\n");
 
@@ -717,7 +717,7 @@ TEST_F(SetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAndAReinstallKeepsT
     EXPECT_FALSE(FileExists(Installed("old.log")));
 
     // A reinstall keeps what the data folder holds, and leaves no default beside the program.
-    SettingsFile(InData("Vardex.dat"), true).WriteString("", "HotKey", "1");
+    store::SettingsFile(InData("Vardex.dat"), store::Scrambling::Scrambled).WriteString("", "HotKey", "1");
     const std::string changed = ReadFileBytes(InData("Vardex.dat"));
     ASSERT_EQ(Install(), 0u);
     EXPECT_EQ(ReadFileBytes(InData("Vardex.dat")), changed);

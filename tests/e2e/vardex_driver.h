@@ -149,7 +149,7 @@ protected:
 
         // What a fresh installation holds; each test changes what it needs.
         WriteFileBytes(SettingsPath(), "");
-        SettingsFile store = Store();
+        store::SettingsFile store = Store();
         store.WriteString("", "HotKey", "16576");
         const std::string section = store::kDefaultProfile;
         store.WriteString(section, "TimeOut", "15");
@@ -187,7 +187,7 @@ protected:
     std::string SettingsPath() const { return dir_.File("Vardex.dat"); }
     std::string LogFile() const { return dir_.File(profile_ + ".log"); }
     std::string RecordFile() const { return dir_.File("system-calls.txt"); }
-    SettingsFile Store() const { return SettingsFile(SettingsPath(), true); }
+    store::SettingsFile Store() const { return store::SettingsFile(SettingsPath(), store::Scrambling::Scrambled); }
 
     // Options live in ".Default" until the profile's first save; password and hours in the profile.
     void SetOption(const std::string& key, const std::string& value)
@@ -207,9 +207,9 @@ protected:
     void SetWorkingHours(double start, double stop)
     {
         const char separator = platform::LocaleDecimalSeparator();
-        SettingsFile store = Store();
-        store.WriteString(profile_, "LeftTimeBound", FloatToStr(TimeOfDay(start), separator));
-        store.WriteString(profile_, "RightTimeBound", FloatToStr(TimeOfDay(stop), separator));
+        store::SettingsFile store = Store();
+        store.WriteString(profile_, "LeftTimeBound", store::FormatDouble(TimeOfDay(start), separator));
+        store.WriteString(profile_, "RightTimeBound", store::FormatDouble(TimeOfDay(stop), separator));
         store.WriteString(profile_, "TimeLimit", "1");
     }
 

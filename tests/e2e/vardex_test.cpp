@@ -509,7 +509,7 @@ TEST_F(VardexTest, ATimeOutThatDoesNotConvertStillLetsTheLockRun)
 
 constexpr int kLogFileTab = 2;
 
-HWND LogFileMemo(HWND main) { return ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY); }
+HWND LogFileEdit(HWND main) { return ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY); }
 
 TEST_F(VardexTest, AttemptsAreLoggedOnceLoggingIsTickedWithoutTheTypedText)
 {
@@ -563,13 +563,13 @@ TEST_F(VardexTest, LogFilePageShowsTheFileAndClearAsksThenDeletesIt)
     Started run;
     HWND main = StartShown(run);
     ASSERT_NE(main, nullptr);
-    HWND memo = LogFileMemo(main);
-    ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(TextOf(memo), "");
+    HWND logEdit = LogFileEdit(main);
+    ASSERT_NE(logEdit, nullptr);
+    EXPECT_EQ(TextOf(logEdit), "");
 
     ClickTab(main, kLogFileTab);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(memo) && !TextOf(memo).empty(); }));
-    EXPECT_EQ(SplitLines(TextOf(memo)), SplitLines(logged));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(logEdit) && !TextOf(logEdit).empty(); }));
+    EXPECT_EQ(SplitLines(TextOf(logEdit)), SplitLines(logged));
 
     HWND clear = ChildWithText(main, "Button", "Clear");
     ASSERT_NE(clear, nullptr);
@@ -585,7 +585,7 @@ TEST_F(VardexTest, LogFilePageShowsTheFileAndClearAsksThenDeletesIt)
         EXPECT_EQ(BoxText(box), "Clear LogFile?");
         Click(GetDlgItem(box, answer.button));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
-        EXPECT_EQ(TextOf(memo).empty(), answer.cleared);
+        EXPECT_EQ(TextOf(logEdit).empty(), answer.cleared);
         EXPECT_EQ(FileExists(LogFile()), !answer.cleared);
     }
 }
@@ -619,7 +619,7 @@ TEST_F(RecordedVardexTest, WindowsEndingTheSessionEndsTheRunWithoutAShutdown)
 // ---- A cheaper stored password is upgraded once it is verified
 
 // A value of the settings file; empty while the program is putting a new copy in place.
-std::string StoredValue(SettingsFile store, const std::string& section, const std::string& key)
+std::string StoredValue(store::SettingsFile store, const std::string& section, const std::string& key)
 {
     std::string value;
     try {

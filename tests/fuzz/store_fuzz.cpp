@@ -88,12 +88,14 @@ std::string FlipCase(std::string s)
 // ---- The codec on any bytes ----
 
 // Whatever a file decodes to must survive being written and read again.
+store::Scrambling FormOf(bool scramble) { return scramble ? store::Scrambling::Scrambled : store::Scrambling::Plain; }
+
 void CheckDecodeIsStable(const std::string& bytes, bool scramble)
 {
-    const Lines lines = store::DecodeLines(bytes, scramble);
+    const Lines lines = store::DecodeLines(bytes, FormOf(scramble));
     std::string again;
-    for (const std::string& line : lines) store::AppendLine(again, line, scramble);
-    FUZZ_CHECK(store::DecodeLines(again, scramble) == lines);
+    for (const std::string& line : lines) store::AppendLine(again, line, FormOf(scramble));
+    FUZZ_CHECK(store::DecodeLines(again, FormOf(scramble)) == lines);
 }
 
 // ---- The store on any file, with any arguments ----
@@ -106,7 +108,7 @@ void RunOnAnyFile(const std::string& bytes, Input& in)
     const std::string value = in.Text(8);
     test_support::MemoryFiles files;
     files.Put(kFile, bytes);
-    SettingsFile store(kFile, scramble, files);
+    store::SettingsFile store(kFile, FormOf(scramble), files);
     std::string read;
     Lines items;
     store.ReadString(section, key, read);
@@ -234,11 +236,11 @@ bool IsSubsequence(const Lines& part, const Lines& whole)
 class RoundTrip {
 public:
     explicit RoundTrip(Input& in)
-        : in_(in), scramble_((in.Byte() & 1) != 0), names_(in, scramble_), store_(kFile, scramble_, files_)
+        : in_(in), scramble_((in.Byte() & 1) != 0), names_(in, scramble_), store_(kFile, FormOf(scramble_), files_)
     {
         starting_ = StartingFile(in, names_, scramble_, kept_);
         std::string content;
-        for (const std::string& line : starting_) store::AppendLine(content, line, scramble_);
+        for (const std::string& line : starting_) store::AppendLine(content, line, FormOf(scramble_));
         files_.Put(kFile, content);
     }
 
@@ -249,7 +251,7 @@ public:
         for (const auto& entry : lists_) CheckList(entry.first.first, entry.first.second);
         // Headers are trimmed by the first write, not before.
         const Lines& kept = wrote_ ? kept_ : starting_;
-        FUZZ_CHECK(IsSubsequence(kept, store::DecodeLines(files_.Content(kFile), scramble_)));
+        FUZZ_CHECK(IsSubsequence(kept, store::DecodeLines(files_.Content(kFile), FormOf(scramble_))));
         FUZZ_CHECK(files_.Paths() == Lines{kFile});
     }
 
@@ -298,7 +300,7 @@ private:
     bool scramble_;
     Names names_;
     test_support::MemoryFiles files_;
-    SettingsFile store_;
+    store::SettingsFile store_;
     Lines starting_;
     Lines kept_;
     bool wrote_ = false;

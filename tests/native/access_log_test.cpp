@@ -88,18 +88,18 @@ protected:
             boxes.push_back({text, caption, flags});
             return answer;
         };
-        env.setMemoLines = [this](const Lines& lines) { memo.push_back(lines); };
+        env.showLogLines = [this](const Lines& lines) { shownLog.push_back(lines); };
         return env;
     }
 
-    Settings record;
+    config::Settings record;
     test_support::MemoryFiles files;
     platform::SystemTime now = Calendar(2001, 12, 25, 8, 30, 5);
     char dateSeparator = '/';
     char timeSeparator = ':';
     int answer = config::kIdOk;
     std::vector<Box> boxes;
-    std::vector<Lines> memo;  // every content the memo was given, in order
+    std::vector<Lines> shownLog;  // every content the log field was given, in order
     config::AccessLog log{record, Environment(files)};
 };
 
@@ -198,34 +198,34 @@ TEST_F(AccessLogTest, PageShowsTheLogReadAfreshAtEachVisit)
 {
     files.Put(kLog, "one\r\ntwo\r\n");
     log.PageShown(true);
-    EXPECT_EQ(memo, (std::vector<Lines>{{"one", "two"}}));
+    EXPECT_EQ(shownLog, (std::vector<Lines>{{"one", "two"}}));
 
     record.logFile = true;
     log.WriteLogLine("three");
-    EXPECT_EQ(memo.size(), 1u) << "a line written while the page shows waits for the next visit";
+    EXPECT_EQ(shownLog.size(), 1u) << "a line written while the page shows waits for the next visit";
 
     log.PageShown(false);
     log.PageShown(true);
-    EXPECT_EQ(memo, (std::vector<Lines>{{"one", "two"}, {}, {"one", "two", "25/12/2001 08:30:05 three"}}));
+    EXPECT_EQ(shownLog, (std::vector<Lines>{{"one", "two"}, {}, {"one", "two", "25/12/2001 08:30:05 three"}}));
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(AccessLogTest, PageWithoutALogOrAnotherPageEmptiesTheMemo)
+TEST_F(AccessLogTest, PageWithoutALogOrAnotherPageEmptiesTheLogField)
 {
     log.PageShown(true);
     files.Put(kLog, "one\r\n");
     log.PageShown(false);
-    EXPECT_EQ(memo, (std::vector<Lines>{{}, {}}));
+    EXPECT_EQ(shownLog, (std::vector<Lines>{{}, {}}));
     EXPECT_EQ(files.Calls(), std::vector<std::string>{"GetAttributes " + kLog}) << "another page reads nothing";
 }
 
-TEST_F(AccessLogTest, UnreadableLogIsReportedWithAnEmptyMemo)
+TEST_F(AccessLogTest, UnreadableLogIsReportedWithAnEmptyLogField)
 {
     LockedFiles locked;
     locked.Put(kLog, "one\r\n");
     config::AccessLog page(record, Environment(locked));
     page.PageShown(true);
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
     EXPECT_EQ(boxes, (std::vector<Box>{{"File is in use by another process: \"" + kLog + "\"", "Vardex", 0x10}}));
 }
 
@@ -235,19 +235,19 @@ TEST_F(AccessLogTest, ClearAsksFirst)
     answer = 2;  // IDCANCEL: also Esc and the close box
     log.ClearLog();
     EXPECT_EQ(boxes, (std::vector<Box>{{"Clear LogFile?", "Confirmation", 0x21}}));
-    EXPECT_TRUE(memo.empty());
+    EXPECT_TRUE(shownLog.empty());
     EXPECT_EQ(files.Content(kLog), "one\r\n");
 
     answer = config::kIdOk;
     log.ClearLog();
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
     EXPECT_FALSE(files.Exists(kLog));
 }
 
-TEST_F(AccessLogTest, ClearWithoutAFileOnlyEmptiesTheMemo)
+TEST_F(AccessLogTest, ClearWithoutAFileOnlyEmptiesTheLogField)
 {
     log.ClearLog();
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
     EXPECT_EQ(boxes.size(), 1u) << "the question, nothing else";
     EXPECT_TRUE(files.Paths().empty());
 }
@@ -258,7 +258,7 @@ TEST_F(AccessLogTest, UndeletableLogStaysWithoutAWord)
     log.ClearLog();
     EXPECT_EQ(files.Content(kLog), "one\r\n");
     EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
 }
 
 TEST_F(AccessLogTest, NextLineAfterClearStartsANewFile)
@@ -282,7 +282,7 @@ protected:
         serviceEnv.dataDirectory = "C:\\Vardex\\";
         serviceEnv.files = files;
         std::string settings;
-        for (const char* line : {"[]", "Admin=carol"}) store::AppendLine(settings, line, true);
+        for (const char* line : {"[]", "Admin=carol"}) store::AppendLine(settings, line, store::Scrambling::Scrambled);
         files.Put("C:\\Vardex\\Vardex.dat", settings);
         config::AccessLogEnvironment env = Environment(files);
         env.logProfile = "alice";
@@ -317,11 +317,11 @@ TEST_F(AccessLogThroughService, ARefusedClearIsShownAndTheLogStays)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_NE(boxes[1].text.find("alice.log"), std::string::npos) << boxes[1].text;
     EXPECT_EQ(boxes[1].flags, config::kErrorBox);
-    EXPECT_TRUE(memo.empty()) << "the memo keeps showing the log";
+    EXPECT_TRUE(shownLog.empty()) << "the log field keeps showing the log";
 
     Served({"alice", "alice", false}).ClearLog();
     EXPECT_FALSE(files.Exists(kLog));
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
 }
 
 }  // namespace

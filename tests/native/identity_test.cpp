@@ -24,7 +24,8 @@ protected:
     Strings Profiles(bool withDirectories)
     {
         Strings list{"stale"};
-        store::GetUserProfiles(factory, list, withDirectories);
+        store::GetUserProfiles(factory, list,
+                               withDirectories ? store::ProfileEntries::WithDirectories : store::ProfileEntries::NamesOnly);
         return list;
     }
 
@@ -93,7 +94,7 @@ TEST_P(ValueKinds, AreReportedAndReadOnlyAsThemselves)
     SeedWith({GetParam().entry});
     const auto object = factory();
     object->SetRootKey(RootKey::LocalMachine);
-    ASSERT_TRUE(object->OpenKey(GetParam().entry.path, false));
+    ASSERT_TRUE(object->OpenKey(GetParam().entry.path, platform::KeyOpening::Existing));
     EXPECT_TRUE(object->ValueExists("v"));
     EXPECT_EQ(object->GetDataKind("v"), GetParam().kind);
     EXPECT_EQ(object->ReadString("v"), GetParam().text);
@@ -113,7 +114,7 @@ TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
             store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, text,
                                  store::kRegInteger);
             ADD_FAILURE() << "no conversion error";
-        } catch (const EConvertError& e) {
+        } catch (const store::ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
         }
         EXPECT_EQ(reg.OpenKeyCount(), 0);
@@ -154,7 +155,7 @@ TEST_F(Identity, FactoryWithoutRegistryGivesTheDefaults)
         EXPECT_EQ(store::GetCurrentUserName(none), ".Default");
         EXPECT_EQ(store::ProfileNameOf(none, "alice"), ".Default");
         Strings list{"stale"};
-        store::GetUserProfiles(none, list, true);
+        store::GetUserProfiles(none, list, store::ProfileEntries::WithDirectories);
         EXPECT_EQ(list, Strings{".Default=#"});
     }
 }

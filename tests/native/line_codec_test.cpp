@@ -12,7 +12,7 @@ using Lines = std::vector<std::string>;
 std::string Scrambled(const std::string& line)
 {
     std::string out;
-    store::AppendLine(out, line, true);
+    store::AppendLine(out, line, store::Scrambling::Scrambled);
     return out;
 }
 
@@ -24,14 +24,14 @@ std::string Scrambled(const std::string& line)
 TEST(ScrambledLine, WorkedExampleAbc)
 {
     EXPECT_EQ(Scrambled("abc"), "C5B2AF!");
-    EXPECT_EQ(store::DecodeLines("C5B2AF!", true), Lines{"abc"});
+    EXPECT_EQ(store::DecodeLines("C5B2AF!", store::Scrambling::Scrambled), Lines{"abc"});
 }
 
 TEST(ScrambledLine, EmptyLineIsTheEndMarkAlone)
 {
     EXPECT_EQ(Scrambled(""), "!");
-    EXPECT_EQ(store::DecodeLines("!", true), Lines{""});
-    EXPECT_EQ(store::DecodeLines("!!", true), (Lines{"", ""}));
+    EXPECT_EQ(store::DecodeLines("!", store::Scrambling::Scrambled), Lines{""});
+    EXPECT_EQ(store::DecodeLines("!!", store::Scrambling::Scrambled), (Lines{"", ""}));
 }
 
 struct ShiftCase {
@@ -55,7 +55,7 @@ TEST(ScrambledLine, FirstDigitIsLoweredByThePositionShift)
         const std::string line = std::string(c.position - 1, 'x') + static_cast<char>(c.byte);
         const std::string out = Scrambled(line);
         EXPECT_EQ(out.substr(2 * (c.position - 1), 2), c.pair) << "position " << c.position;
-        EXPECT_EQ(store::DecodeLines(out, true), Lines{line}) << "position " << c.position;
+        EXPECT_EQ(store::DecodeLines(out, store::Scrambling::Scrambled), Lines{line}) << "position " << c.position;
     }
 }
 
@@ -71,16 +71,16 @@ TEST(ScrambledLine, EveryByteUnderEveryShiftRoundTrips)
         ASSERT_LE(out[i], 70) << "at " << i;
     }
     EXPECT_EQ(out.back(), '!');
-    EXPECT_EQ(store::DecodeLines(out, true), Lines{line});
+    EXPECT_EQ(store::DecodeLines(out, store::Scrambling::Scrambled), Lines{line});
 }
 
 TEST(ScrambledLine, LinesOfAnyBytesRoundTripTogether)
 {
     const Lines lines = {"\r\n", "", std::string("\0\x1A\x03!", 4), "[S]", "Key=\xFF\xA7"};
     std::string out;
-    for (const std::string& l : lines) store::AppendLine(out, l, true);
+    for (const std::string& l : lines) store::AppendLine(out, l, store::Scrambling::Scrambled);
     EXPECT_EQ(out.find('\x1A'), std::string::npos);
-    EXPECT_EQ(store::DecodeLines(out, true), lines);
+    EXPECT_EQ(store::DecodeLines(out, store::Scrambling::Scrambled), lines);
 }
 
 struct DecodeCase {
@@ -106,7 +106,7 @@ const DecodeCase kScrambledCases[] = {
 TEST(ScrambledLine, DecodesDamagedAndOddInput)
 {
     for (const DecodeCase& c : kScrambledCases) {
-        EXPECT_EQ(store::DecodeLines(c.bytes, true), c.lines) << c.name;
+        EXPECT_EQ(store::DecodeLines(c.bytes, store::Scrambling::Scrambled), c.lines) << c.name;
     }
 }
 
@@ -128,18 +128,18 @@ const DecodeCase kPlainCases[] = {
 TEST(PlainLine, DecodesLinesUpToCrAndByte26)
 {
     for (const DecodeCase& c : kPlainCases) {
-        EXPECT_EQ(store::DecodeLines(c.bytes, false), c.lines) << c.name;
+        EXPECT_EQ(store::DecodeLines(c.bytes, store::Scrambling::Plain), c.lines) << c.name;
     }
 }
 
 TEST(PlainLine, WritesTextThenCrLf)
 {
     std::string out;
-    store::AppendLine(out, "Key=x", false);
-    store::AppendLine(out, "", false);
-    store::AppendLine(out, "\n", false);
+    store::AppendLine(out, "Key=x", store::Scrambling::Plain);
+    store::AppendLine(out, "", store::Scrambling::Plain);
+    store::AppendLine(out, "\n", store::Scrambling::Plain);
     EXPECT_EQ(out, "Key=x\r\n\r\n\n\r\n");
-    EXPECT_EQ(store::DecodeLines(out, false), (Lines{"Key=x", "", "\n"}));
+    EXPECT_EQ(store::DecodeLines(out, store::Scrambling::Plain), (Lines{"Key=x", "", "\n"}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 using lock::AlarmPlay;
 using lock::LockScreenLogic;
+using lock::PasswordEntry;
 using lock::TextColour;
 using Calls = std::vector<std::string>;
 
@@ -43,7 +44,10 @@ public:
     }
     void SetShutDownColour(TextColour colour) override { calls.push_back(std::string("shut down ") + Name(colour)); }
     void ClearPassword() override { calls.push_back("clear"); }
-    void SetPasswordEntry(bool open) override { calls.push_back(open ? "entry open" : "entry closed"); }
+    void SetPasswordEntry(PasswordEntry entry) override
+    {
+        calls.push_back(entry == PasswordEntry::Open ? "entry open" : "entry closed");
+    }
     void ShowWarning(const std::vector<std::string>& lines) override
     {
         std::string text = "warning";
@@ -78,7 +82,7 @@ protected:
     LockScreenLogicTest()
     {
         state.programDir = "C:\\Vardex\\";
-        logic.logProc = [this](const std::string& line) { log.push_back(line); };
+        logic.writeLog = [this](const std::string& line) { log.push_back(line); };
     }
     ~LockScreenLogicTest() override { lock::ProgramGuessThrottle().Succeeded(); }
 
@@ -153,7 +157,7 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
         RecordingView caseView;
         LockScreenLogic caseLogic(caseView, state);
         std::vector<std::string> caseLog;
-        caseLogic.logProc = [&](const std::string& line) { caseLog.push_back(line); };
+        caseLogic.writeLog = [&](const std::string& line) { caseLog.push_back(line); };
         caseLogic.password = c.stored;
         state.adminPassword = c.admin;
 
@@ -180,7 +184,7 @@ TEST_F(LockScreenLogicTest, UnLockAcceptsExactlyTheProfilesOrTheAdministratorsPa
 
 TEST_F(LockScreenLogicTest, WithoutALogWriterAnUnlockStillUnlocks)
 {
-    logic.logProc = nullptr;
+    logic.writeLog = nullptr;
     logic.TryUnlock("");
     EXPECT_EQ(view.calls, Calls{"unlock"});
 }
@@ -434,7 +438,7 @@ TEST_F(LockScreenLogicTest, EveryKindOfActivityWakesTheMonitor)
     } activities[] = {
         {"key", [](LockScreenLogic& l) { l.KeyPressed('A'); }},
         {"mouse", [](LockScreenLogic& l) { l.NoteActivity(); }},
-        {"focus", [](LockScreenLogic& l) { l.ActiveControlChanged(); }},
+        {"focus", [](LockScreenLogic& l) { l.FocusChanged(); }},
         {"UnLock, empty field", [](LockScreenLogic& l) { l.TryUnlock(""); }},
         {"Shut Down", [](LockScreenLogic& l) { l.PressShutDown(); }},
     };
@@ -737,7 +741,7 @@ TEST_F(LockScreenLogicTest, CountGoesOnAcrossLocksUntilTheRightPassword)
         Lock(const lock::LockState& state, lock::GuessThrottle& throttle) : logic(view, state, throttle)
         {
             logic.password = "Secret";
-            logic.logProc = [this](const std::string& line) { log.push_back(line); };
+            logic.writeLog = [this](const std::string& line) { log.push_back(line); };
         }
     };
     state.adminPassword = "Boss";

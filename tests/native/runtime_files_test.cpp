@@ -14,7 +14,7 @@ namespace {
 const std::string kAssets = VARDEX_ASSETS_DIR;
 
 // A record that differs from the defaults in every field a load sets, so each must be read.
-void Scribble(Settings& s)
+void Scribble(config::Settings& s)
 {
     s.lockPassword = "stale";
     s.timeOutText = "99";
@@ -42,7 +42,7 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         env.currentProfile = profile;
         env.currentUserName = "alice";
         config::SettingsModel model(env, lockState);
-        Settings& s = model.Record();
+        config::Settings& s = model.Record();
         Scribble(s);
 
         ASSERT_NO_THROW(model.ReloadSettings());
@@ -56,7 +56,7 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
         EXPECT_FALSE(s.logFile);
         EXPECT_EQ(s.hotKey, platform::kShortCutCtrlBackquote);
         EXPECT_FALSE(s.scrollText.empty());
-        EXPECT_NE(s.scrollText, Settings{}.scrollText);
+        EXPECT_NE(s.scrollText, config::Settings{}.scrollText);
         // No administrator: every user sees the Admin tab, and no second password unlocks.
         EXPECT_TRUE(s.adminTabVisible);
         EXPECT_FALSE(s.adminOnly);

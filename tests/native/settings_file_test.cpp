@@ -20,10 +20,12 @@ const std::string kTemp = "C:\\Vardex.v1\\Vardex.$$$";
 // List blocks: "Key=" + code 3 opens one, a line of code 4 alone ends it.
 const std::string kEnd = "\x04";
 
+store::Scrambling FormOf(bool scramble) { return scramble ? store::Scrambling::Scrambled : store::Scrambling::Plain; }
+
 std::string Encode(const Lines& lines, bool scramble)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, scramble);
+    for (const std::string& line : lines) store::AppendLine(out, line, FormOf(scramble));
     return out;
 }
 
@@ -35,9 +37,9 @@ protected:
         files.Put(kFile, Encode(lines, scramble), attributes);
     }
 
-    Lines Now(bool scramble = false) const { return store::DecodeLines(files.Content(kFile), scramble); }
+    Lines Now(bool scramble = false) const { return store::DecodeLines(files.Content(kFile), FormOf(scramble)); }
 
-    SettingsFile Store(bool scramble = false) { return SettingsFile(kFile, scramble, files); }
+    store::SettingsFile Store(bool scramble = false) { return store::SettingsFile(kFile, FormOf(scramble), files); }
 
     test_support::MemoryFiles files;
 };
@@ -237,7 +239,7 @@ TEST_F(StoreTest, WriteStringsKeepsASameNamedSectionThatFollows)
 TEST_F(StoreTest, CommentsAndBlankLinesSurviveRepeatedWrites)
 {
     Given({"; top", "", "[S]", "; about S", "A=1", "", "[T]", "  ; indented", "B=2"});
-    SettingsFile store = Store();
+    store::SettingsFile store = Store();
     for (int round = 0; round < 3; ++round) {
         const std::string n = std::to_string(round);
         store.WriteString("S", "A", n);
@@ -252,7 +254,7 @@ TEST_F(StoreTest, CommentsAndBlankLinesSurviveRepeatedWrites)
 TEST_F(StoreTest, SingleValueAndBlockOfOneKeyAreIndependent)
 {
     Given({"[S]"});
-    SettingsFile store = Store();
+    store::SettingsFile store = Store();
     store.WriteString("S", "Key", "1");
     store.WriteStrings("S", "Key", {"a", "b"});
     store.WriteString("S", "Key", "2");
@@ -280,14 +282,14 @@ TEST_F(StoreTest, Byte26EndsReadingAndAWriteDropsWhatFollowed)
 TEST_F(StoreTest, ScrambledFileHoldsOnlyHexPairsAndLineEnds)
 {
     files.Put(kFile, "");
-    SettingsFile store = Store(true);
+    store::SettingsFile store = Store(true);
     store.WriteString("", "HotKey", "16576");
     store.WriteString(".Default", "TimeOut", "60");
     store.WriteStrings(".Default", "Text", {"first line of text", "second line of text"});
 
     const std::string raw = files.Content(kFile);
     for (char c : raw) ASSERT_TRUE(c == '!' || (c >= 34 && c <= 70)) << static_cast<int>(c);
-    EXPECT_EQ(store::DecodeLines(raw, true),
+    EXPECT_EQ(store::DecodeLines(raw, store::Scrambling::Scrambled),
               (Lines{"[]", "HotKey=16576", "[.Default]", "TimeOut=60", "Text=\x03", "first line of text",
                      "second line of text", kEnd}));
 
@@ -316,11 +318,11 @@ TEST_F(StoreTest, SetFilePointsAtAnotherFileAndMode)
 {
     Given({"[S]", "Key=scrambled"}, true);
     files.Put("c:\\msdos.sys", "[Options]\r\nBootGUI=1\r\n");
-    SettingsFile store = Store(true);
+    store::SettingsFile store = Store(true);
     std::string value;
     EXPECT_TRUE(store.ReadString("S", "Key", value));
 
-    store.SetFile("c:\\msdos.sys", false);
+    store.SetFile("c:\\msdos.sys", store::Scrambling::Plain);
     EXPECT_EQ(store.FileName(), "c:\\msdos.sys");
     EXPECT_TRUE(store.ReadString("Options", "BootGUI", value));
     EXPECT_EQ(value, "1");
@@ -354,7 +356,7 @@ TEST_F(StoreTest, ListItemsAndValuesThatWouldBreakABlockAreRefusedAndTheFileKept
             const Lines before = {"[S]", "Key=\x03", "old", kEnd, "TimeLimit=1"};
             Given(before, scramble);
             const std::string content = files.Content(kFile);
-            SettingsFile store = Store(scramble);
+            store::SettingsFile store = Store(scramble);
             auto write = [&] {
                 if (c.value.empty())
                     store.WriteStrings("S", "Key", c.items);
@@ -395,7 +397,7 @@ TEST_F(StoreTest, ListItemsAndValuesThatWouldBreakABlockAreRefusedAndTheFileKept
 TEST_F(StoreTest, ConstructionAndReadsWriteNothing)
 {
     Given({"[S]", "Key=\x03", "a", kEnd});
-    SettingsFile store = Store();
+    store::SettingsFile store = Store();
     EXPECT_TRUE(files.Calls().empty());
 
     std::string value;
@@ -417,14 +419,14 @@ TEST_F(StoreTest, WriteBuildsTheCopyBesideTheFileAndPutsItInPlace)
 
 TEST_F(StoreTest, MissingFileFailsEveryOperationAndCreatesNothing)
 {
-    const std::vector<std::function<void(SettingsFile&)>> operations = {
-        [](SettingsFile& s) { std::string v; s.ReadString("S", "K", v); },
-        [](SettingsFile& s) { s.WriteString("S", "K", "v"); },
-        [](SettingsFile& s) { Lines l; s.ReadStrings("S", "K", l); },
-        [](SettingsFile& s) { s.WriteStrings("S", "K", {"v"}); },
+    const std::vector<std::function<void(store::SettingsFile&)>> operations = {
+        [](store::SettingsFile& s) { std::string v; s.ReadString("S", "K", v); },
+        [](store::SettingsFile& s) { s.WriteString("S", "K", "v"); },
+        [](store::SettingsFile& s) { Lines l; s.ReadStrings("S", "K", l); },
+        [](store::SettingsFile& s) { s.WriteStrings("S", "K", {"v"}); },
     };
     for (std::size_t i = 0; i < operations.size(); ++i) {
-        SettingsFile store = Store();
+        store::SettingsFile store = Store();
         try {
             operations[i](store);
             ADD_FAILURE() << "operation " << i << " did not fail";
@@ -509,7 +511,7 @@ TEST(StoreFiles, FileRemovedDuringAWriteIsNotCreatedAgain)
 {
     VanishingFiles files;
     files.Put(kFile, "[S]\r\n");
-    SettingsFile store(kFile, false, files);
+    store::SettingsFile store(kFile, store::Scrambling::Plain, files);
     EXPECT_THROW(store.WriteString("S", "Key", "v"), platform::FileError);
     EXPECT_TRUE(files.Paths().empty());
 }

@@ -119,7 +119,7 @@ protected:
         model_.reset();
         return Model();
     }
-    Settings& R() { return Model().Record(); }
+    config::Settings& R() { return Model().Record(); }
     void Load() { Model().ReloadSettings(); }
     void Save() { Model().SaveSettings(); }
 
@@ -127,15 +127,15 @@ protected:
     {
         std::string content;
         for (const Section& section : ini) {
-            store::AppendLine(content, "[" + section.name + "]", true);
-            for (const std::string& line : section.lines) store::AppendLine(content, line, true);
+            store::AppendLine(content, "[" + section.name + "]", store::Scrambling::Scrambled);
+            for (const std::string& line : section.lines) store::AppendLine(content, line, store::Scrambling::Scrambled);
         }
         files.Put(kFile, content);
     }
     void GivenBoot(const Lines& lines, std::uint32_t attributes = test_support::kAttrArchive)
     {
         std::string content;
-        for (const std::string& line : lines) store::AppendLine(content, line, false);
+        for (const std::string& line : lines) store::AppendLine(content, line, store::Scrambling::Plain);
         files.Put(kBoot, content, attributes);
     }
     void GivenProfiles(const Lines& names)
@@ -150,14 +150,14 @@ protected:
     std::optional<std::string> Stored(const std::string& section, const std::string& key,
                                       const std::string& file = kFile)
     {
-        SettingsFile store(file, file == kFile, files);
+        store::SettingsFile store(file, file == kFile ? store::Scrambling::Scrambled : store::Scrambling::Plain, files);
         std::string value;
         if (!store.ReadString(section, key, value)) return std::nullopt;
         return value;
     }
     Lines StoredList(const std::string& section, const std::string& key)
     {
-        SettingsFile store(kFile, true, files);
+        store::SettingsFile store(kFile, store::Scrambling::Scrambled, files);
         Lines list;
         store.ReadStrings(section, key, list);
         return list;
@@ -216,7 +216,7 @@ TEST(FloatText, GeneralFormWithTheLocaleSeparator)
         {1234567890123456.0, '.', "1.23456789012346E15"},
         {1e20, '.', "1E20"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value, c.separator), c.text) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(store::FormatDouble(c.value, c.separator), c.text) << c.value;
 }
 
 TEST(FloatText, ReadsTheLocaleFormAndRefusesOthers)
@@ -231,7 +231,7 @@ TEST(FloatText, ReadsTheLocaleFormAndRefusesOthers)
         {"01.", '.', 1},         {"0.25 ", '.', 0.25},   {" -0.5", '.', -0.5},   {"01E-5", '.', 1e-5},
         {"01.5e+2", '.', 150},   {"045000.375", '.', 45000.375},
     };
-    for (const Case& c : valid) EXPECT_EQ(StrToFloat(c.text, c.separator), c.value) << c.text;
+    for (const Case& c : valid) EXPECT_EQ(store::ParseDouble(c.text, c.separator), c.value) << c.text;
 
     const std::pair<const char*, char> invalid[] = {
         {"", '.'},       {"0abc", '.'},  {"00,375", '.'}, {"00.375", ','}, {"0.3.4", '.'}, {"0 1", '.'},
@@ -240,9 +240,9 @@ TEST(FloatText, ReadsTheLocaleFormAndRefusesOthers)
     };
     for (const auto& [text, separator] : invalid) {
         try {
-            StrToFloat(text, separator);
+            store::ParseDouble(text, separator);
             ADD_FAILURE() << "accepted '" << text << "'";
-        } catch (const EConvertError& e) {
+        } catch (const store::ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid floating point value");
         }
     }
@@ -254,10 +254,10 @@ TEST(FloatText, EverySecondOfTheDayComesBack)
 {
     for (int second = 0; second < 86400; ++second) {
         const double time = second / 86400.0;
-        const std::string text = FloatToStr(time, '.');
-        const double back = StrToFloat("0" + text, '.');
+        const std::string text = store::FormatDouble(time, '.');
+        const double back = store::ParseDouble("0" + text, '.');
         ASSERT_LT(std::fabs(back - time) * 86400, 1e-6) << second << " " << text;
-        ASSERT_EQ(FloatToStr(back, '.'), text) << second;
+        ASSERT_EQ(store::FormatDouble(back, '.'), text) << second;
     }
 }
 
@@ -359,7 +359,7 @@ TEST_F(SettingsModelTest, FirstSaveGivesTheProfileItsOwnFullSet)
     for (const auto& [key, value] : copied) EXPECT_EQ(Stored(".Default", key), value) << key;
 
     // From now on ".Default" no longer speaks for alice.
-    SettingsFile(kFile, true, files).WriteString(".Default", "TimeOut", "900");
+    store::SettingsFile(kFile, store::Scrambling::Scrambled, files).WriteString(".Default", "TimeOut", "900");
     Load();
     EXPECT_EQ(R().timeOutText, "600");
 }
@@ -389,10 +389,10 @@ TEST_F(SettingsModelTest, FlagsAreOnOnlyForExactlyOne)
     }
 }
 
-std::string TimeOutShown(const Settings& s) { return s.timeOutText; }
-std::string PowerModeShown(const Settings& s) { return std::to_string(s.powerMode); }
-std::string LockStyleShown(const Settings& s) { return std::to_string(s.lockStyle); }
-std::string HotKeyShown(const Settings& s) { return std::to_string(s.hotKey); }
+std::string TimeOutShown(const config::Settings& s) { return s.timeOutText; }
+std::string PowerModeShown(const config::Settings& s) { return std::to_string(s.powerMode); }
+std::string LockStyleShown(const config::Settings& s) { return std::to_string(s.lockStyle); }
+std::string HotKeyShown(const config::Settings& s) { return std::to_string(s.hotKey); }
 
 // Numbers are read with "0" put in front, so empty is 0.
 TEST_F(SettingsModelTest, NumbersReadWithZeroInFront)
@@ -400,7 +400,7 @@ TEST_F(SettingsModelTest, NumbersReadWithZeroInFront)
     struct Case {
         const char* key;
         const char* stored;
-        std::string (*shown)(const Settings&);
+        std::string (*shown)(const config::Settings&);
         const char* expected;
     };
     const Case cases[] = {
@@ -448,7 +448,7 @@ TEST_P(BadNumber, StopsTheLoadWithTheConversionMessage)
     try {
         Load();
         ADD_FAILURE() << "no conversion error";
-    } catch (const EConvertError& e) {
+    } catch (const store::ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
     EXPECT_FALSE(R().loaded);
@@ -548,7 +548,7 @@ TEST_F(SettingsModelTest, TimeOutIsHeldToItsRangeAtTheSave)
         EXPECT_EQ(Stored("alice", "TimeOut"), c.saved);
         EXPECT_EQ(R().timeOutText, c.saved) << "the field shows what was saved";
     }
-    EXPECT_THROW(config::TimeOutInRange("12 "), EConvertError);
+    EXPECT_THROW(config::TimeOutInRange("12 "), store::ConversionError);
 }
 
 TEST(StorableLines, LeaveOutTheCharactersThatWouldBreakTheListBlock)
@@ -631,7 +631,7 @@ TEST_F(SettingsModelTest, TimeBoundsReadWithEitherSeparator)
     }
     // Integers keep their one form: the separator rule is the time bounds' alone.
     Given({{"alice", {"ProfileName=alice", "TimeOut=1,5"}}});
-    EXPECT_THROW(Fresh().ReloadSettings(), EConvertError);
+    EXPECT_THROW(Fresh().ReloadSettings(), store::ConversionError);
 }
 
 // For every key: what a save writes loads back as the record held it, and a damaged value
@@ -653,7 +653,7 @@ TEST_F(SettingsModelTest, LoadOfSaveGivesTheRecordBackOrAValidValue)
         SCOPED_TRACE("round " + std::to_string(round));
         Given({{"", {"Admin="}}});
         Fresh().ReloadSettings();
-        Settings& r = R();
+        config::Settings& r = R();
         r.selectedProfile = pick(2) ? "alice" : "bob";
         Model().SelectProfile();
 
@@ -692,15 +692,15 @@ TEST_F(SettingsModelTest, LoadOfSaveGivesTheRecordBackOrAValidValue)
             typed = {password, password};
             Model().ChangePassword(PasswordButton::Own, "Set Password");
         }
-        const Settings before = r;
+        const config::Settings before = r;
 
         Save();
-        const Settings saved = R();
+        const config::Settings saved = R();
         const std::string selected = saved.selectedProfile;
         Fresh().ReloadSettings();
         R().selectedProfile = selected;
         Model().SelectProfile();
-        const Settings& back = R();
+        const config::Settings& back = R();
 
         // Valid values come back as they were.
         if (!damagedTimeOut) {
@@ -736,7 +736,7 @@ TEST_F(SettingsModelTest, LoadOfSaveGivesTheRecordBackOrAValidValue)
         }
         // Damaged ones come back as what the save showed, and valid.
         EXPECT_EQ(back.timeOutText, saved.timeOutText);
-        const std::int32_t seconds = StrToInt(back.timeOutText);
+        const std::int32_t seconds = store::ParseInt(back.timeOutText);
         EXPECT_TRUE(seconds >= 15 && seconds <= 65535) << seconds;
         EXPECT_EQ(back.powerMode, saved.powerMode);
         EXPECT_TRUE(back.powerMode >= 0 && back.powerMode <= 3) << back.powerMode;
@@ -943,7 +943,7 @@ TEST_F(SettingsModelTest, BadTimeOutStopsTheSaveAfterNameAndPassword)
     try {
         Save();
         ADD_FAILURE() << "no conversion error";
-    } catch (const EConvertError& e) {
+    } catch (const store::ConversionError& e) {
         EXPECT_EQ(std::string(e.what()), "'012 ' is not a valid integer value");
     }
     EXPECT_EQ(Stored("alice", "ProfileName"), "alice");
@@ -1214,7 +1214,7 @@ TEST_F(SettingsModelTest, FailedSelectionLeavesEditsUnmarked)
     Given({{"bob", {"RightTimeBound=x"}}});
     Load();
     R().selectedProfile = "bob";
-    EXPECT_THROW(Model().SelectProfile(), EConvertError);
+    EXPECT_THROW(Model().SelectProfile(), store::ConversionError);
     EXPECT_FALSE(R().loaded);
     Model().MarkModified();
     EXPECT_FALSE(R().modified);
@@ -1238,7 +1238,7 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
     for (const bool viaLoad : {true, false}) {
         SCOPED_TRACE(viaLoad ? "load" : "selection");
         config::SettingsModel& model = Fresh();
-        Settings& r = model.Record();
+        config::Settings& r = model.Record();
         if (!viaLoad) model.ReloadSettings();
         r.selectedProfile = GetParam().selected;
         r.timeLimit = GetParam().checkedBefore;

@@ -32,7 +32,7 @@ constexpr unsigned kFast = 3;
 std::string Scrambled(const Lines& lines)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, true);
+    for (const std::string& line : lines) store::AppendLine(out, line, store::Scrambling::Scrambled);
     return out;
 }
 
@@ -69,7 +69,7 @@ std::string Read(const std::string& content, const std::string& section, const s
 {
     test_support::MemoryFiles files;
     files.Put(kFile, content);
-    SettingsFile store(kFile, true, files);
+    store::SettingsFile store(kFile, store::Scrambling::Scrambled, files);
     std::string value;
     store.ReadString(section, key, value);
     return value;
@@ -267,7 +267,7 @@ TEST(SettingsSave, AllowedChangesAreAppliedToTheCurrentFile)
     test_support::MemoryFiles files;
     files.Put(kFile, plan.content);
     Lines text;
-    SettingsFile(kFile, true, files).ReadStrings("alice", "Text", text);
+    store::SettingsFile(kFile, store::Scrambling::Scrambled, files).ReadStrings("alice", "Text", text);
     EXPECT_EQ((Lines{"other text"}), text);
 }
 

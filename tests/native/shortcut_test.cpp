@@ -13,7 +13,7 @@ using platform::kAltBit;
 using platform::kCtrlBit;
 using platform::kShiftBit;
 
-TEST(ShortCutToText, SpellsModifiersAndKeys)
+TEST(HotKeyText, SpellsModifiersAndKeys)
 {
     const struct {
         std::uint16_t shortCut;
@@ -69,7 +69,7 @@ TEST(ShortCutToText, SpellsModifiersAndKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shortCut);
-        EXPECT_EQ(platform::ShortCutToText(c.shortCut), c.text);
+        EXPECT_EQ(platform::HotKeyText(c.shortCut), c.text);
     }
 }
 

@@ -32,7 +32,7 @@ double Hms(int h, int m = 0, int s = 0)
 // A bound as the settings file gives it back: written as text and read again.
 double Stored(double time)
 {
-    return StrToFloat(FloatToStr(time, '.'), '.');
+    return store::ParseDouble(store::FormatDouble(time, '.'), '.');
 }
 
 // ---- InTimeWindow -----------------------------------------------------------------------
@@ -133,7 +133,7 @@ TEST(TimeOfDay, BoundariesOfTheOneConversion)
         EXPECT_EQ(t, c.expected) << c.name;
         EXPECT_GE(t, 0) << c.name;
         EXPECT_LT(t, 1) << c.name;
-        EXPECT_EQ(FloatToStr(t, '.'), c.stored) << c.name;
+        EXPECT_EQ(store::FormatDouble(t, '.'), c.stored) << c.name;
         EXPECT_EQ(TimeOfDay(Stored(t)), t) << c.name << ": read back from the file";
     }
 }
@@ -250,7 +250,7 @@ protected:
         for (int i = 0; from + i * 3 * kSecond < to; ++i) TickAt(from + i * 3 * kSecond);
     }
 
-    Settings record;
+    config::Settings record;
     lock::LockState state;
     double clock = kDay + Hms(12);
     bool clockAccepts = true;
@@ -289,7 +289,7 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state.timeExpired = false;
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = true;
         r.currentHoursStart = Hms(9);
         r.currentHoursStop = Hms(17);
@@ -367,7 +367,7 @@ TEST_F(MonitorTest, StartUpCheck)
         shutdownTicks.clear();
         lockTicks.clear();
         ticks = 0;
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = c.timeLimit;
         r.currentHoursStart = Stored(c.left);
         r.currentHoursStop = Stored(c.right);
@@ -408,7 +408,7 @@ TEST_F(MonitorTest, AResumedGraceEndsWhereTheFirstWouldHave)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state.timeExpired = false;
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = true;
         r.currentHoursStart = Stored(Hms(9));
         r.currentHoursStop = Stored(Hms(17));
@@ -484,7 +484,7 @@ TEST_F(MonitorTest, ClockGuard)
         SCOPED_TRACE(c.name);
         clockSets.clear();
         clockAccepts = false;
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = c.timeLimit;  // equal bounds: the hours never run out
         config::TimeRestrictionMonitor m(r, state, Calls());
         const double before = kDay + Hms(10);
@@ -682,7 +682,7 @@ TEST_F(MonitorTest, DaylightSavingAndZoneChangesAreNoTampering)
     for (const ZoneChange& z : kZoneChanges) {
         SCOPED_TRACE(z.name);
         ZoneMachine machine{z.change, z.before, z.after, z.change - 10 * 60 * kSecond};
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = true;  // equal bounds: the guard runs, the hours never end
         config::TimeRestrictionMonitor m(r, state, machine.Calls(Calls()));
         for (int i = 0; i < 400; ++i) {
@@ -707,7 +707,7 @@ TEST_F(MonitorTest, TwoHourSleepIsNoTamperingAndTheHoursEndedInItLockAtOnce)
         lockTicks.clear();
         // Asleep across the change, from two hours before it.
         ZoneMachine machine{z.change, z.before, z.after, z.change - 2.0 / 24 + 30 * kSecond};
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = true;
         const double localAtSleep = machine.Local();
         r.currentHoursStart = Stored(TimeOfDay(localAtSleep - 1.0 / 24));
@@ -748,7 +748,7 @@ TEST_F(MonitorTest, AMovedClockIsSetBackToTheTruthInEveryZone)
             SCOPED_TRACE(std::string(z.name) + ", " + c.name);
             // Moved shortly before the change, so that the moved clock may stand on its other side.
             ZoneMachine machine{z.change, z.before, z.after, z.change - 30 * kSecond};
-            Settings r;
+            config::Settings r;
             r.currentTimeLimit = true;
             config::TimeRestrictionMonitor m(r, state, machine.Calls(Calls()));
             m.Tick();
@@ -844,7 +844,7 @@ TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
         SCOPED_TRACE(c.name);
         warnings.clear();
         state.timeExpired = false;
-        Settings r;
+        config::Settings r;
         r.currentTimeLimit = true;
         r.currentHoursStart = Stored(c.left);
         r.currentHoursStop = Stored(c.right);

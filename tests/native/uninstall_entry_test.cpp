@@ -104,7 +104,7 @@ protected:
         registry.SetString(RootKey::LocalMachine, kEntry, "UninstallString", kSetupCommand);
     }
 
-    void SetAdmin(const std::string& name) { SettingsFile(kSettings, true, files).WriteString("", "Admin", name); }
+    void SetAdmin(const std::string& name) { store::SettingsFile(kSettings, store::Scrambling::Scrambled, files).WriteString("", "Admin", name); }
 
     std::optional<std::string> EntryString(const char* name) const
     {
@@ -125,7 +125,7 @@ protected:
     std::string BootKey(const std::string& key)
     {
         std::string value;
-        SettingsFile(kBoot, false, files).ReadString("Options", key, value);
+        store::SettingsFile(kBoot, store::Scrambling::Plain, files).ReadString("Options", key, value);
         return value;
     }
 

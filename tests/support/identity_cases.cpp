@@ -92,7 +92,7 @@ void Apply(platform::Registry& reg, const Seed& seed)
 {
     reg.SetRootKey(platform::RootKey::LocalMachine);
     for (const auto& entry : seed) {
-        const bool written = reg.OpenKey(entry.path, true) && Write(reg, entry);
+        const bool written = reg.OpenKey(entry.path, platform::KeyOpening::CreateIfMissing) && Write(reg, entry);
         reg.CloseKey();
         if (!written) throw std::runtime_error("cannot seed " + entry.path + " " + entry.name);
     }
@@ -101,7 +101,7 @@ void Apply(platform::Registry& reg, const Seed& seed)
 std::string Describe(platform::Registry& reg, const std::string& path, const std::string& name)
 {
     reg.SetRootKey(platform::RootKey::LocalMachine);
-    if (!reg.OpenKey(path, false)) return "absent";
+    if (!reg.OpenKey(path, platform::KeyOpening::Existing)) return "absent";
     std::string text = "absent";
     if (reg.ValueExists(name)) {
         switch (reg.GetDataKind(name)) {

@@ -88,11 +88,11 @@ public:
         root_ = root;
     }
 
-    bool OpenKey(const std::string& path, bool canCreate) override
+    bool OpenKey(const std::string& path, platform::KeyOpening how) override
     {
         CloseKey();
         if (data_.Denied(root_, path)) return false;
-        if ((canCreate ? data_.FindOrCreate(root_, path) : data_.Find(root_, path)) == nullptr) return false;
+        if ((how == platform::KeyOpening::CreateIfMissing ? data_.FindOrCreate(root_, path) : data_.Find(root_, path)) == nullptr) return false;
         path_ = path;
         open_ = true;
         ++data_.openKeys_;

@@ -44,16 +44,16 @@ protected:
             boxes.push_back({text, caption, flags});
             return answer;
         };
-        env.setMemoLines = [this](const Lines& lines) { memo.push_back(lines); };
+        env.showLogLines = [this](const Lines& lines) { shownLog.push_back(lines); };
     }
 
     TempDir dir;
     const std::string path = dir.File("alice.log");
-    Settings record;
+    config::Settings record;
     config::AccessLogEnvironment env;  // the real files, clock and locale
     int answer = IDOK;
     std::vector<Box> boxes;
-    std::vector<Lines> memo;
+    std::vector<Lines> shownLog;
 };
 
 TEST_F(AccessLogOnWindows, LinesAreAppendedWithCrLf)
@@ -212,7 +212,7 @@ TEST_F(AccessLogOnWindows, PageReadsTheWholeFile)
     log.PageShown(false);
     DeleteFileA(path.c_str());
     log.PageShown(true);
-    EXPECT_EQ(memo, (std::vector<Lines>{{"one", "two", "three", "four"}, {}, {}}));
+    EXPECT_EQ(shownLog, (std::vector<Lines>{{"one", "two", "three", "four"}, {}, {}}));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -226,7 +226,7 @@ TEST_F(AccessLogOnWindows, LogHeldByAnotherProgramIsReportedOnThePage)
     log.PageShown(true);
     CloseHandle(held);
 
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File is in use by another process: \"" + path + "\"");
     EXPECT_EQ(boxes[0].flags, unsigned{MB_OK | MB_ICONERROR});
@@ -264,7 +264,7 @@ TEST_F(AccessLogOnWindows, ReadOnlyLogSurvivesClearWithoutAWord)
     log.ClearLog();
     EXPECT_EQ(ReadFileBytes(path), "one\r\n");
     EXPECT_EQ(boxes.size(), 1u) << "the question only";
-    EXPECT_EQ(memo, std::vector<Lines>{{}});
+    EXPECT_EQ(shownLog, std::vector<Lines>{{}});
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     bool reported = false;
     while (GetTickCount64() < until) {
-        application.ProcessMessages();
+        application.PumpMessages();
         if (!reported) {
             RECT r{};
             GetWindowRect(window.Handle(), &r);

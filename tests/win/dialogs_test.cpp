@@ -532,10 +532,10 @@ TEST(AverageCharWidth, TruncatesWhatGetTextExtentPointMeasures)
     for (int points : {8, 9, 10, 12, 14, 20}) {
         SCOPED_TRACE(points);
         ui::Font font("Tahoma", points);
-        ui::Canvas canvas(nullptr);
-        canvas.SetFont(font);
-        const SIZE extent = canvas.TextExtent(dialogs::kAverageCharWidthText);
-        const dialogs::DialogBase base = dialogs::AverageCharWidth(canvas);
+        ui::Dc dc(nullptr);
+        dc.SetFont(font);
+        const SIZE extent = dc.TextExtent(dialogs::kAverageCharWidthText);
+        const dialogs::DialogBase base = dialogs::AverageCharWidth(dc);
         EXPECT_EQ(base.width, extent.cx / 52);
         EXPECT_EQ(base.height, extent.cy);
     }

@@ -320,10 +320,10 @@ void ShowPage(HWND window, HWND tabs, int page)
     SendMessageA(tabs, TCM_SETCURSEL, page, 0);
     NMHDR changed{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageA(window, WM_NOTIFY, changed.idFrom, reinterpret_cast<LPARAM>(&changed));
-    ui::App().ProcessMessages();
+    ui::App().PumpMessages();
 }
 
-// Every page shows its controls (the scrolling text's page a memo alone), laid out for dpi.
+// Every page shows its controls (the scrolling text's page a multi-line edit alone), laid out for dpi.
 void ExpectEveryPageLaidOut(HWND window, int dpi)
 {
     HWND tabs = FindWindowExA(window, nullptr, WC_TABCONTROLA, nullptr);
@@ -344,7 +344,7 @@ TEST(DpiLayout, EveryPageOfTheConfigurationWindow)
     application.SetTitle("Vardex");
     config::ConfigWindow window(application, RegisterWindowMessageA("Vdxms01"));
     ShowWindow(window.Handle(), SW_SHOWNORMAL);
-    application.ProcessMessages();
+    application.PumpMessages();
     ExpectEveryPageLaidOut(window.Handle(), ScreenDpi());
     ShowWindow(window.Handle(), SW_HIDE);
 }
@@ -486,7 +486,7 @@ TEST(DpiLayout, TheConfigurationWindowMovedToMonitorsOfOtherDpi)
     application.SetTitle("Vardex");
     config::ConfigWindow window(application, RegisterWindowMessageA("Vdxms01"));
     ShowWindow(window.Handle(), SW_SHOWNORMAL);
-    application.ProcessMessages();
+    application.PumpMessages();
     const HWND w = window.Handle();
     const int dpi = ScreenDpi();
     const std::map<HWND, RECT> before = PlacesOfChildren(w);
@@ -500,7 +500,7 @@ TEST(DpiLayout, TheConfigurationWindowMovedToMonitorsOfOtherDpi)
     for (int to : {192, 120, 144, dpi}) {
         SCOPED_TRACE(to);
         const RECT suggested = MoveToDpi(w, from, to);
-        application.ProcessMessages();
+        application.PumpMessages();
         EXPECT_EQ(window.Dpi(), to);
         ExpectMovedAndScaled(w, suggested, tabs, fontHeight, dpi, to);
         // The client area and the pages scaled with the DPI.

@@ -28,7 +28,7 @@ std::string Scrambled(const std::vector<std::string>& lines)
 {
     std::string out;
     for (const std::string& line : lines)
-        store::AppendLine(out, line, true);
+        store::AppendLine(out, line, store::Scrambling::Scrambled);
     return out;
 }
 
@@ -244,7 +244,7 @@ protected:
 
     TempDir dir;
     const std::string logFile = dir.File("alice.log");
-    Settings record;
+    config::Settings record;
     config::AccessLogEnvironment env;
 };
 

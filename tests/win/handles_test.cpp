@@ -2,6 +2,8 @@
 // moved guard leaves nothing behind to give back twice; the tally follows what they hold.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +100,79 @@ TEST(HandleGuards, AnIconIsDestroyedAndAMemoryDcDeleted)
     EXPECT_FALSE(GdiAlive(dc));
 }
 
+LRESULT CALLBACK PassKey(int code, WPARAM message, LPARAM key) { return CallNextHookEx(nullptr, code, message, key); }
+
+void CALLBACK IgnoreEvent(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+
+// A hook's guard takes it out once: unhooking again fails, as for a hook never made.
+TEST(HandleGuards, HooksAreTakenOutOnceWhenTheirGuardEnds)
+{
+    const long hooks = LiveHandles(HandleKind::Hook);
+    HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, PassKey, GetModuleHandleA(nullptr), 0);
+    ASSERT_NE(hook, nullptr);
+    {
+        platform::OwnedHook guard(hook);
+        EXPECT_EQ(LiveHandles(HandleKind::Hook), hooks + 1);
+        const platform::OwnedHook moved(std::move(guard));
+        EXPECT_FALSE(guard);
+        EXPECT_EQ(LiveHandles(HandleKind::Hook), hooks + 1);
+    }
+    EXPECT_EQ(LiveHandles(HandleKind::Hook), hooks);
+    EXPECT_FALSE(UnhookWindowsHookEx(hook)) << "already taken out by its guard";
+
+    const long eventHooks = LiveHandles(HandleKind::WinEventHook);
+    HWINEVENTHOOK eventHook =
+        SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, IgnoreEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(eventHook, nullptr);
+    {
+        const platform::OwnedWinEventHook guard(eventHook);
+        EXPECT_EQ(LiveHandles(HandleKind::WinEventHook), eventHooks + 1);
+    }
+    EXPECT_EQ(LiveHandles(HandleKind::WinEventHook), eventHooks);
+    EXPECT_FALSE(UnhookWinEvent(eventHook)) << "already taken out by its guard";
+}
+
+// A menu goes with its guard, its sub-menus with it; one released is the caller's.
+TEST(HandleGuards, AMenuIsDestroyedWithItsSubMenusAndAnImageListCounted)
+{
+    const long menus = LiveHandles(HandleKind::Menu);
+    HMENU bar = CreateMenu();
+    HMENU sub = CreatePopupMenu();
+    ASSERT_TRUE(bar && sub);
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub), "&File"));
+    {
+        const platform::OwnedMenu guard(bar);
+        EXPECT_EQ(LiveHandles(HandleKind::Menu), menus + 1);
+        EXPECT_TRUE(IsMenu(bar));
+    }
+    EXPECT_EQ(LiveHandles(HandleKind::Menu), menus);
+    EXPECT_FALSE(IsMenu(bar));
+    EXPECT_FALSE(IsMenu(sub)) << "the sub-menu outlived its parent";
+
+    HMENU kept = CreatePopupMenu();
+    {
+        platform::OwnedMenu guard(kept);
+        EXPECT_EQ(guard.Release(), kept);
+    }
+    EXPECT_TRUE(IsMenu(kept));
+    EXPECT_EQ(LiveHandles(HandleKind::Menu), menus);
+    DestroyMenu(kept);
+
+    const long imageLists = LiveHandles(HandleKind::ImageList);
+    {
+        platform::OwnedImageList guard(ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1));
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(LiveHandles(HandleKind::ImageList), imageLists + 1);
+        guard.Reset(ImageList_Create(8, 8, ILC_COLOR24, 1, 1));
+        EXPECT_EQ(LiveHandles(HandleKind::ImageList), imageLists + 1) << "the one replaced is given back";
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(guard.Get(), &width, &height));
+        EXPECT_EQ(width, 8);
+    }
+    EXPECT_EQ(LiveHandles(HandleKind::ImageList), imageLists);
+}
+
 // What another program sees: the named mutex exists exactly while its guard holds it.
 TEST(HandleGuards, AKernelHandleIsClosedAndAFailedOneHeldAsNone)
 {
@@ -160,10 +235,14 @@ TEST(HandleGuards, TheToolkitsTallyReadsTheGuards)
     const platform::OwnedBrush brush(CreateSolidBrush(RGB(9, 9, 9)));
     const platform::OwnedPen pen(CreatePen(PS_SOLID, 1, RGB(9, 9, 9)));
     const platform::OwnedHandle event(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const platform::OwnedMenu menu(CreatePopupMenu());
+    const platform::OwnedImageList images(ImageList_Create(16, 16, ILC_COLOR24, 1, 1));
     const ui::LiveObjectCounts during = ui::LiveObjects();
     EXPECT_EQ(during.brushes, before.brushes + 1);
     EXPECT_EQ(during.pens, before.pens + 1);
     EXPECT_EQ(during.kernelHandles, before.kernelHandles + 1);
+    EXPECT_EQ(during.menus, before.menus + 1);
+    EXPECT_EQ(during.imageLists, before.imageLists + 1);
     EXPECT_NE(during, before);
 }
 

@@ -25,7 +25,7 @@ void Clean()
     reg->SetRootKey(RootKey::LocalMachine);
     for (const std::string key : {"Network", kProfileListKey, kScratchKey, kClassesScratchBelowMachine})
         reg->DeleteKey(key);
-    if (reg->OpenKey(kControlKey, false)) {
+    if (reg->OpenKey(kControlKey, platform::KeyOpening::Existing)) {
         reg->DeleteValue("Current User");
         reg->DeleteValue("UserProfiles");
         reg->CloseKey();
@@ -47,7 +47,8 @@ protected:
     Strings Profiles(bool withDirectories)
     {
         Strings list{"stale"};
-        store::GetUserProfiles(factory, list, withDirectories);
+        store::GetUserProfiles(factory, list,
+                               withDirectories ? store::ProfileEntries::WithDirectories : store::ProfileEntries::NamesOnly);
         return list;
     }
 
@@ -113,7 +114,7 @@ TEST_P(ValueKinds, AreReportedAndReadOnlyAsThemselves)
     SeedWith({GetParam().entry});
     const auto object = factory();
     object->SetRootKey(RootKey::LocalMachine);
-    ASSERT_TRUE(object->OpenKey(GetParam().entry.path, false));
+    ASSERT_TRUE(object->OpenKey(GetParam().entry.path, platform::KeyOpening::Existing));
     EXPECT_TRUE(object->ValueExists("v"));
     EXPECT_EQ(object->GetDataKind("v"), GetParam().kind);
     EXPECT_EQ(object->ReadString("v"), GetParam().text);
@@ -132,7 +133,7 @@ TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
         try {
             store::WriteRegValue(reg.get(), RootKey::LocalMachine, kWritePath, kWriteName, text, store::kRegInteger);
             ADD_FAILURE() << "no conversion error";
-        } catch (const EConvertError& e) {
+        } catch (const store::ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
         }
         EXPECT_FALSE(reg->ValueExists(kWriteName));
@@ -155,10 +156,10 @@ TEST_F(Identity, RootKeysAreTheSystemOnes)
     store::ReadRegValue(reg.get(), RootKey::LocalMachine, kScratchKey, "Name", text);
     EXPECT_EQ(text, "");
 
-    ASSERT_TRUE(reg->OpenKey("", false));
+    ASSERT_TRUE(reg->OpenKey("", platform::KeyOpening::Existing));
     reg->SetRootKey(RootKey::Users);
     EXPECT_TRUE(reg->GetKeyNames().empty()) << "changing the root closes the open key";
-    ASSERT_TRUE(reg->OpenKey(".Default", false));
+    ASSERT_TRUE(reg->OpenKey(".Default", platform::KeyOpening::Existing));
     reg->CloseKey();
 }
 
@@ -169,8 +170,8 @@ TEST_F(Identity, DeletedKeysTakeTheirSubkeysAlong)
     reg->SetRootKey(RootKey::LocalMachine);
     EXPECT_FALSE(reg->DeleteKey(""));
     EXPECT_TRUE(reg->DeleteKey(kScratchKey));
-    EXPECT_FALSE(reg->OpenKey(kScratchKey, false));
-    EXPECT_TRUE(reg->OpenKey("Software", false));
+    EXPECT_FALSE(reg->OpenKey(kScratchKey, platform::KeyOpening::Existing));
+    EXPECT_TRUE(reg->OpenKey("Software", platform::KeyOpening::Existing));
 }
 
 TEST(SameTextLocale, IgnoresLetterCaseByTheUserLocale)

@@ -38,7 +38,7 @@ void SetString(const char* path, const std::string& name, const std::string& val
 {
     const auto reg = platform::NewSystemRegistry();
     reg->SetRootKey(RootKey::LocalMachine);
-    ASSERT_TRUE(reg->OpenKey(path, true));
+    ASSERT_TRUE(reg->OpenKey(path, platform::KeyOpening::CreateIfMissing));
     ASSERT_TRUE(reg->WriteString(name, value));
 }
 
@@ -46,7 +46,7 @@ std::string ReadString(const char* path, const std::string& name)
 {
     const auto reg = platform::NewSystemRegistry();
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(path, false) || !reg->ValueExists(name))
+    if (!reg->OpenKey(path, platform::KeyOpening::Existing) || !reg->ValueExists(name))
         return "(none)";
     return reg->ReadString(name);
 }
@@ -103,7 +103,7 @@ TEST_F(SetupCommands, InstallWithoutAnEntryCreatesNone)
     }
     const auto reg = platform::NewSystemRegistry();
     reg->SetRootKey(RootKey::LocalMachine);
-    EXPECT_FALSE(reg->OpenKey(kEntry, false));
+    EXPECT_FALSE(reg->OpenKey(kEntry, platform::KeyOpening::Existing));
 }
 
 TEST_F(SetupCommands, UninstallWithYesClearsTheRealSettingsAndKeepsTheBootFilesAttributes)
@@ -112,13 +112,13 @@ TEST_F(SetupCommands, UninstallWithYesClearsTheRealSettingsAndKeepsTheBootFilesA
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        ASSERT_TRUE(reg->OpenKey(kLogon, platform::KeyOpening::CreateIfMissing));
         ASSERT_TRUE(reg->WriteInteger("MustBeValidated", 1));
     }
     const std::string settings = dir.File("Vardex.dat");
     const std::string boot = dir.File("msdos.sys");
     WriteFileBytes(settings, "");
-    SettingsFile(settings, true).WriteString("", "Admin", "");
+    store::SettingsFile(settings, store::Scrambling::Scrambled).WriteString("", "Admin", "");
     WriteFileBytes(boot, "[Paths]\r\nWinDir=C:\\WINDOWS\r\n[Options]\r\nBootKeys=0\r\nBootMenu=1\r\n");
     const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     ASSERT_TRUE(SetFileAttributesA(boot.c_str(), attributes));
@@ -140,11 +140,11 @@ TEST_F(SetupCommands, UninstallWithYesClearsTheRealSettingsAndKeepsTheBootFilesA
 
     const auto reg = platform::NewSystemRegistry();
     reg->SetRootKey(RootKey::LocalMachine);
-    ASSERT_TRUE(reg->OpenKey(kLogon, false));
+    ASSERT_TRUE(reg->OpenKey(kLogon, platform::KeyOpening::Existing));
     EXPECT_EQ(reg->GetDataKind("MustBeValidated"), platform::ValueKind::Integer);
     EXPECT_EQ(reg->ReadInteger("MustBeValidated"), 0);
     std::string keys, menu, windir;
-    SettingsFile options(boot, false);
+    store::SettingsFile options(boot, store::Scrambling::Plain);
     options.ReadString("Options", "BootKeys", keys);
     options.ReadString("Options", "BootMenu", menu);
     options.ReadString("Paths", "WinDir", windir);

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
                            "Every attempt is written to the access log.", "", "Vardex"};
     request.timeOut = 15;
     request.powerMode = 0;
-    request.logProc = [](const std::string& line) { std::printf("log: %s\n", line.c_str()); };
+    request.writeLog = [](const std::string& line) { std::printf("log: %s\n", line.c_str()); };
     SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, TypePassword);
     lock::RunLockScreen(request, state);
     return 0;

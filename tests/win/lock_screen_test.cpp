@@ -302,7 +302,7 @@ protected:
         request.scrollLines = p.lines;
         request.timeOut = p.timeOut;
         request.powerMode = p.powerMode;
-        request.logProc = [this](const std::string& line) { log.push_back(line); };
+        request.writeLog = [this](const std::string& line) { log.push_back(line); };
         lock::RunLockScreen(request, state, p.loop);
         EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
     }
@@ -460,7 +460,7 @@ TEST_F(LockScreenTest, ASecondLockDuringALockReturnsAtOnceWithoutAWindowOrALogLi
               lock::LockRequest inner;
               inner.picture = &picture;
               inner.profileName = "bob";
-              inner.logProc = [&](const std::string& line) { innerLog.push_back(line); };
+              inner.writeLog = [&](const std::string& line) { innerLog.push_back(line); };
               lock::RunLockScreen(inner, state);
               innerReturned = true;
               lockScreens = LockScreenCount();
@@ -641,7 +641,7 @@ struct EndCase {
     enum class Act { ShutDownTwice, CloseMainForm, PostQuit, EndRunningLock } act;
     bool windowsAccepts;  // what the faked ExitWindowsEx answers
     bool endsTheLock;     // else the password ends it afterwards
-    bool terminates;      // the application's run ends (now, or after the unlock)
+    bool quits;           // the application's run ends (now, or after the unlock)
     std::vector<std::string> exitCalls;
 };
 
@@ -716,9 +716,9 @@ TEST_F(LockScreenTest, OnlyItsOwnEndsEndTheLock)
         EXPECT_EQ(FindLockScreen(), nullptr);
         EXPECT_EQ(exitCalls, c.exitCalls);
         EXPECT_EQ(failureShown, !c.windowsAccepts && !c.endsTheLock);
-        // The run ends after the lock; a terminated run handles no messages any more.
-        app.ProcessMessages();
-        EXPECT_EQ(app.Terminated(), c.terminates);
+        // The run ends after the lock; a run that quit handles no messages any more.
+        app.PumpMessages();
+        EXPECT_EQ(app.QuitReceived(), c.quits);
         if (c.endsTheLock) {
             EXPECT_FALSE(IsWindowVisible(Taskbar()));
             EXPECT_FALSE(IsWindowVisible(desktop_));

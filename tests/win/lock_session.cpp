@@ -64,7 +64,7 @@ lock::SystemCalls LockSession::Guarded()
     return calls;
 }
 
-bool LockSession::Lock(std::vector<Step> steps, const std::string& password, const lock::LogProc& logProc)
+bool LockSession::Lock(std::vector<Step> steps, const std::string& password, const lock::LogWriter& writeLog)
 {
     // A step runs inside the system's dispatch of a timer: nothing may leave it by exception.
     for (Step& step : steps)
@@ -84,7 +84,7 @@ bool LockSession::Lock(std::vector<Step> steps, const std::string& password, con
     request.profileName = "alice";
     request.password = password;
     request.scrollLines = {"This computer is locked."};
-    request.logProc = logProc;
+    request.writeLog = writeLog;
     lock::RunLockScreen(request, state);
     KillTimer(nullptr, watchdog);
     return user.Finished() && !user.TimedOut();

@@ -29,7 +29,7 @@ protected:
 
     // Runs a lock with this password while a user plays the steps; false when the user did not
     // get to the end of them.
-    bool Lock(std::vector<Step> steps, const std::string& password, const lock::LogProc& logProc);
+    bool Lock(std::vector<Step> steps, const std::string& password, const lock::LogWriter& writeLog);
 
     // The lock screen up and in front.
     static bool Locked();

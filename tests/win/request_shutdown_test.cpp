@@ -102,7 +102,7 @@ TEST(RequestShutdown, WithoutALockOrAMainFormStillAsksWindows)
 
     EXPECT_FALSE(lock::RequestShutdown(app));
     EXPECT_EQ(asked, 1);
-    EXPECT_FALSE(app.Terminated());
+    EXPECT_FALSE(app.QuitReceived());
 }
 
 }  // namespace

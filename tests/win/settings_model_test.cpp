@@ -43,10 +43,12 @@ void Remove(const std::string& path)
     DeleteFileA(path.c_str());
 }
 
+store::Scrambling FormOf(bool scramble) { return scramble ? store::Scrambling::Scrambled : store::Scrambling::Plain; }
+
 std::string Text(const Lines& lines, bool scramble)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, scramble);
+    for (const std::string& line : lines) store::AppendLine(out, line, FormOf(scramble));
     return out;
 }
 
@@ -103,10 +105,10 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        ASSERT_TRUE(reg->OpenKey(kLogon, platform::KeyOpening::CreateIfMissing));
         reg->WriteString("UserProfiles", "1");
         for (const std::string& name : names) {
-            ASSERT_TRUE(reg->OpenKey(std::string(kProfileList) + "\\" + name, true));
+            ASSERT_TRUE(reg->OpenKey(std::string(kProfileList) + "\\" + name, platform::KeyOpening::CreateIfMissing));
             reg->WriteString("ProfileImagePath", "C:\\WINDOWS\\Profiles\\" + name);
         }
         reg->CloseKey();
@@ -115,7 +117,7 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        ASSERT_TRUE(reg->OpenKey(kLogon, true));
+        ASSERT_TRUE(reg->OpenKey(kLogon, platform::KeyOpening::CreateIfMissing));
         reg->WriteInteger("MustBeValidated", value);
         reg->CloseKey();
     }
@@ -124,7 +126,7 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        if (!reg->OpenKey(kLogon, false) || !reg->ValueExists("MustBeValidated")) return "absent";
+        if (!reg->OpenKey(kLogon, platform::KeyOpening::Existing) || !reg->ValueExists("MustBeValidated")) return "absent";
         const auto kind = reg->GetDataKind("MustBeValidated");
         const std::string text = kind == platform::ValueKind::Integer
                                      ? "integer:" + std::to_string(reg->ReadInteger("MustBeValidated"))
@@ -134,7 +136,7 @@ protected:
     }
     std::optional<std::string> Stored(const std::string& section, const std::string& key)
     {
-        SettingsFile store(file, true);
+        store::SettingsFile store(file, store::Scrambling::Scrambled);
         std::string value;
         if (!store.ReadString(section, key, value)) return std::nullopt;
         return value;
@@ -161,7 +163,7 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
 
     config::SettingsModel model(env, lockState);
-    Settings& r = model.Record();
+    config::Settings& r = model.Record();
     model.ReloadSettings();
     EXPECT_TRUE(r.adminTabVisible);
     EXPECT_TRUE(r.adminOnly);

@@ -28,7 +28,8 @@ void PrintTo(const LiveObjectCounts& c, std::ostream* out)
 {
     *out << "{windows " << c.windows << ", fonts " << c.fonts << ", brushes " << c.brushes << ", bitmaps "
          << c.bitmaps << ", pens " << c.pens << ", icons " << c.icons << ", device contexts " << c.deviceContexts
-         << ", kernel handles " << c.kernelHandles << "}";
+         << ", kernel handles " << c.kernelHandles << ", hooks " << c.hooks << ", image lists " << c.imageLists
+         << ", menus " << c.menus << "}";
 }
 
 }  // namespace ui
@@ -154,7 +155,7 @@ protected:
 
     TempDir dir;
     const std::string logFile = dir.File("alice.log");
-    Settings record;
+    config::Settings record;
     config::AccessLogEnvironment env;
 };
 
@@ -170,6 +171,7 @@ TEST_F(Soak, ManyLocksInOneProcessHoldNothingMoreThanTheFirst)
     EXPECT_EQ(afterFirst.kernelHandles, 0) << "the lock's mutex or a file outlived it";
     EXPECT_EQ(afterFirst.deviceContexts, 0);
     EXPECT_EQ(afterFirst.pens, 0);
+    EXPECT_EQ(afterFirst.hooks, 0) << "the lock's keyboard or WinEvent hook outlived it";
 
     const std::string procDir = OwnProcDir();
     ASSERT_FALSE(procDir.empty()) << "this process is not found under Z:\\proc";
@@ -185,12 +187,14 @@ TEST_F(Soak, ManyLocksInOneProcessHoldNothingMoreThanTheFirst)
     }
     const LinuxView end = ReadLinuxView(procDir);
     const SIZE_T endWorkingSetKb = WorkingSetKb();
-    std::printf("tally %ld windows, %ld fonts, %ld brushes, %ld bitmaps, %ld pens, %ld icons, %ld DCs, %ld handles\n"
+    std::printf("tally %ld windows, %ld fonts, %ld brushes, %ld bitmaps, %ld pens, %ld icons, %ld DCs, %ld handles, "
+                "%ld hooks, %ld image lists, %ld menus\n"
                 "%s\n"
                 "after %d locks: VmRSS %ld kB, %ld fds, working set %lu kB\n"
                 "after %d locks: VmRSS %ld kB, %ld fds, working set %lu kB\n",
                 afterFirst.windows, afterFirst.fonts, afterFirst.brushes, afterFirst.bitmaps, afterFirst.pens,
-                afterFirst.icons, afterFirst.deviceContexts, afterFirst.kernelHandles, procDir.c_str(),
+                afterFirst.icons, afterFirst.deviceContexts, afterFirst.kernelHandles, afterFirst.hooks,
+                afterFirst.imageLists, afterFirst.menus, procDir.c_str(),
                 kWarmUpCycles,
                 warm.rssKb, warm.fds, static_cast<unsigned long>(warmWorkingSetKb), kCycles, end.rssKb, end.fds,
                 static_cast<unsigned long>(endWorkingSetKb));

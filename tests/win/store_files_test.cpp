@@ -31,7 +31,7 @@ TEST_F(StoreFiles, RewritesProtectedFilesAndKeepsTheirAttributes)
         WriteFileBytes(file, "[Options]\r\nBootKeys=1\r\n");
         ASSERT_TRUE(SetFileAttributesA(file.c_str(), attributes));
 
-        SettingsFile store(file, false);
+        store::SettingsFile store(file, store::Scrambling::Plain);
         store.WriteString("Options", "BootKeys", "0");
 
         const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -44,7 +44,7 @@ TEST_F(StoreFiles, RewritesProtectedFilesAndKeepsTheirAttributes)
 
 TEST_F(StoreFiles, MissingFileFailsWithItsNameAndCreatesNothing)
 {
-    SettingsFile store(file, true);
+    store::SettingsFile store(file, store::Scrambling::Scrambled);
     std::string value;
     std::vector<std::string> list;
     const std::function<void()> operations[] = {
@@ -71,7 +71,7 @@ TEST_F(StoreFiles, MissingFileFailsWithItsNameAndCreatesNothing)
 TEST_F(StoreFiles, FileInMissingDirectoryNamesThePath)
 {
     const std::string lost = dir.File("no such dir\\Vardex.dat");
-    SettingsFile store(lost, false);
+    store::SettingsFile store(lost, store::Scrambling::Plain);
     std::string value;
     try {
         store.ReadString("", "HotKey", value);
@@ -88,7 +88,7 @@ TEST_F(StoreFiles, TemporaryFileThatCannotBeCreatedLeavesTheFileAlone)
     WriteFileBytes(file, "[]\r\nHotKey=1\r\n");
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));  // takes the temporary file's name
 
-    SettingsFile store(file, false);
+    store::SettingsFile store(file, store::Scrambling::Plain);
     EXPECT_THROW(store.WriteString("", "HotKey", "2"), platform::FileError);
     EXPECT_THROW(store.WriteStrings("", "Text", {"x"}), platform::FileError);
     EXPECT_EQ(ReadFileBytes(file), "[]\r\nHotKey=1\r\n");
@@ -102,7 +102,7 @@ TEST_F(StoreFiles, FailedCopyIsReportedKeepsOldContentAndRemovesTheTemporaryFile
     HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-    SettingsFile store(file, false);
+    store::SettingsFile store(file, store::Scrambling::Plain);
     try {
         store.WriteString("", "HotKey", "2");
         ADD_FAILURE() << "a refused copy reported nothing";
@@ -118,7 +118,7 @@ TEST_F(StoreFiles, FailedCopyIsReportedKeepsOldContentAndRemovesTheTemporaryFile
 TEST_F(StoreFiles, ScrambledSettingsSurviveRepeatedWrites)
 {
     WriteFileBytes(file, "");
-    SettingsFile store(file, true);
+    store::SettingsFile store(file, store::Scrambling::Scrambled);
     store.WriteString("", "HotKey", "16576");
     store.WriteStrings(".Default", "Text", {"first line of text", "", "second line"});
     store.WriteString(".Default", "TimeOut", "60");
@@ -147,12 +147,12 @@ TEST_F(StoreFiles, NameWithoutExtensionGetsTheTemporaryExtensionAppended)
     const std::string dotted = dir.File("v1.2");
     ASSERT_TRUE(CreateDirectoryA(dotted.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(dir.File("settings.$$$").c_str(), nullptr));
-    EXPECT_THROW(SettingsFile(bare, false).WriteString("", "a", "b"), platform::FileError);
+    EXPECT_THROW(store::SettingsFile(bare, store::Scrambling::Plain).WriteString("", "a", "b"), platform::FileError);
 
     const std::string inner = dotted + "\\settings";
     WriteFileBytes(inner, "");
     ASSERT_TRUE(CreateDirectoryA((inner + ".$$$").c_str(), nullptr));
-    EXPECT_THROW(SettingsFile(inner, false).WriteString("", "a", "b"), platform::FileError);
+    EXPECT_THROW(store::SettingsFile(inner, store::Scrambling::Plain).WriteString("", "a", "b"), platform::FileError);
     EXPECT_EQ(ReadFileBytes(inner), "");
 }
 

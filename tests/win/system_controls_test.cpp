@@ -144,28 +144,28 @@ protected:
 TEST_F(SystemControls, SetPrivilegeEnablesAndDisablesInTheRealToken)
 {
     for (const char* name : {"SeShutdownPrivilege", "SeSystemtimePrivilege"}) {
-        lock::SetPrivilege(name, true);
+        lock::SetPrivilege(name, lock::PrivilegeState::Enabled);
         EXPECT_EQ(TokenPrivilege(name), Privilege::Enabled) << name;
-        lock::SetPrivilege(name, true);  // again: stays enabled
+        lock::SetPrivilege(name, lock::PrivilegeState::Enabled);  // again: stays enabled
         EXPECT_EQ(TokenPrivilege(name), Privilege::Enabled) << name;
-        lock::SetPrivilege(name, false);
+        lock::SetPrivilege(name, lock::PrivilegeState::Disabled);
         EXPECT_EQ(TokenPrivilege(name), Privilege::Disabled) << name;
     }
 }
 
 TEST_F(SystemControls, SetPrivilegeWithAnUnknownNameChangesNothing)
 {
-    lock::SetPrivilege("SeShutdownPrivilege", true);
+    lock::SetPrivilege("SeShutdownPrivilege", lock::PrivilegeState::Enabled);
     const std::string before = TokenPrivilegesSnapshot();
     ASSERT_FALSE(before.empty());
     for (const char* name : {"SeNoSuchPrivilege", "", "shutdown"}) {
         for (const bool enable : {true, false}) {
             EXPECT_FALSE(platform::EnablePrivilege(name, enable)) << '"' << name << '"';
-            lock::SetPrivilege(name, enable);
+            lock::SetPrivilege(name, enable ? lock::PrivilegeState::Enabled : lock::PrivilegeState::Disabled);
             EXPECT_EQ(TokenPrivilegesSnapshot(), before) << '"' << name << '"';
         }
     }
-    lock::SetPrivilege("SeShutdownPrivilege", false);
+    lock::SetPrivilege("SeShutdownPrivilege", lock::PrivilegeState::Disabled);
 }
 
 // ---- ShutdownWindows --------------------------------------------------------------------
@@ -419,7 +419,7 @@ TEST_F(SystemControls, ActivateWindowUsesSwitchToThisWindowWhenUser32HasItElseSe
         ScopedSystemCalls scope(fakes);
 
         for (const HWND target : {a, b, a}) {
-            lock::ActivateWindow(target, c.altTab);
+            lock::ActivateWindow(target, c.altTab ? lock::WindowSwitch::AsAltTab : lock::WindowSwitch::Plain);
             Pump();
             EXPECT_EQ(GetForegroundWindow(), target) << (target == a ? "A" : "B");
         }
@@ -458,7 +458,7 @@ TEST_F(SystemControls, ActivateWindowDoesNothingWhenUser32CannotBeLoaded)
     fakes.freeLibrary = [&](platform::LibraryHandle) { ++freed; };
     ScopedSystemCalls scope(fakes);
 
-    lock::ActivateWindow(a, true);
+    lock::ActivateWindow(a, lock::WindowSwitch::AsAltTab);
     Pump();
 
     EXPECT_EQ(GetForegroundWindow(), b);

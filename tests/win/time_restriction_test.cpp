@@ -58,7 +58,7 @@ protected:
         return fakes;
     }
 
-    Settings record;
+    config::Settings record;
     lock::LockState state;
     config::TimeRestrictionCalls calls;
     double clock = 0;

@@ -42,7 +42,7 @@ void Pump(DWORD ms = 100)
 {
     const DWORD start = GetTickCount();
     do {
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
         Sleep(5);
     } while (GetTickCount() - start < ms);
 }
@@ -55,7 +55,7 @@ bool PumpUntil(Condition condition)
     while (!condition()) {
         if (GetTickCount() - start > 5000)
             return false;
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
         Sleep(5);
     }
     return true;
@@ -134,15 +134,15 @@ TEST(RadioGroup, ClickChoosesOneItemAndFiresOnlyOnAChange)
     int clicks = 0;
     group.OnClick = [&] { ++clicks; };
     ASSERT_EQ(group.ItemCount(), 3);
-    EXPECT_EQ(group.ItemIndex(), -1);
+    EXPECT_EQ(group.SelectedIndex(), -1);
 
-    group.SetItemIndex(1);
-    EXPECT_EQ(group.ItemIndex(), 1);
+    group.SetSelectedIndex(1);
+    EXPECT_EQ(group.SelectedIndex(), 1);
     EXPECT_EQ(clicks, 0);
 
     SendMessageA(group.Button(2).Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(group.ItemIndex(), 2);
+    EXPECT_EQ(group.SelectedIndex(), 2);
     EXPECT_FALSE(group.Button(1).Checked());
     SendMessageA(group.Button(2).Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(clicks, 1) << "the same item again is no change";
@@ -170,7 +170,7 @@ TEST(ComboBox, ChoosesByIndexOrExactTextAndFiresOnlyForTheUser)
     combo.OnChange = [&] { ++changes; };
     combo.SetItems({"One", "Two", "Three"});
     EXPECT_EQ(combo.Items(), (std::vector<std::string>{"One", "Two", "Three"}));
-    EXPECT_EQ(combo.ItemIndex(), -1);
+    EXPECT_EQ(combo.SelectedIndex(), -1);
     EXPECT_EQ(combo.Text(), "");
 
     const struct {
@@ -181,10 +181,10 @@ TEST(ComboBox, ChoosesByIndexOrExactTextAndFiresOnlyForTheUser)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.set);
         combo.SetText(c.set);
-        EXPECT_EQ(combo.ItemIndex(), c.index);
+        EXPECT_EQ(combo.SelectedIndex(), c.index);
         EXPECT_EQ(combo.Text(), c.text);
     }
-    combo.SetItemIndex(0);
+    combo.SetSelectedIndex(0);
     EXPECT_EQ(combo.Text(), "One");
     EXPECT_EQ(changes, 0);
 
@@ -193,7 +193,7 @@ TEST(ComboBox, ChoosesByIndexOrExactTextAndFiresOnlyForTheUser)
     PressKey(combo.Handle(), VK_DOWN);
     Pump();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(combo.ItemIndex(), 1);
+    EXPECT_EQ(combo.SelectedIndex(), 1);
     EXPECT_EQ(combo.Text(), "Two");
     // The list drops below the box: the window is taller than the box shows.
     RECT dropped{};
@@ -201,15 +201,15 @@ TEST(ComboBox, ChoosesByIndexOrExactTextAndFiresOnlyForTheUser)
     EXPECT_GT(dropped.bottom - dropped.top, 3 * combo.Height());
 }
 
-// ---- Memo and SpinEdit
+// ---- MultiLineEdit and UpDownEdit
 
-TEST(Memo, LinesEndAtCrLfLoneCrOrLoneLfWithoutAnEmptyLastLine)
+TEST(MultiLineEdit, LinesEndAtCrLfLoneCrOrLoneLfWithoutAnEmptyLastLine)
 {
     ShownForm form;
-    ui::Memo& memo = form.Add<ui::Memo>();
-    memo.SetBounds(10, 10, 200, 100);
+    ui::MultiLineEdit& edit = form.Add<ui::MultiLineEdit>();
+    edit.SetBounds(10, 10, 200, 100);
     int changes = 0;
-    memo.OnChange = [&] { ++changes; };
+    edit.OnChange = [&] { ++changes; };
 
     const struct {
         const char* text;
@@ -226,31 +226,31 @@ TEST(Memo, LinesEndAtCrLfLoneCrOrLoneLfWithoutAnEmptyLastLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
-        memo.SetText(c.text);
-        EXPECT_EQ(memo.Lines(), c.lines);
+        edit.SetText(c.text);
+        EXPECT_EQ(edit.Lines(), c.lines);
     }
 
     const std::vector<std::string> lines{"Access log", "", "  indented", "last"};
-    memo.SetLines(lines);
-    EXPECT_EQ(memo.Text(), "Access log\r\n\r\n  indented\r\nlast");
-    EXPECT_EQ(memo.Lines(), lines);
+    edit.SetLines(lines);
+    EXPECT_EQ(edit.Text(), "Access log\r\n\r\n  indented\r\nlast");
+    EXPECT_EQ(edit.Lines(), lines);
     EXPECT_EQ(changes, 0);
 
-    memo.SetFocus();
-    TypeChars(memo.Handle(), "x");
+    edit.SetFocus();
+    TypeChars(edit.Handle(), "x");
     Pump();
     EXPECT_EQ(changes, 1);
-    // Enter in the memo starts a line instead of pressing a default button.
+    // Enter in a multi-line edit starts a line instead of pressing a default button.
     SendKeys({}, VK_RETURN);
     Pump();
-    EXPECT_EQ(memo.Lines().size(), lines.size() + 1);
+    EXPECT_EQ(edit.Lines().size(), lines.size() + 1);
     EXPECT_EQ(changes, 2);
 }
 
-TEST(SpinEdit, ArrowsStepWithinTheRangeAndFireOnChange)
+TEST(UpDownEdit, ArrowsStepWithinTheRangeAndFireOnChange)
 {
     ShownForm form;
-    ui::SpinEdit& spin = form.Add<ui::SpinEdit>(1, 10, 9);
+    ui::UpDownEdit& spin = form.Add<ui::UpDownEdit>(1, 10, 9);
     spin.SetBounds(10, 10, 80, 21);
     int changes = 0;
     spin.OnChange = [&] { ++changes; };
@@ -294,10 +294,10 @@ TEST(SpinEdit, ArrowsStepWithinTheRangeAndFireOnChange)
     EXPECT_EQ(spin.Text(), "42");
 }
 
-TEST(SpinEdit, DigitsOnlyAndAMaximumLengthHoldWhatTheUserTypes)
+TEST(UpDownEdit, DigitsOnlyAndAMaximumLengthHoldWhatTheUserTypes)
 {
     ShownForm form;
-    ui::SpinEdit& spin = form.Add<ui::SpinEdit>(15, 65535, 15);
+    ui::UpDownEdit& spin = form.Add<ui::UpDownEdit>(15, 65535, 15);
     spin.SetBounds(10, 10, 80, 21);
     EXPECT_FALSE(spin.DigitsOnly());
     spin.SetDigitsOnly(true);
@@ -330,7 +330,7 @@ TEST(SpinEdit, DigitsOnlyAndAMaximumLengthHoldWhatTheUserTypes)
 TEST(CompositeControls, CarryTheirPartsAlongWhenHiddenOrDisabled)
 {
     ShownForm form;
-    ui::SpinEdit& spin = form.Add<ui::SpinEdit>(0, 100, 5);
+    ui::UpDownEdit& spin = form.Add<ui::UpDownEdit>(0, 100, 5);
     spin.SetBounds(10, 10, 80, 21);
     ui::RadioGroup& group = form.Add<ui::RadioGroup>("Mode", std::vector<std::string>{"A", "B"});
     group.SetBounds(10, 40, 150, 70);
@@ -428,16 +428,16 @@ TEST(HotKeyField, TakesCombinationsAsPressedAndAddsAltToABareKeyOrShift)
     EXPECT_EQ(exits, 1);
 }
 
-TEST(ShortCutToText, NamesTheKeysOfTheKeyboardInUse)
+TEST(HotKeyText, NamesTheKeysOfTheKeyboardInUse)
 {
-    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutCtrlBackquote), "Ctrl+`");
-    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutF2), "F2");
-    EXPECT_EQ(platform::ShortCutToText(platform::kShortCutCtrlF1), "Ctrl+F1");
+    EXPECT_EQ(platform::HotKeyText(platform::kShortCutCtrlBackquote), "Ctrl+`");
+    EXPECT_EQ(platform::HotKeyText(platform::kShortCutF2), "F2");
+    EXPECT_EQ(platform::HotKeyText(platform::kShortCutCtrlF1), "Ctrl+F1");
     EXPECT_EQ(platform::KeyName(VK_OEM_2), "/");
     EXPECT_EQ(platform::KeyName(0x07), "");
 }
 
-// ---- Page control, status bar, toolbar
+// ---- Tab control, status bar, toolbar
 
 std::vector<int> TabPages(HWND tabs)
 {
@@ -452,10 +452,10 @@ std::vector<int> TabPages(HWND tabs)
     return pages;
 }
 
-TEST(PageControl, ShowsOnlyTheActivePagesControlsAndKeepsPageIndexes)
+TEST(TabControl, ShowsOnlyTheActivePagesControlsAndKeepsPageIndexes)
 {
     ShownForm form;
-    ui::PageControl& pages = form.Add<ui::PageControl>();
+    ui::TabControl& pages = form.Add<ui::TabControl>();
     pages.SetBounds(5, 5, 470, 350);
     int changes = 0;
     pages.OnChange = [&] { ++changes; };
@@ -539,14 +539,14 @@ void SaveBmp(const std::string& path, const Pixels& pixels, int width, int heigh
     out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
 }
 
-TEST(PageControl, ControlsOnPagesAndInGroupBoxesShowAndTakeClicks)
+TEST(TabControl, ControlsOnPagesAndInGroupBoxesShowAndTakeClicks)
 {
     ShownForm form;
-    ui::PageControl& pages = form.Add<ui::PageControl>();
+    ui::TabControl& pages = form.Add<ui::TabControl>();
     pages.SetBounds(5, 5, 470, 350);
     const int page = pages.AddPage("General");
     pages.AddPage("Other");
-    // Made after the page control and the group box, so created below them in Z order.
+    // Made after the tab control and the group box, so created below them in Z order.
     ui::GroupBox& box = form.Add<ui::GroupBox>("Password");
     box.SetBounds(15, 40, 300, 120);
     pages.AddToPage(page, box);
@@ -643,9 +643,9 @@ TEST(StatusBar, AFittedPanelFollowsItsTextAndTheOthersKeepTheirWidths)
     bar.FitPanelToText(0, kMargin);
 
     auto textWidth = [&](const std::string& text) {
-        ui::Canvas canvas(bar.Handle());
-        canvas.SetFont(bar.GetFont());
-        return static_cast<int>(canvas.TextExtent(text).cx);
+        ui::Dc dc(bar.Handle());
+        dc.SetFont(bar.GetFont());
+        return static_cast<int>(dc.TextExtent(text).cx);
     };
     auto edges = [&] {
         std::vector<int> e(3);
@@ -686,14 +686,14 @@ ui::Bitmap Square(COLORREF color)
     return picture;
 }
 
-TEST(ToolBar, AClickExecutesTheButtonsActionWhileItIsEnabled)
+TEST(ToolBar, AClickInvokesTheButtonsActionWhileItIsEnabled)
 {
     ShownForm form;
     ui::ImageList images;
     EXPECT_EQ(images.Add(Square(RGB(255, 0, 0)), RGB(255, 255, 255)), 0);
     EXPECT_EQ(images.Add(Square(RGB(0, 0, 255)), RGB(255, 255, 255)), 1);
     EXPECT_EQ(images.Count(), 2);
-    ui::ActionList actions;
+    ui::CommandTable actions;
     int locks = 0;
     int saves = 0;
     ui::Action& lock = actions.Add("Lock", "Lock the computer now", platform::kShortCutF2, 0, [&] { ++locks; });
@@ -769,7 +769,7 @@ TEST(Menu, ShowsCaptionsShortcutsGreyedItemsAndPictures)
 {
     ui::ImageList images;
     images.Add(Square(RGB(255, 0, 0)), RGB(255, 255, 255));
-    ui::ActionList actions;
+    ui::CommandTable actions;
     ui::Action& lock = actions.Add("&Lock now", "", platform::kShortCutF2, 0, [] {});
     ui::Action& config = actions.Add("&Settings", "", platform::kShortCutCtrlF1, -1, [] {});
     ui::Action& exit = actions.Add("E&xit", "", 0, -1, [] {});
@@ -810,7 +810,7 @@ TEST(Menu, ShowsCaptionsShortcutsGreyedItemsAndPictures)
 TEST(Menu, TrackReturnsTheChosenActionOrNone)
 {
     ShownForm form;
-    ui::ActionList actions;
+    ui::CommandTable actions;
     int runs = 0;
     ui::Action& lock = actions.Add("Lock", "", 0, -1, [&] { ++runs; });
     ui::Action& about = actions.Add("About", "", 0, -1, [&] { ++runs; });
@@ -844,13 +844,13 @@ TEST(Menu, TrackReturnsTheChosenActionOrNone)
         EXPECT_EQ(chosen, c.chosen);
         Pump(50);
     }
-    EXPECT_EQ(runs, 0) << "the caller executes the chosen action";
+    EXPECT_EQ(runs, 0) << "the caller invokes the chosen action";
 }
 
 TEST(FormActions, MenuItemsAndShortcutsRunTheirActions)
 {
     ShownForm form;
-    ui::ActionList actions;
+    ui::CommandTable actions;
     int locks = 0;
     int settings = 0;
     ui::Action& lock = actions.Add("&Lock", "", platform::kShortCutF2, -1, [&] { ++locks; });

@@ -1,4 +1,4 @@
-// The window toolkit: the application object's loop, termination, message boxes and error
+// The window toolkit: the application object's loop, quitting, message boxes and error
 // report, and the controls' own behaviour.
 #include <windows.h>
 
@@ -137,20 +137,20 @@ TEST(ApplicationLoop, ProcessMessagesHandlesWhatIsPendingAndReturns)
     TestForm form;
     for (int i = 0; i < 3; ++i)
         PostMessageA(form.Handle(), WM_APP, 0, 0);
-    ui::App().ProcessMessages();
+    ui::App().PumpMessages();
     EXPECT_EQ(form.apps, 3);
-    ui::App().ProcessMessages();  // nothing pending: returns at once
+    ui::App().PumpMessages();  // nothing pending: returns at once
     EXPECT_EQ(form.apps, 3);
 }
 
-// The tests that terminate use an application of their own: termination is for good.
-TEST(ApplicationLoop, TerminatedOnceALoopTakesTheQuitMessage)
+// The tests that quit use an application of their own: quitting is for good.
+TEST(ApplicationLoop, QuitReceivedOnceALoopTakesTheQuitMessage)
 {
     ui::Application app;
-    app.Terminate();
-    EXPECT_FALSE(app.Terminated());
-    app.ProcessMessages();
-    EXPECT_TRUE(app.Terminated());
+    app.Quit();
+    EXPECT_FALSE(app.QuitReceived());
+    app.PumpMessages();
+    EXPECT_TRUE(app.QuitReceived());
 }
 
 TEST(ApplicationLoop, ClosingTheMainFormEndsTheRun)
@@ -161,16 +161,16 @@ TEST(ApplicationLoop, ClosingTheMainFormEndsTheRun)
     main.Show();
     PressCloseBox(main.Handle());
     app.Run();
-    EXPECT_TRUE(app.Terminated());
+    EXPECT_TRUE(app.QuitReceived());
     EXPECT_FALSE(IsWindowVisible(main.Handle()));
 }
 
-TEST(ModalForm, EndsWithCancelWhenTheApplicationTerminates)
+TEST(ModalForm, EndsWithCancelWhenTheApplicationQuits)
 {
     ui::Application app;
     ui::Form form(app);
-    app.Terminate();
-    EXPECT_EQ(form.ShowModal(), ui::DialogResult::Cancel);
+    app.Quit();
+    EXPECT_EQ(form.ShowDialog(), ui::DialogResult::Cancel);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
 }
 
@@ -189,7 +189,7 @@ TEST(ModalForm, DisablesTheOtherWindowsUntilItEnds)
                          PressCloseBox(shown);
                          return true;
                      }});
-    EXPECT_EQ(dialog.ShowModal(), ui::DialogResult::Cancel);
+    EXPECT_EQ(dialog.ShowDialog(), ui::DialogResult::Cancel);
     EXPECT_TRUE(user.Finished());
     EXPECT_FALSE(mainEnabledDuring);
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
@@ -198,16 +198,16 @@ TEST(ModalForm, DisablesTheOtherWindowsUntilItEnds)
 TEST(Label, SizesItselfToItsText)
 {
     ui::Form form;
-    ui::Canvas canvas(form.Handle());
-    canvas.SetFont(form.GetFont());
+    ui::Dc dc(form.Handle());
+    dc.SetFont(form.GetFont());
     for (const char* text : {"Enter password:", "Confirm password:", "W", "A longer label, with blanks & signs"}) {
         SCOPED_TRACE(text);
         ui::Label& label = form.Add<ui::Label>(text);
-        const SIZE extent = canvas.TextExtent(text);
+        const SIZE extent = dc.TextExtent(text);
         EXPECT_EQ(label.Width(), extent.cx);
         EXPECT_EQ(label.Height(), extent.cy);
         label.SetText(std::string(text) + text);
-        EXPECT_EQ(label.Width(), canvas.TextExtent(std::string(text) + text).cx);
+        EXPECT_EQ(label.Width(), dc.TextExtent(std::string(text) + text).cx);
     }
 }
 
@@ -237,7 +237,7 @@ TEST(Edit, OnlyTheUsersChangesCountAsModified)
     ui::Edit& edit = form.Add<ui::Edit>("initial", '*');
     EXPECT_FALSE(edit.Modified());
     TypeChars(edit.Handle(), "x");
-    ui::App().ProcessMessages();
+    ui::App().PumpMessages();
     EXPECT_TRUE(edit.Modified());
     edit.SetText("put in by the program");
     EXPECT_FALSE(edit.Modified());

@@ -16,39 +16,37 @@ ImageList::ImageList(int width, int height) : handle_(ImageList_Create(width, he
 {
 }
 
-ImageList::~ImageList() { ImageList_Destroy(handle_); }
-
 int ImageList::Add(const Bitmap& picture, COLORREF maskColor)
 {
     // AddMasked blackens the masked pixels of what it is given: it gets a copy.
     Bitmap copy(picture);
-    return ImageList_AddMasked(handle_, copy.Handle(), maskColor);
+    return ImageList_AddMasked(Handle(), copy.Handle(), maskColor);
 }
 
-int ImageList::Count() const { return ImageList_GetImageCount(handle_); }
+int ImageList::Count() const { return ImageList_GetImageCount(Handle()); }
 
 // ---- Action
 
 Action::Action(int id, std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-               std::function<void()> onExecute)
+               std::function<void()> onInvoke)
     : caption(std::move(caption)),
       hint(std::move(hint)),
       shortCut(shortCut),
       imageIndex(imageIndex),
-      OnExecute(std::move(onExecute)),
+      OnInvoke(std::move(onInvoke)),
       id_(id)
 {
 }
 
-bool Action::Execute()
+bool Action::Invoke()
 {
-    if (!enabled || !OnExecute)
+    if (!enabled || !OnInvoke)
         return false;
-    OnExecute();
+    OnInvoke();
     return true;
 }
 
-// ---- ActionList
+// ---- CommandTable
 
 namespace {
 
@@ -57,16 +55,16 @@ constexpr int kFirstActionId = 1000;
 
 }  // namespace
 
-Action& ActionList::Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-                        std::function<void()> onExecute)
+Action& CommandTable::Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
+                        std::function<void()> onInvoke)
 {
     const int id = kFirstActionId + static_cast<int>(actions_.size());
     actions_.push_back(std::make_unique<Action>(id, std::move(caption), std::move(hint), shortCut, imageIndex,
-                                                std::move(onExecute)));
+                                                std::move(onInvoke)));
     return *actions_.back();
 }
 
-Action* ActionList::Find(int id) const
+Action* CommandTable::Find(int id) const
 {
     for (const auto& action : actions_)
         if (action->Id() == id)
@@ -74,7 +72,7 @@ Action* ActionList::Find(int id) const
     return nullptr;
 }
 
-Action* ActionList::FindShortCut(std::uint16_t shortCut) const
+Action* CommandTable::FindShortCut(std::uint16_t shortCut) const
 {
     if (shortCut == 0)
         return nullptr;
@@ -87,7 +85,7 @@ Action* ActionList::FindShortCut(std::uint16_t shortCut) const
 // ---- Menu
 
 Menu::Menu(Kind kind, const ImageList* images)
-    : handle_(kind == Kind::Bar ? CreateMenu() : CreatePopupMenu()), images_(images)
+    : handle_(kind == Kind::Bar ? CreateMenu() : CreatePopupMenu()), owned_(handle_), images_(images)
 {
 }
 
@@ -99,15 +97,13 @@ Menu::~Menu()
         if (auto* form = dynamic_cast<Form*>(Window::FromHandle(window_)); form && form->menu_ == this)
             form->menu_ = nullptr;
     }
-    if (owned_)
-        DestroyMenu(handle_);
 }
 
 Menu& Menu::AddSubMenu(const std::string& caption)
 {
     subMenus_.push_back(std::make_unique<Menu>(Kind::Popup, images_));
     Menu& sub = *subMenus_.back();
-    sub.owned_ = false;
+    sub.owned_.Release();
     AppendMenuA(handle_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.handle_), caption.c_str());
     items_.push_back(Item{nullptr, caption, &sub});
     return sub;
@@ -153,7 +149,7 @@ void Menu::Refresh()
             continue;
         const Action& action = *item.action;
         std::string text = item.caption.empty() ? action.caption : item.caption;
-        const std::string keys = platform::ShortCutToText(action.shortCut);
+        const std::string keys = platform::HotKeyText(action.shortCut);
         if (!keys.empty())
             text += "\t" + keys;
         MENUITEMINFOA info{};

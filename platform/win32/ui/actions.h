@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/handles.h"
 #include "platform/win32/ui/image.h"
 
 namespace ui {
@@ -19,17 +20,14 @@ namespace ui {
 class ImageList {
 public:
     ImageList(int width = 16, int height = 16);
-    ~ImageList();
-    ImageList(const ImageList&) = delete;
-    ImageList& operator=(const ImageList&) = delete;
 
     // Pixels of maskColor are transparent. Returns the new picture's index.
     int Add(const Bitmap& picture, COLORREF maskColor);
     int Count() const;
-    HIMAGELIST Handle() const { return handle_; }
+    HIMAGELIST Handle() const { return handle_.Get(); }
 
 private:
-    HIMAGELIST handle_;
+    platform::OwnedImageList handle_;
 };
 
 // One command of the program, with the caption, hint, shortcut and picture that its menu
@@ -37,7 +35,7 @@ private:
 class Action {
 public:
     Action(int id, std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-           std::function<void()> onExecute);
+           std::function<void()> onInvoke);
 
     int Id() const { return id_; }
     std::string caption;
@@ -45,20 +43,20 @@ public:
     std::uint16_t shortCut;  // 0: none
     int imageIndex;          // -1: none
     bool enabled = true;
-    std::function<void()> OnExecute;
+    std::function<void()> OnInvoke;
 
-    // Runs OnExecute while enabled; returns whether it ran.
-    bool Execute();
+    // Runs OnInvoke while enabled; returns whether it ran.
+    bool Invoke();
 
 private:
     int id_;
 };
 
 // The form's actions. Their ids are the command ids of their menu items and buttons.
-class ActionList {
+class CommandTable {
 public:
     Action& Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-                std::function<void()> onExecute);
+                std::function<void()> onInvoke);
     Action* Find(int id) const;
     // The enabled action with this shortcut, for a key pressed in the form.
     Action* FindShortCut(std::uint16_t shortCut) const;
@@ -88,7 +86,7 @@ public:
     void Refresh();
 
     // Shows a pop-up menu at a screen point for this window and returns the chosen action,
-    // or null when the menu was dismissed. The caller executes it.
+    // or null when the menu was dismissed. The caller invokes it.
     Action* Track(HWND owner, POINT at);
 
 private:
@@ -106,7 +104,8 @@ private:
     };
 
     HMENU handle_;
-    bool owned_ = true;  // a sub-menu is destroyed with its parent
+    // Empty for a sub-menu, which its parent's DestroyMenu takes along.
+    platform::OwnedMenu owned_;
     const ImageList* images_;
     std::vector<Item> items_;
     std::vector<std::unique_ptr<Menu>> subMenus_;

@@ -121,7 +121,7 @@ BOOL CALLBACK Application::ShowIconOnWindow(HWND window, LPARAM application)
     return TRUE;
 }
 
-void Application::Terminate()
+void Application::Quit()
 {
     quitRequested_ = true;
     PostQuitMessage(0);
@@ -131,7 +131,7 @@ void Application::ProcessMessage(MSG& message)
 {
     if (message.message == WM_QUIT) {
         if (quitRequested_)
-            terminated_ = true;
+            quitReceived_ = true;
         return;
     }
     if (message.hwnd) {
@@ -150,7 +150,7 @@ void Application::ProcessMessage(MSG& message)
     DispatchMessageA(&message);
 }
 
-void Application::ProcessMessages()
+void Application::PumpMessages()
 {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
@@ -168,7 +168,7 @@ void Application::HandleMessage()
 
 void Application::Run()
 {
-    while (!terminated_)
+    while (!quitReceived_)
         HandleMessage();
 }
 

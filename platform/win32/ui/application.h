@@ -1,6 +1,6 @@
-// The application object: title, the request to shut Windows down when the run ends, the
-// message loop and its pending-message processing, the terminated flag, the hidden top-level
-// window that owns the forms, and the application-modal message boxes and error report.
+// The application object: title, the message loop and the pump of pending messages, the quit
+// request and its WM_QUIT, the hidden top-level window that owns the forms, and the
+// application-modal message boxes and error report.
 #pragma once
 
 #include <windows.h>
@@ -40,23 +40,23 @@ public:
     HICON Icon() const { return icon_; }
     void SetIcon(HICON icon);
 
-    // Closing the main form terminates the application.
+    // Closing the main form quits the application.
     Form* MainForm() const { return mainForm_; }
     void SetMainForm(Form* form) { mainForm_ = form; }
 
-    // Terminate posts WM_QUIT; Terminated turns true when a loop of this object takes it.
-    // A WM_QUIT that Terminate did not post (another program can post one to any thread) is
+    // Quit posts WM_QUIT; QuitReceived turns true when a loop of this object takes it.
+    // A WM_QUIT that Quit did not post (another program can post one to any thread) is
     // dropped.
-    void Terminate();
-    bool Terminated() const { return terminated_; }
-    // Terminate was called, whether or not a loop has taken its WM_QUIT yet.
+    void Quit();
+    bool QuitReceived() const { return quitReceived_; }
+    // Quit was called, whether or not a loop has taken its WM_QUIT yet.
     bool QuitRequested() const { return quitRequested_; }
 
     // Handles every message already waiting, then returns.
-    void ProcessMessages();
+    void PumpMessages();
     // Handles one message, waiting for one when none is pending.
     void HandleMessage();
-    // The program's message loop: until Terminated.
+    // The program's message loop: until QuitReceived.
     void Run();
 
     // Application-modal: owned by the active window (else the application's window), the
@@ -76,7 +76,7 @@ private:
     void ProcessMessage(MSG& message);
 
     std::string title_;
-    bool terminated_ = false;
+    bool quitReceived_ = false;
     bool quitRequested_ = false;
     std::unique_ptr<OwnerWindow> window_;
     HICON icon_;

@@ -6,14 +6,14 @@
 
 namespace ui {
 
-// ---- PageControl
+// ---- TabControl
 
-PageControl::PageControl(Form& parent)
+TabControl::TabControl(Form& parent)
     : Control(parent, WC_TABCONTROLA, WS_TABSTOP | TCS_BUTTONS | TCS_FLATBUTTONS, 0, "", 0)
 {
 }
 
-int PageControl::AddPage(const std::string& caption)
+int TabControl::AddPage(const std::string& caption)
 {
     pages_.push_back(Page{caption, {}, true});
     if (active_ < 0)
@@ -22,15 +22,15 @@ int PageControl::AddPage(const std::string& caption)
     return PageCount() - 1;
 }
 
-void PageControl::AddToPage(int page, Control& control)
+void TabControl::AddToPage(int page, Control& control)
 {
     pages_.at(page).controls.push_back(&control);
     SetContainerShown(control, Shown() && page == active_);
 }
 
-bool PageControl::TabVisible(int page) const { return pages_.at(page).tabVisible; }
+bool TabControl::TabVisible(int page) const { return pages_.at(page).tabVisible; }
 
-void PageControl::SetTabVisible(int page, bool visible)
+void TabControl::SetTabVisible(int page, bool visible)
 {
     pages_.at(page).tabVisible = visible;
     if (!visible && page == active_) {
@@ -47,14 +47,14 @@ void PageControl::SetTabVisible(int page, bool visible)
     RebuildTabs();
 }
 
-void PageControl::SetActivePage(int page)
+void TabControl::SetActivePage(int page)
 {
     active_ = page;
     SendMessageA(Handle(), TCM_SETCURSEL, TabOfPage(page), 0);
     ShowPages();
 }
 
-RECT PageControl::PageRect() const
+RECT TabControl::PageRect() const
 {
     RECT r{};
     GetClientRect(Handle(), &r);
@@ -63,7 +63,7 @@ RECT PageControl::PageRect() const
     return r;
 }
 
-void PageControl::RebuildTabs()
+void TabControl::RebuildTabs()
 {
     SendMessageA(Handle(), TCM_DELETEALLITEMS, 0, 0);
     int tab = 0;
@@ -79,7 +79,7 @@ void PageControl::RebuildTabs()
     SendMessageA(Handle(), TCM_SETCURSEL, TabOfPage(active_), 0);
 }
 
-int PageControl::TabOfPage(int page) const
+int TabControl::TabOfPage(int page) const
 {
     if (page < 0 || page >= PageCount() || !pages_[page].tabVisible)
         return -1;
@@ -90,7 +90,7 @@ int PageControl::TabOfPage(int page) const
     return tab;
 }
 
-void PageControl::ShowPages()
+void TabControl::ShowPages()
 {
     // Hide first, so that two pages never show at once.
     for (int page = 0; page < PageCount(); ++page)
@@ -102,13 +102,13 @@ void PageControl::ShowPages()
             SetContainerShown(*control, Shown());
 }
 
-void PageControl::ShowWindows(bool shown)
+void TabControl::ShowWindows(bool shown)
 {
     Control::ShowWindows(shown);
     ShowPages();
 }
 
-void PageControl::Notify(NMHDR& header)
+void TabControl::Notify(NMHDR& header)
 {
     if (header.code != static_cast<UINT>(TCN_SELCHANGE))
         return;
@@ -163,8 +163,8 @@ void StatusBar::FitPanelToText(int panel, int margin)
 
 void StatusBar::FitPanels()
 {
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
     // Besides the margin, a panel holds its edges and the bar's text margin (3 pixels a side,
     // as the common controls draw it); without them the longer texts are cut.
     int borders[3] = {};
@@ -172,7 +172,7 @@ void StatusBar::FitPanels()
     const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (Panel& panel : panels_)
         if (panel.fitMargin >= 0)
-            panel.width = canvas.TextExtent(panel.text).cx + panel.fitMargin + frame;
+            panel.width = dc.TextExtent(panel.text).cx + panel.fitMargin + frame;
 }
 
 void StatusBar::Update()
@@ -261,7 +261,7 @@ void ToolBar::Command(WORD code, int id)
     if (code != BN_CLICKED)
         return;
     if (Action* action = FindButton(id))
-        action->Execute();
+        action->Invoke();
 }
 
 void ToolBar::Notify(NMHDR& header)

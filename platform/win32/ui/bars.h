@@ -14,9 +14,9 @@ namespace ui {
 
 // Tabs drawn as flat buttons, each with the controls of its page: only the active page's
 // controls are visible. Pages keep their index when their tab is hidden.
-class PageControl : public Control {
+class TabControl : public Control {
 public:
-    explicit PageControl(Form& parent);
+    explicit TabControl(Form& parent);
 
     int AddPage(const std::string& caption);
     void AddToPage(int page, Control& control);
@@ -85,7 +85,7 @@ private:
 };
 
 // A flat toolbar along the top of the form: one button per action, the action's picture on
-// it and its hint as the tooltip; a click executes the action. Refresh follows the actions'
+// it and its hint as the tooltip; a click invokes the action. Refresh follows the actions'
 // enabled states.
 class ToolBar : public Control {
 public:

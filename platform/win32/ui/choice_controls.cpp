@@ -3,7 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+
+#include "platform/win32/handles.h"
 
 namespace ui {
 
@@ -20,8 +23,11 @@ void RedrawCaption(HWND box, HDC given)
         return;
     RECT client{};
     GetClientRect(box, &client);
-    HDC dc = given ? given : GetDC(box);
-    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    std::optional<platform::WindowDc> own;
+    if (!given)
+        own.emplace(box);
+    HDC dc = given ? given : own->Get();
+    const platform::SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     SIZE extent{};
@@ -40,9 +46,6 @@ void RedrawCaption(HWND box, HDC given)
     SetBkMode(dc, TRANSPARENT);
     RECT textRect{kIndent, 0, right, area.bottom};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
-    SelectObject(dc, oldFont);
-    if (!given)
-        ReleaseDC(box, dc);
 }
 
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
@@ -99,7 +102,7 @@ RadioGroup::RadioGroup(Form& parent, const std::string& caption, const std::vect
         buttons_.push_back(&parent.Add<RadioButton>(*this, items[i], i == 0));
 }
 
-int RadioGroup::ItemIndex() const
+int RadioGroup::SelectedIndex() const
 {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         if (buttons_[i]->Checked())
@@ -107,7 +110,7 @@ int RadioGroup::ItemIndex() const
     return -1;
 }
 
-void RadioGroup::SetItemIndex(int index)
+void RadioGroup::SetSelectedIndex(int index)
 {
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->SetChecked(static_cast<int>(i) == index);
@@ -118,9 +121,9 @@ void RadioGroup::SetBounds(int left, int top, int width, int height)
     Control::SetBounds(left, top, width, height);
     if (buttons_.empty())
         return;
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
-    const int textHeight = canvas.TextMetrics().tmHeight;
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
+    const int textHeight = dc.TextMetrics().tmHeight;
     const int captionHeight = textHeight + 2;
     const int count = static_cast<int>(buttons_.size());
     const int rowHeight = std::max(1, (height - captionHeight - 4) / count);
@@ -148,10 +151,10 @@ void RadioGroup::ShowWindows(bool shown)
 
 void RadioGroup::ButtonClicked(RadioButton& button)
 {
-    const int before = ItemIndex();
+    const int before = SelectedIndex();
     const auto found = std::find(buttons_.begin(), buttons_.end(), &button);
     const int index = static_cast<int>(found - buttons_.begin());
-    SetItemIndex(index);
+    SetSelectedIndex(index);
     if (index != before && OnClick)
         OnClick();
 }
@@ -208,13 +211,13 @@ std::vector<std::string> ComboBox::Items() const
     return items;
 }
 
-int ComboBox::ItemIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
+int ComboBox::SelectedIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
 
-void ComboBox::SetItemIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
+void ComboBox::SetSelectedIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
 
 std::string ComboBox::Text() const
 {
-    const int index = ItemIndex();
+    const int index = SelectedIndex();
     return index < 0 ? std::string() : Items().at(index);
 }
 
@@ -222,7 +225,7 @@ void ComboBox::SetText(const std::string& text)
 {
     const std::vector<std::string> items = Items();
     const auto found = std::find(items.begin(), items.end(), text);
-    SetItemIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
+    SetSelectedIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
 }
 
 void ComboBox::Command(WORD code, int)

@@ -43,8 +43,8 @@ public:
     RadioGroup(Form& parent, const std::string& caption, const std::vector<std::string>& items);
 
     // -1: none chosen.
-    int ItemIndex() const;
-    void SetItemIndex(int index);
+    int SelectedIndex() const;
+    void SetSelectedIndex(int index);
     int ItemCount() const { return static_cast<int>(buttons_.size()); }
     RadioButton& Button(int index) const { return *buttons_.at(index); }
 
@@ -88,8 +88,8 @@ public:
     void SetItems(const std::vector<std::string>& items);
     std::vector<std::string> Items() const;
     // -1: nothing chosen.
-    int ItemIndex() const;
-    void SetItemIndex(int index);
+    int SelectedIndex() const;
+    void SetSelectedIndex(int index);
     // The chosen item's text, "" for none; setting a text chooses the first item equal to it
     // (letter case counts), or nothing.
     std::string Text() const;

@@ -40,7 +40,7 @@ Control::Control(Form& parent, OwnClass windowClass, DWORD style)
 // The window goes before the brush its colour messages hand out.
 Control::~Control() { Destroy(); }
 
-void Control::FocusArrived() { parent_.ActiveControlChanged(); }
+void Control::FocusArrived() { parent_.FocusChanged(); }
 
 void Control::ChangeId(int id)
 {
@@ -162,9 +162,9 @@ void Label::SetAlignment(Alignment alignment)
 
 void Label::FitToText()
 {
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
-    const SIZE size = canvas.TextExtent(Text());
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
+    const SIZE size = dc.TextExtent(Text());
     SetWindowPos(Handle(), nullptr, 0, 0, autoSize_ ? size.cx : Width(), size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -184,10 +184,10 @@ Edit::Edit(Form& parent, const std::string& text, char passwordChar)
 
 int Edit::DefaultHeight(const Font& font)
 {
-    Canvas canvas(nullptr);
-    canvas.SetFont(font);
+    Dc dc(nullptr);
+    dc.SetFont(font);
     // Client edge and inner margin: two pixels of each above and below the text.
-    return canvas.TextMetrics().tmHeight + 8 * GetSystemMetrics(SM_CYBORDER);
+    return dc.TextMetrics().tmHeight + 8 * GetSystemMetrics(SM_CYBORDER);
 }
 
 void Edit::SetText(const std::string& text)
@@ -228,7 +228,7 @@ Button::Button(Form& parent, ButtonKind kind, const std::string& caption)
       kind_(kind),
       default_(kind == ButtonKind::OK),
       cancel_(kind == ButtonKind::Cancel),
-      modalResult_(kind == ButtonKind::OK ? DialogResult::Ok
+      dialogResult_(kind == ButtonKind::OK ? DialogResult::Ok
                    : kind == ButtonKind::Cancel ? DialogResult::Cancel : DialogResult::None)
 {
 }
@@ -252,8 +252,8 @@ void Button::Click()
 {
     if (OnClick)
         OnClick();
-    if (modalResult_ != DialogResult::None)
-        Parent().SetModalResult(modalResult_);
+    if (dialogResult_ != DialogResult::None)
+        Parent().SetDialogResult(dialogResult_);
 }
 
 void Button::Command(WORD code, int)

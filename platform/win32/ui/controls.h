@@ -64,7 +64,7 @@ protected:
     bool Shown() const { return visible_ && containerShown_; }
     // Shows or hides the windows that make up the control; composite controls add theirs.
     virtual void ShowWindows(bool shown);
-    // For a container (page control, radio group) about a control it holds.
+    // For a container (tab control, radio group) about a control it holds.
     static void SetContainerShown(Control& control, bool shown);
     // The keyboard focus came to this control.
     void FocusArrived();
@@ -80,7 +80,7 @@ private:
     // The form's client area changed size (bars that align themselves follow it).
     virtual void ParentResized() {}
     // Where the form stacks the control: 0 with the others in creation order, above 1 (group
-    // boxes), above 2 (page controls), so that controls lying on them are drawn and clicked.
+    // boxes), above 2 (tab controls), so that controls lying on them are drawn and clicked.
     virtual int StackLayer() const { return 0; }
 
     Form& parent_;
@@ -137,7 +137,7 @@ private:
 };
 
 // A push button. The OK and Cancel kinds carry their glyph (a check mark, a cross), their
-// role (default button for Enter, cancel button for Esc) and the modal result they set.
+// role (default button for Enter, cancel button for Esc) and the dialog result they set.
 enum class ButtonKind { Custom, OK, Cancel };
 
 class Button : public Control {
@@ -152,11 +152,11 @@ public:
     // button that stops being it gives that id up.
     void SetCancel(bool isCancel);
     // What a press gives the form; None: nothing.
-    DialogResult ModalResult() const { return modalResult_; }
-    void SetModalResult(DialogResult result) { modalResult_ = result; }
+    DialogResult GetDialogResult() const { return dialogResult_; }
+    void SetDialogResult(DialogResult result) { dialogResult_ = result; }
 
     std::function<void()> OnClick;
-    // As a mouse click: OnClick, then the button's modal result goes to the form.
+    // As a mouse click: OnClick, then the button's dialog result goes to the form.
     void Click();
 
 private:
@@ -167,7 +167,7 @@ private:
     ButtonKind kind_;
     bool default_;
     bool cancel_;
-    DialogResult modalResult_;
+    DialogResult dialogResult_;
 };
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "platform/win32/ui/dpi.h"
 
+#include "platform/win32/handles.h"
+
 namespace ui {
 
 int WindowDpi(HWND window)
@@ -12,9 +14,8 @@ int WindowDpi(HWND window)
         if (const UINT dpi = getDpiForWindow(window))
             return static_cast<int>(dpi);
     }
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const platform::WindowDc screen(nullptr);
+    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
     return dpi > 0 ? dpi : kBaseDpi;
 }
 

@@ -101,7 +101,7 @@ void Form::ShowApplicationIcon()
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, icon);
 }
 
-void Form::SetActions(ActionList& actions) { actions_ = &actions; }
+void Form::SetActions(CommandTable& actions) { actions_ = &actions; }
 
 void Form::SetMenu(Menu& menu)
 {
@@ -208,18 +208,18 @@ void Form::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
 void Form::Close() { SendMessageA(Handle(), WM_CLOSE, 0, 0); }
 
-DialogResult Form::ShowModal()
+DialogResult Form::ShowDialog()
 {
     HWND previous = GetActiveWindow();
-    modalResult_ = DialogResult::None;
+    dialogResult_ = DialogResult::None;
     modal_ = true;
     {
         DisabledTaskWindows others(Handle());
         Show();
-        while (modalResult_ == DialogResult::None) {
+        while (dialogResult_ == DialogResult::None) {
             application_.HandleMessage();
-            if (application_.Terminated())
-                modalResult_ = DialogResult::Cancel;
+            if (application_.QuitReceived())
+                dialogResult_ = DialogResult::Cancel;
         }
         // The others come back before this one hides, so the activation can return to them.
     }
@@ -227,7 +227,7 @@ DialogResult Form::ShowModal()
     modal_ = false;
     if (previous && IsWindow(previous) && IsWindowVisible(previous))
         SetActiveWindow(previous);
-    return modalResult_;
+    return dialogResult_;
 }
 
 Control* Form::FindControl(HWND window) const
@@ -286,7 +286,7 @@ bool Form::PreviewMessage(const MSG& message)
             if (GetKeyState(VK_MENU) < 0)
                 shortCut |= platform::kAltBit;
             if (Action* action = actions_->FindShortCut(shortCut)) {
-                action->Execute();
+                action->Invoke();
                 return true;
             }
         }
@@ -296,10 +296,10 @@ bool Form::PreviewMessage(const MSG& message)
     return false;
 }
 
-void Form::ActiveControlChanged()
+void Form::FocusChanged()
 {
-    if (OnActiveControlChange)
-        OnActiveControlChange();
+    if (OnFocusChange)
+        OnFocusChange();
 }
 
 void Form::RepaintButtons()
@@ -316,7 +316,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // A menu item (or its accelerator) runs its action; a toolbar runs its button's.
         if (!lParam && HIWORD(wParam) <= 1 && actions_) {
             if (Action* action = actions_->Find(LOWORD(wParam))) {
-                action->Execute();
+                action->Invoke();
                 return 0;
             }
         }
@@ -373,7 +373,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (item->itemAction & ODA_FOCUS) {
             RepaintButtons();
             if (item->itemState & ODS_FOCUS)
-                ActiveControlChanged();
+                FocusChanged();
         }
         return TRUE;
     }
@@ -415,11 +415,11 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_CLOSE:
         if (modal_) {
-            modalResult_ = DialogResult::Cancel;
+            dialogResult_ = DialogResult::Cancel;
         } else {
             Hide();
             if (application_.MainForm() == this)
-                application_.Terminate();
+                application_.Quit();
         }
         return 0;
     }

@@ -18,7 +18,7 @@ namespace ui {
 
 class Control;
 class Button;
-class ActionList;
+class CommandTable;
 class Menu;
 
 // How a modal form ended; None while it runs.
@@ -65,7 +65,7 @@ public:
 
     // The form's commands: its menu items and the keys of their shortcuts run them. The list
     // must outlive the form.
-    void SetActions(ActionList& actions);
+    void SetActions(CommandTable& actions);
     // The form's menu bar, refreshed from its actions each time a menu opens. The client size
     // set afterwards leaves room for it.
     void SetMenu(Menu& menu);
@@ -77,14 +77,14 @@ public:
     void Show();
     void Hide();
     // As the close box: a modal form ends with Cancel, any other form hides, and the main
-    // form terminates the application.
+    // form quits the application.
     void Close();
 
     // Shows the form with the thread's other windows disabled and handles the application's
-    // messages until a result other than None is set (or the application terminates: Cancel).
-    DialogResult ShowModal();
-    DialogResult ModalResult() const { return modalResult_; }
-    void SetModalResult(DialogResult result) { modalResult_ = result; }
+    // messages until a result other than None is set (or the application's WM_QUIT arrives: Cancel).
+    DialogResult ShowDialog();
+    DialogResult GetDialogResult() const { return dialogResult_; }
+    void SetDialogResult(DialogResult result) { dialogResult_ = result; }
 
     // The button Enter clicks: the focused button, else the one marked default.
     Button* CurrentDefaultButton() const;
@@ -107,7 +107,7 @@ public:
     // proportion.
     std::function<void(int oldDpi, int newDpi)> OnDpiChanged;
     // Another of the form's controls got the keyboard focus.
-    std::function<void()> OnActiveControlChange;
+    std::function<void()> OnFocusChange;
 
 protected:
     // A form of its own window class and styles, for forms without the dialog frame.
@@ -125,13 +125,13 @@ private:
     void ShowApplicationIcon();
 
     Control* FindControl(HWND window) const;
-    // A control made later lies below the earlier ones: group boxes and page controls go
+    // A control made later lies below the earlier ones: group boxes and tab controls go
     // back under all of them.
     void Restack();
     bool restackPending_ = false;
     void FocusActiveControl();
     void RepaintButtons();
-    void ActiveControlChanged();
+    void FocusChanged();
     void DpiChanged(int newDpi, const RECT& suggested);
     void ScaleControls(int oldDpi, int newDpi);
 
@@ -139,9 +139,9 @@ private:
     const Font* font_;
     std::vector<std::unique_ptr<Control>> controls_;
     HWND activeControl_ = nullptr;
-    ActionList* actions_ = nullptr;
+    CommandTable* actions_ = nullptr;
     Menu* menu_ = nullptr;
-    DialogResult modalResult_ = DialogResult::None;
+    DialogResult dialogResult_ = DialogResult::None;
     bool modal_ = false;
     WindowState windowState_ = WindowState::Normal;
     int nextControlId_ = 100;

@@ -53,25 +53,25 @@ const Font& Font::FormDefault()
     return *font;
 }
 
-Canvas::Canvas(HWND window) : dc_(window) {}
+Dc::Dc(HWND window) : dc_(window) {}
 
-Canvas::~Canvas() = default;
+Dc::~Dc() = default;
 
-void Canvas::SetFont(const Font& font)
+void Dc::SetFont(const Font& font)
 {
     // The font first selected goes back in at the end, not one of ours.
     font_.reset();
     font_.emplace(Handle(), font.Handle());
 }
 
-SIZE Canvas::TextExtent(const std::string& text) const
+SIZE Dc::TextExtent(const std::string& text) const
 {
     SIZE size{};
     GetTextExtentPoint32A(Handle(), text.c_str(), static_cast<int>(text.size()), &size);
     return size;
 }
 
-TEXTMETRICA Canvas::TextMetrics() const
+TEXTMETRICA Dc::TextMetrics() const
 {
     TEXTMETRICA metrics{};
     GetTextMetricsA(Handle(), &metrics);

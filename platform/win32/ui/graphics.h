@@ -1,4 +1,4 @@
-// Fonts and a canvas to measure and draw text on.
+// Fonts, and a device context to measure text in.
 #pragma once
 
 #include <windows.h>
@@ -36,12 +36,12 @@ private:
 int PointsToHeight(int pointSize);
 
 // A window's device context with a font selected into it; both given back when it ends.
-class Canvas {
+class Dc {
 public:
-    explicit Canvas(HWND window);
-    ~Canvas();
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+    explicit Dc(HWND window);
+    ~Dc();
+    Dc(const Dc&) = delete;
+    Dc& operator=(const Dc&) = delete;
 
     HDC Handle() const { return dc_.Get(); }
     void SetFont(const Font& font);

@@ -25,6 +25,9 @@ LiveObjectCounts LiveObjects()
     c.icons = LiveHandles(HandleKind::Icon);
     c.deviceContexts = LiveHandles(HandleKind::MemoryDc) + LiveHandles(HandleKind::WindowDc);
     c.kernelHandles = LiveHandles(HandleKind::Kernel);
+    c.hooks = LiveHandles(HandleKind::Hook) + LiveHandles(HandleKind::WinEventHook);
+    c.imageLists = LiveHandles(HandleKind::ImageList);
+    c.menus = LiveHandles(HandleKind::Menu);
     return c;
 }
 

@@ -14,12 +14,16 @@ struct LiveObjectCounts {
     long icons = 0;
     long deviceContexts = 0;  // memory DCs and windows' DCs not yet given back
     long kernelHandles = 0;   // mutexes, files, tokens
+    long hooks = 0;           // windows hooks and WinEvent hooks
+    long imageLists = 0;
+    long menus = 0;           // menu bars and pop-up menus; a sub-menu goes with its parent
 
     bool operator==(const LiveObjectCounts& o) const
     {
         return windows == o.windows && fonts == o.fonts && brushes == o.brushes && bitmaps == o.bitmaps &&
                pens == o.pens && icons == o.icons && deviceContexts == o.deviceContexts &&
-               kernelHandles == o.kernelHandles;
+               kernelHandles == o.kernelHandles && hooks == o.hooks && imageLists == o.imageLists &&
+               menus == o.menus;
     }
     bool operator!=(const LiveObjectCounts& o) const { return !(*this == o); }
 };

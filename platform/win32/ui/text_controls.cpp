@@ -6,17 +6,17 @@
 
 namespace ui {
 
-// ---- Memo
+// ---- MultiLineEdit
 
-Memo::Memo(Form& parent, Alignment alignment, bool readOnly)
+MultiLineEdit::MultiLineEdit(Form& parent, Alignment alignment, Access access)
     : Control(parent, "EDIT",
               WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
-                  (alignment == Alignment::Center ? ES_CENTER : ES_LEFT) | (readOnly ? ES_READONLY : 0),
+                  (alignment == Alignment::Center ? ES_CENTER : ES_LEFT) | (access == Access::ReadOnly ? ES_READONLY : 0),
               WS_EX_CLIENTEDGE, "", 0)
 {
 }
 
-std::vector<std::string> Memo::Lines() const
+std::vector<std::string> MultiLineEdit::Lines() const
 {
     const std::string text = Control::Text();
     std::vector<std::string> lines;
@@ -34,7 +34,7 @@ std::vector<std::string> Memo::Lines() const
     return lines;
 }
 
-void Memo::SetLines(const std::vector<std::string>& lines)
+void MultiLineEdit::SetLines(const std::vector<std::string>& lines)
 {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -48,24 +48,24 @@ void Memo::SetLines(const std::vector<std::string>& lines)
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void Memo::SetText(const std::string& text)
+void MultiLineEdit::SetText(const std::string& text)
 {
     settingText_ = true;
     Control::SetText(text);
     settingText_ = false;
 }
 
-bool Memo::ReadOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
+bool MultiLineEdit::ReadOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
 
-void Memo::Command(WORD code, int)
+void MultiLineEdit::Command(WORD code, int)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();
 }
 
-// ---- SpinEdit
+// ---- UpDownEdit
 
-SpinEdit::SpinEdit(Form& parent, std::int32_t minValue, std::int32_t maxValue, std::int32_t value)
+UpDownEdit::UpDownEdit(Form& parent, std::int32_t minValue, std::int32_t maxValue, std::int32_t value)
     : Control(parent, "EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, "", 0)
 {
     // UDS_SETBUDDYINT: the arrows read the number from the edit and write the stepped one back.
@@ -80,51 +80,51 @@ SpinEdit::SpinEdit(Form& parent, std::int32_t minValue, std::int32_t maxValue, s
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SpinEdit::~SpinEdit()
+UpDownEdit::~UpDownEdit()
 {
     if (IsWindow(upDown_))
         DestroyWindow(upDown_);
 }
 
-void SpinEdit::SetText(const std::string& text)
+void UpDownEdit::SetText(const std::string& text)
 {
     settingText_ = true;
     Control::SetText(text);
     settingText_ = false;
 }
 
-void SpinEdit::SetBounds(int left, int top, int width, int height)
+void UpDownEdit::SetBounds(int left, int top, int width, int height)
 {
     const int arrows = std::min(width, GetSystemMetrics(SM_CXVSCROLL));
     Control::SetBounds(left, top, width - arrows, height);
     SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void SpinEdit::SetDigitsOnly(bool digitsOnly)
+void UpDownEdit::SetDigitsOnly(bool digitsOnly)
 {
     LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(ES_NUMBER);
     SetWindowLongPtrA(Handle(), GWL_STYLE, style | (digitsOnly ? ES_NUMBER : 0));
 }
 
-bool SpinEdit::DigitsOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_NUMBER) != 0; }
+bool UpDownEdit::DigitsOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_NUMBER) != 0; }
 
-void SpinEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, length, 0); }
+void UpDownEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, length, 0); }
 
-int SpinEdit::MaxLength() const { return static_cast<int>(SendMessageA(Handle(), EM_GETLIMITTEXT, 0, 0)); }
+int UpDownEdit::MaxLength() const { return static_cast<int>(SendMessageA(Handle(), EM_GETLIMITTEXT, 0, 0)); }
 
-void SpinEdit::SetEnabled(bool enabled)
+void UpDownEdit::SetEnabled(bool enabled)
 {
     Control::SetEnabled(enabled);
     EnableWindow(upDown_, enabled);
 }
 
-void SpinEdit::ShowWindows(bool shown)
+void UpDownEdit::ShowWindows(bool shown)
 {
     Control::ShowWindows(shown);
     ShowWindow(upDown_, shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void SpinEdit::Command(WORD code, int)
+void UpDownEdit::Command(WORD code, int)
 {
     if (code == EN_CHANGE && !settingText_ && OnChange)
         OnChange();

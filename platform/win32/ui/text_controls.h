@@ -13,15 +13,16 @@
 
 namespace ui {
 
-class Memo : public Control {
+class MultiLineEdit : public Control {
 public:
     enum class Alignment { Left, Center };
+    enum class Access { Editable, ReadOnly };
 
     // With a vertical scroll bar; Enter starts a new line.
-    Memo(Form& parent, Alignment alignment = Alignment::Left, bool readOnly = false);
+    MultiLineEdit(Form& parent, Alignment alignment = Alignment::Left, Access access = Access::Editable);
 
-    // The lines as a memo takes them: a line ends at CR LF, a lone CR or a lone LF; no empty
-    // last line for a text that ends with a line break.
+    // The lines as a multi-line edit takes them: a line ends at CR LF, a lone CR or a lone LF;
+    // no empty last line for a text that ends with a line break.
     std::vector<std::string> Lines() const;
     // Joined by CR LF; drawing suspended meanwhile, so a long log shows at once.
     void SetLines(const std::vector<std::string>& lines);
@@ -40,10 +41,10 @@ private:
 
 // An edit for whole numbers with up and down arrows beside it, which step the value within
 // its range; typing is not limited to the range (the text is what counts).
-class SpinEdit : public Control {
+class UpDownEdit : public Control {
 public:
-    SpinEdit(Form& parent, std::int32_t minValue, std::int32_t maxValue, std::int32_t value);
-    ~SpinEdit() override;
+    UpDownEdit(Form& parent, std::int32_t minValue, std::int32_t maxValue, std::int32_t value);
+    ~UpDownEdit() override;
 
     void SetText(const std::string& text) override;
     // The arrows take the right end of the bounds; they show, hide and are enabled with it.

@@ -11,15 +11,16 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/ui/controls.h"
+#include "platform/win32/ui/timer.h"
 
 namespace ui {
 
-class SecretPanel : public Control {
+class ScrollingTextPanel : public Control {
 public:
     static constexpr UINT kStepMs = 30;
 
-    explicit SecretPanel(Form& parent);
-    ~SecretPanel() override;
+    explicit ScrollingTextPanel(Form& parent);
+    ~ScrollingTextPanel() override;
 
     const std::vector<std::string>& Lines() const { return lines_; }
     void SetLines(const std::vector<std::string>& lines);
@@ -60,7 +61,7 @@ private:
     int lineHeight_ = 0;
     int offset_ = 0;
     bool active_ = false;
-    bool timerRuns_ = false;
+    Timer stepTimer_;
     platform::OwnedMemoryDc imageDc_;
     platform::OwnedBitmap image_;
     HGDIOBJ imageDcBitmap_ = nullptr;  // the memory DC's own, selected back before it goes

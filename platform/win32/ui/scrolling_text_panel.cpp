@@ -1,12 +1,13 @@
-#include "platform/win32/ui/secret_panel.h"
+#include "platform/win32/ui/scrolling_text_panel.h"
 
 #include <algorithm>
+
+#include "common/names.h"
 
 namespace ui {
 
 namespace {
 
-const char kPanelClass[] = "VardexSecretPanel";
 constexpr UINT_PTR kStepTimer = 1;
 
 // The raised look: a lighter copy up and left of the text, a darker one down and right.
@@ -20,62 +21,69 @@ COLORREF Darker(COLORREF c) { return RGB(GetRValue(c) / 3, GetGValue(c) / 3, Get
 
 }  // namespace
 
-SecretPanel::SecretPanel(Form& parent) : Control(parent, OwnClass{kPanelClass, nullptr}, 0) { Measure(); }
+ScrollingTextPanel::ScrollingTextPanel(Form& parent)
+    : Control(parent, OwnClass{names::kScrollingTextPanelClass, nullptr}, 0), stepTimer_(Handle(), kStepTimer, kStepMs)
+{
+    stepTimer_.OnTick = [this] {
+        if (active_)
+            Step();
+    };
+    Measure();
+}
 
-SecretPanel::~SecretPanel()
+ScrollingTextPanel::~ScrollingTextPanel()
 {
     Stop();
     ForgetTextImage();
 }
 
-void SecretPanel::SetLines(const std::vector<std::string>& lines)
+void ScrollingTextPanel::SetLines(const std::vector<std::string>& lines)
 {
     lines_ = lines;
     Measure();
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void SecretPanel::AddLine(const std::string& line)
+void ScrollingTextPanel::AddLine(const std::string& line)
 {
     lines_.push_back(line);
     Measure();
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void SecretPanel::ClearLines() { SetLines({}); }
+void ScrollingTextPanel::ClearLines() { SetLines({}); }
 
-void SecretPanel::SetFont(const Font& font)
+void ScrollingTextPanel::SetFont(const Font& font)
 {
     Control::SetFont(font);
     Measure();
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void SecretPanel::Measure()
+void ScrollingTextPanel::Measure()
 {
     ForgetTextImage();
-    Canvas canvas(Handle());
-    canvas.SetFont(GetFont());
+    Dc dc(Handle());
+    dc.SetFont(GetFont());
     // Two pixels more than the font: room for the raised edges.
-    lineHeight_ = canvas.TextMetrics().tmHeight + 2;
+    lineHeight_ = dc.TextMetrics().tmHeight + 2;
     widths_.clear();
     for (const auto& line : lines_)
-        widths_.push_back(canvas.TextExtent(line).cx + 2);
+        widths_.push_back(dc.TextExtent(line).cx + 2);
     RunTimer(active_ && !lines_.empty());
 }
 
-void SecretPanel::RunTimer(bool run)
+void ScrollingTextPanel::RunTimer(bool run)
 {
-    if (run == timerRuns_)
+    if (run == stepTimer_.Running())
         return;
-    timerRuns_ = run;
     if (run)
-        SetTimer(Handle(), kStepTimer, kStepMs, nullptr);
+        stepTimer_.Start();
     else
-        KillTimer(Handle(), kStepTimer);
+        stepTimer_.Stop();
 }
 
-void SecretPanel::Start()
+void ScrollingTextPanel::Start()
 {
     if (active_)
         return;
@@ -85,7 +93,7 @@ void SecretPanel::Start()
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void SecretPanel::Stop()
+void ScrollingTextPanel::Stop()
 {
     if (!active_)
         return;
@@ -93,7 +101,7 @@ void SecretPanel::Stop()
     RunTimer(false);
 }
 
-RECT SecretPanel::TextRect() const
+RECT ScrollingTextPanel::TextRect() const
 {
     RECT client{};
     GetClientRect(Handle(), &client);
@@ -103,7 +111,7 @@ RECT SecretPanel::TextRect() const
     return RECT{left, top - 1, left + widest + 2, top + TextHeight() + 1};
 }
 
-void SecretPanel::ForgetTextImage()
+void ScrollingTextPanel::ForgetTextImage()
 {
     if (imageDc_ && imageDcBitmap_)
         SelectObject(imageDc_.Get(), imageDcBitmap_);
@@ -112,7 +120,7 @@ void SecretPanel::ForgetTextImage()
     imageDc_.Reset();
 }
 
-HDC SecretPanel::TextImage()
+HDC ScrollingTextPanel::TextImage()
 {
     const auto fontColor = FontColor();
     const COLORREF ink = fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT);
@@ -162,7 +170,7 @@ HDC SecretPanel::TextImage()
     return dc;
 }
 
-void SecretPanel::Step()
+void ScrollingTextPanel::Step()
 {
     RECT client{};
     GetClientRect(Handle(), &client);
@@ -188,7 +196,7 @@ void SecretPanel::Step()
            SRCCOPY);
 }
 
-void SecretPanel::Draw(HDC dc, const RECT& area)
+void ScrollingTextPanel::Draw(HDC dc, const RECT& area)
 {
     const auto background = Color();
     FillRect(dc, &area, background ? ColorBrush() : GetSysColorBrush(COLOR_BTNFACE));
@@ -205,7 +213,7 @@ void SecretPanel::Draw(HDC dc, const RECT& area)
            shown.left - text.left, shown.top - text.top, SRCCOPY);
 }
 
-void SecretPanel::Paint()
+void ScrollingTextPanel::Paint()
 {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(Handle(), &ps);
@@ -216,7 +224,7 @@ void SecretPanel::Paint()
         // Drawn off screen first: the moving text does not flicker.
         const platform::OwnedMemoryDc memory(CreateCompatibleDC(dc));
         const platform::OwnedBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
-        const platform::SelectedObject canvas(memory.Get(), bitmap.Get());
+        const platform::SelectedObject drawing(memory.Get(), bitmap.Get());
         SetViewportOrgEx(memory.Get(), -area.left, -area.top, nullptr);
         Draw(memory.Get(), area);
         SetViewportOrgEx(memory.Get(), 0, 0, nullptr);
@@ -225,7 +233,7 @@ void SecretPanel::Paint()
     EndPaint(Handle(), &ps);
 }
 
-LRESULT SecretPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT ScrollingTextPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND:
@@ -240,8 +248,7 @@ LRESULT SecretPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_TIMER:
-        if (wParam == kStepTimer && active_)
-            Step();
+        stepTimer_.HandleMessage(message, wParam, lParam);
         return 0;
     case WM_SIZE:
         ForgetTextImage();

@@ -10,7 +10,7 @@
 
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/image.h"
-#include "platform/win32/ui/secret_panel.h"
+#include "platform/win32/ui/scrolling_text_panel.h"
 #include "tests/support/pixels.h"
 
 namespace {
@@ -63,9 +63,9 @@ private:
 const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kSilver = RGB(192, 192, 192);
 
-class SecretPanelTest : public ::testing::Test {
+class ScrollingTextPanelTest : public ::testing::Test {
 protected:
-    SecretPanelTest()
+    ScrollingTextPanelTest()
     {
         panel.SetBounds(0, 0, 400, 200);
         panel.SetColor(kBlack);
@@ -73,10 +73,10 @@ protected:
     }
 
     ui::Form form;
-    ui::SecretPanel& panel = form.Add<ui::SecretPanel>();
+    ui::ScrollingTextPanel& panel = form.Add<ui::ScrollingTextPanel>();
 };
 
-TEST_F(SecretPanelTest, TheTextComesUpFromTheBottomAndStartsAgainAfterTheLastLine)
+TEST_F(ScrollingTextPanelTest, TheTextComesUpFromTheBottomAndStartsAgainAfterTheLastLine)
 {
     panel.SetLines({"first", "second", "third"});
     panel.Start();
@@ -103,7 +103,7 @@ TEST_F(SecretPanelTest, TheTextComesUpFromTheBottomAndStartsAgainAfterTheLastLin
     EXPECT_EQ(panel.Offset(), 1);
 }
 
-TEST_F(SecretPanelTest, EachLineIsCentredAndDrawnRaised)
+TEST_F(ScrollingTextPanelTest, EachLineIsCentredAndDrawnRaised)
 {
     // One line of each width, shown alone: its ink is centred in the panel.
     for (const char* line : {"W", "A longer line of text", "mid length"}) {
@@ -117,9 +117,9 @@ TEST_F(SecretPanelTest, EachLineIsCentredAndDrawnRaised)
         const RECT ink = printed.Ink(kBlack);
         ASSERT_GT(ink.right, ink.left);
         // Centred by its extent in the panel's font (the ink of a line may end short of it).
-        ui::Canvas canvas(panel.Handle());
-        canvas.SetFont(panel.GetFont());
-        const int extent = canvas.TextExtent(line).cx;
+        ui::Dc dc(panel.Handle());
+        dc.SetFont(panel.GetFont());
+        const int extent = dc.TextExtent(line).cx;
         EXPECT_LE(std::abs(2 * ink.left + extent - printed.width), 4) << ink.left << ".." << ink.right;
         // The text colour, a lighter edge and a darker edge.
         EXPECT_GT(printed.Count(kSilver), 0);
@@ -128,7 +128,7 @@ TEST_F(SecretPanelTest, EachLineIsCentredAndDrawnRaised)
     }
 }
 
-TEST_F(SecretPanelTest, RunsOnItsTimerUntilStopped)
+TEST_F(ScrollingTextPanelTest, RunsOnItsTimerUntilStopped)
 {
     panel.SetLines({"moving"});
     panel.Start();
@@ -137,7 +137,7 @@ TEST_F(SecretPanelTest, RunsOnItsTimerUntilStopped)
     const DWORD start = GetTickCount();
     while (panel.Offset() < 3 && GetTickCount() - start < 5000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     EXPECT_GE(panel.Offset(), 3);
 
@@ -145,15 +145,15 @@ TEST_F(SecretPanelTest, RunsOnItsTimerUntilStopped)
     EXPECT_FALSE(panel.Active());
     const int stoppedAt = panel.Offset();
     for (int i = 0; i < 5; ++i) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2 * ui::SecretPanel::kStepMs, QS_ALLINPUT);
-        ui::App().ProcessMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2 * ui::ScrollingTextPanel::kStepMs, QS_ALLINPUT);
+        ui::App().PumpMessages();
     }
     EXPECT_EQ(panel.Offset(), stoppedAt);
 }
 
 // A step copies the text's rows onto the screen without a paint: what it leaves there is
 // what the panel paints, with no row left behind.
-TEST_F(SecretPanelTest, EachStepLeavesOnScreenWhatThePanelPaints)
+TEST_F(ScrollingTextPanelTest, EachStepLeavesOnScreenWhatThePanelPaints)
 {
     SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 500, 300, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     panel.SetLines({"first", "a second and longer line", "third"});
@@ -183,7 +183,7 @@ TEST_F(SecretPanelTest, EachStepLeavesOnScreenWhatThePanelPaints)
 }
 
 // No text, no timer: an empty panel costs nothing until lines come.
-TEST_F(SecretPanelTest, WithoutTextItsTimerWaitsForLines)
+TEST_F(ScrollingTextPanelTest, WithoutTextItsTimerWaitsForLines)
 {
     panel.Start();
     EXPECT_TRUE(panel.Active());
@@ -191,20 +191,20 @@ TEST_F(SecretPanelTest, WithoutTextItsTimerWaitsForLines)
         MSG message;
         return PeekMessageA(&message, panel.Handle(), WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
     };
-    Sleep(4 * ui::SecretPanel::kStepMs);
+    Sleep(4 * ui::ScrollingTextPanel::kStepMs);
     EXPECT_FALSE(timerQueued()) << "the timer runs with no text";
 
     panel.SetLines({"late"});
     const DWORD start = GetTickCount();
     while (panel.Offset() < 3 && GetTickCount() - start < 5000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        ui::App().ProcessMessages();
+        ui::App().PumpMessages();
     }
     EXPECT_GE(panel.Offset(), 3) << "lines given while running do not move";
 
     panel.ClearLines();
-    ui::App().ProcessMessages();
-    Sleep(4 * ui::SecretPanel::kStepMs);
+    ui::App().PumpMessages();
+    Sleep(4 * ui::ScrollingTextPanel::kStepMs);
     EXPECT_FALSE(timerQueued()) << "the timer runs on once the text is gone";
     panel.Stop();
 }
