@@ -1,17 +1,35 @@
 // Owners of the system's handles: each gives its object back the way its kind must go
-// (CloseHandle, DeleteObject, DestroyIcon, DeleteDC, ReleaseDC, the old object selected back)
-// on every path out. Move-only, as unique_ptr; they count what they hold, because Wine
+// (CloseHandle, DeleteObject, DestroyIcon, DeleteDC, ReleaseDC, the old object selected back,
+// CloseServiceHandle, LocalFree, RegCloseKey, DeregisterEventSource, DestroyEnvironmentBlock,
+// WTSFreeMemory) on every path out. Move-only, as unique_ptr; they count what they hold, because Wine
 // reports no GDI, USER or handle counts and leak checks read this tally instead.
 #pragma once
 
 #include <windows.h>
+#include <userenv.h>
+#include <wtsapi32.h>
 
 #include <utility>
 
 namespace platform {
 
-enum class HandleKind { Kernel, Brush, Pen, Font, Bitmap, Icon, MemoryDc, WindowDc };
-constexpr int kHandleKinds = 8;
+enum class HandleKind {
+    Kernel,
+    Brush,
+    Pen,
+    Font,
+    Bitmap,
+    Icon,
+    MemoryDc,
+    WindowDc,
+    Service,
+    LocalMemory,
+    RegistryKey,
+    EventSource,
+    EnvironmentBlock,
+    WtsMemory,
+};
+constexpr int kHandleKinds = 14;
 
 // How many objects of the kind the guards of this process hold now.
 long LiveHandles(HandleKind kind);
@@ -50,6 +68,35 @@ struct MemoryDcTraits {
     static constexpr HandleKind kKind = HandleKind::MemoryDc;
     static bool Valid(HDC h) { return h != nullptr; }
     static void Close(HDC h) { DeleteDC(h); }
+};
+
+// Kinds told empty by null alone, each given back by its Closer; userenv's and wtsapi32's calls
+// are inline, so only a program that uses such an owner links them.
+template <class H, HandleKind kind, class Closer>
+struct NullTraits {
+    using Handle = H;
+    static constexpr HandleKind kKind = kind;
+    static bool Valid(H h) { return h != nullptr; }
+    static void Close(H h) { Closer::Close(h); }
+};
+
+struct CloseService {
+    static void Close(SC_HANDLE h) { CloseServiceHandle(h); }
+};
+struct FreeLocal {
+    static void Close(HLOCAL h) { LocalFree(h); }
+};
+struct CloseKey {
+    static void Close(HKEY h) { RegCloseKey(h); }
+};
+struct DeregisterSource {
+    static void Close(HANDLE h) { DeregisterEventSource(h); }
+};
+struct DestroyEnvironment {
+    static void Close(void* h) { DestroyEnvironmentBlock(h); }
+};
+struct FreeWtsMemory {
+    static void Close(void* h) { WTSFreeMemory(h); }
 };
 
 }  // namespace handles
@@ -118,6 +165,19 @@ using OwnedFont = Owned<handles::GdiTraits<HFONT, HandleKind::Font>>;
 using OwnedBitmap = Owned<handles::GdiTraits<HBITMAP, HandleKind::Bitmap>>;
 using OwnedIcon = Owned<handles::IconTraits>;
 using OwnedMemoryDc = Owned<handles::MemoryDcTraits>;
+// A service manager's or a service's handle.
+using OwnedService = Owned<handles::NullTraits<SC_HANDLE, HandleKind::Service, handles::CloseService>>;
+// What the system allocated for the caller with LocalAlloc: SID strings, security descriptors,
+// message texts.
+using OwnedLocal = Owned<handles::NullTraits<HLOCAL, HandleKind::LocalMemory, handles::FreeLocal>>;
+// An opened registry key; never one of the predefined roots.
+using OwnedKey = Owned<handles::NullTraits<HKEY, HandleKind::RegistryKey, handles::CloseKey>>;
+// RegisterEventSource's handle, which CloseHandle must not be given.
+using OwnedEventSource = Owned<handles::NullTraits<HANDLE, HandleKind::EventSource, handles::DeregisterSource>>;
+// CreateEnvironmentBlock's block.
+using OwnedEnvironment = Owned<handles::NullTraits<void*, HandleKind::EnvironmentBlock, handles::DestroyEnvironment>>;
+// What a WTS call allocated (a session list, a query's answer).
+using OwnedWtsMemory = Owned<handles::NullTraits<void*, HandleKind::WtsMemory, handles::FreeWtsMemory>>;
 
 // A window's device context (the screen's for a null window), released when it ends.
 class WindowDc {
