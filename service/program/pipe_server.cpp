@@ -9,6 +9,10 @@ namespace service {
 
 namespace {
 
+constexpr BOOL kAnyOfThem = FALSE;
+constexpr BOOL kUntilItEnds = TRUE;
+constexpr BOOL kAsItStands = FALSE;
+
 // What is left of a time-out that started at start.
 DWORD Remaining(ULONGLONG start, DWORD timeoutMs)
 {
@@ -20,9 +24,15 @@ DWORD Remaining(ULONGLONG start, DWORD timeoutMs)
 
 }  // namespace
 
+platform::OwnedHandle NewEvent(EventReset reset)
+{
+    constexpr BOOL kUnset = FALSE;
+    return platform::OwnedHandle(CreateEventA(nullptr, reset == EventReset::Manual, kUnset, nullptr));
+}
+
 ServerPipe::ServerPipe(const std::string& name, const std::string& sddl, PipeMode mode, Instance instance,
                        DWORD maxInstances, DWORD bufferBytes)
-    : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), mode_(mode)
+    : event_(NewEvent(EventReset::Manual)), mode_(mode)
 {
     // An empty string would make a list that admits everybody.
     PSECURITY_DESCRIPTOR made = nullptr;
@@ -45,11 +55,11 @@ IoResult ServerPipe::Finish(OVERLAPPED& overlapped, BOOL started, DWORD& bytes, 
     const DWORD error = started ? ERROR_SUCCESS : GetLastError();
     if (error == ERROR_IO_PENDING) {
         const HANDLE waits[] = {stop, event_.Get()};
-        const DWORD which = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
+        const DWORD which = WaitForMultipleObjects(2, waits, kAnyOfThem, timeoutMs);
         if (which != WAIT_OBJECT_0 + 1) {
             // The call must be over before its OVERLAPPED and buffer go.
             CancelIoEx(pipe_.Get(), &overlapped);
-            GetOverlappedResult(pipe_.Get(), &overlapped, &bytes, TRUE);
+            GetOverlappedResult(pipe_.Get(), &overlapped, &bytes, kUntilItEnds);
             if (which == WAIT_OBJECT_0)
                 return IoResult::Stopped;
             return which == WAIT_TIMEOUT ? IoResult::TimedOut : IoResult::Failed;
@@ -57,7 +67,7 @@ IoResult ServerPipe::Finish(OVERLAPPED& overlapped, BOOL started, DWORD& bytes, 
     } else if (error != ERROR_SUCCESS && error != ERROR_MORE_DATA) {
         return IoResult::Failed;
     }
-    if (GetOverlappedResult(pipe_.Get(), &overlapped, &bytes, FALSE))
+    if (GetOverlappedResult(pipe_.Get(), &overlapped, &bytes, kAsItStands))
         return IoResult::Done;
     // Part of a longer message was read; the reader goes on or gives up.
     return GetLastError() == ERROR_MORE_DATA ? IoResult::TooLong : IoResult::Failed;
@@ -140,7 +150,7 @@ RequestPipeServer::RequestPipeServer(std::string name, std::string sddl, Request
       sddl_(std::move(sddl)),
       limits_(limits),
       handler_(std::move(handler)),
-      stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+      stop_(NewEvent(EventReset::Manual))
 {
 }
 

@@ -33,6 +33,11 @@ enum class IoResult {
 // Milliseconds a wait may last; kForever for none.
 constexpr DWORD kForever = INFINITE;
 
+// An event made unset: a manual one stays set for every waiter (a stop), an automatic one wakes
+// one wait (a nudge).
+enum class EventReset { Manual, Automatic };
+platform::OwnedHandle NewEvent(EventReset reset);
+
 // One instance of a pipe, on this machine only, with the access list of a security-descriptor
 // string.
 class ServerPipe {

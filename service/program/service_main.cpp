@@ -15,6 +15,7 @@
 #include "platform/win32/registry_win32.h"
 #include "service/data_folder.h"
 #include "service/program/event_log.h"
+#include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/sessions.h"
 #include "service/program/settings_pipe.h"
@@ -65,7 +66,7 @@ private:
 struct Service {
     ServiceStatus status;
     // Manual reset: every wait of the service ends at it.
-    platform::OwnedHandle stop{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    platform::OwnedHandle stop = service::NewEvent(service::EventReset::Manual);
     service::Sessions sessions{stop.Get()};
 };
 

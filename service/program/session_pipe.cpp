@@ -22,7 +22,7 @@ SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear h
       sddl_(std::move(sddl)),
       admit_(std::move(admit)),
       hear_(std::move(hear)),
-      stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+      stop_(NewEvent(EventReset::Manual))
 {
 }
 

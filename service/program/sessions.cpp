@@ -8,6 +8,7 @@
 
 #include "platform/win32/system_win32.h"
 #include "service/program/event_log.h"
+#include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/session_pipe.h"
 
@@ -22,6 +23,7 @@ constexpr bool kEnable = true;
 constexpr BOOL kCloseProgramsUnasked = TRUE;
 constexpr BOOL kWithoutRestart = FALSE;
 constexpr BOOL kWithoutWaiting = FALSE;
+constexpr BOOL kAnyOfThem = FALSE;
 constexpr DWORD kTickMs = 1000;
 constexpr DWORD kNoSession = 0xFFFFFFFF;
 
@@ -58,7 +60,7 @@ struct Sessions::Session {
     std::unique_ptr<SessionPipe> pipe;
 };
 
-Sessions::Sessions(HANDLE stop) : stop_(stop), wake_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+Sessions::Sessions(HANDLE stop) : stop_(stop), wake_(NewEvent(EventReset::Automatic)) {}
 
 Sessions::~Sessions() = default;
 
@@ -88,7 +90,7 @@ void Sessions::Run()
                     owners.push_back(session.get());
                 }
         }
-        const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, kTickMs);
+        const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), kAnyOfThem, kTickMs);
         if (which == WAIT_OBJECT_0)
             break;
         std::lock_guard<std::mutex> lock(mutex_);

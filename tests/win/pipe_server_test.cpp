@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/handles.h"
@@ -107,16 +108,19 @@ private:
     OwnedHandle pipe_;
 };
 
+// Short requests come back whole, long ones as their length.
 service::RequestPipeServer::Handler Echo()
 {
-    return [](HANDLE, const std::string& request) { return "heard:" + request; };
+    return [](HANDLE, const std::string& request) {
+        return request.size() <= 64 ? "heard:" + request : "length:" + std::to_string(request.size());
+    };
 }
 
 TEST(RequestPipeServer, AnswersARequestAndDropsAClientThatSendsNothingInTime)
 {
     service::RequestLimits limits;
     limits.requestTimeoutMs = 300;
-    limits.maxRequestBytes = 64;
+    limits.maxRequestBytes = 20000;
     const std::string name = PipeName("answers");
     service::RequestPipeServer server(name, kEveryone, limits, Echo());
     ASSERT_TRUE(server.Start()) << GetLastError();
@@ -128,12 +132,16 @@ TEST(RequestPipeServer, AnswersARequestAndDropsAClientThatSendsNothingInTime)
     ASSERT_EQ(asking.Hear(answer, kPatienceMs), Heard::Text);
     EXPECT_EQ(answer, "heard:SAVE x\nbody");
 
-    // Past the limit the handler is given nothing to act on.
-    Client flooding(name, PIPE_READMODE_MESSAGE);
-    ASSERT_TRUE(flooding.Connected());
-    ASSERT_TRUE(flooding.Send(std::string(100, 'x')));
-    ASSERT_EQ(flooding.Hear(answer, kPatienceMs), Heard::Text);
-    EXPECT_EQ(answer, "heard:");
+    // A request longer than a read is read whole; past the limit the handler is given nothing
+    // to act on.
+    for (const auto& [length, expected] : {std::pair<std::size_t, std::string>{10000, "length:10000"},
+                                           std::pair<std::size_t, std::string>{30000, "heard:"}}) {
+        Client sending(name, PIPE_READMODE_MESSAGE);
+        ASSERT_TRUE(sending.Connected());
+        ASSERT_TRUE(sending.Send(std::string(length, 'x')));
+        ASSERT_EQ(sending.Hear(answer, kPatienceMs), Heard::Text) << length;
+        EXPECT_EQ(answer, expected) << length;
+    }
 
     Client silent(name, PIPE_READMODE_MESSAGE);
     ASSERT_TRUE(silent.Connected());
@@ -251,7 +259,8 @@ TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
     ASSERT_TRUE(copy.Send("ace=250 exiting=0\nlocked=0 hours=in grace=0 exiting=1\n"));
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return reports.size() == 2; }));
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return reports.size() == 2; }));
         EXPECT_TRUE(reports[0].locked && reports[0].hoursOut && !reports[0].exiting);
         EXPECT_EQ(reports[0].graceLeftMs, 250);
         EXPECT_TRUE(!reports[1].locked && reports[1].exiting);
