@@ -9,8 +9,9 @@
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
-#include "service/service_link.h"
-#include "service/settings_client.h"
+#include "service/client/service_link.h"
+#include "service/client/settings_client.h"
+#include "service/data_folder.h"
 
 namespace app {
 

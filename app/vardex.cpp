@@ -11,7 +11,7 @@
 #include "config/config_window.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"
-#include "service/service_link.h"
+#include "service/client/service_link.h"
 
 namespace {
 

@@ -25,8 +25,11 @@ inline constexpr char kForeignWindowClass[] = "Qorvinshade";
 // Files beside the program or in the data folder.
 inline constexpr char kSettingsFile[] = "Vardex.dat";
 
-// The service and its settings pipe.
+// The service, its pipes (the session pipe's name ends in the session's number) and the
+// folder of the common application data where it keeps the settings and the logs.
 inline constexpr char kServiceName[] = "VardexService";
 inline constexpr char kSettingsPipe[] = "\\\\.\\pipe\\VardexSettings";
+inline constexpr char kSessionPipePrefix[] = "\\\\.\\pipe\\VardexService-";
+inline constexpr char kDataFolder[] = "Vardex";
 
 }  // namespace names

@@ -12,7 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/system_time.h"
 #include "platform/text.h"
-#include "service/settings_service.h"
+#include "service/protocol.h"
 
 namespace config {
 

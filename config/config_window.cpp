@@ -17,7 +17,8 @@
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
-#include "service/settings_client.h"
+#include "service/client/settings_client.h"
+#include "service/data_folder.h"
 #include "store/convert.h"
 #include "store/identity.h"
 

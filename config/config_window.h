@@ -24,8 +24,8 @@
 #include "platform/win32/ui/text_controls.h"
 #include "platform/win32/ui/timer.h"
 #include "platform/win32/ui/tray_icon.h"
-#include "service/state_reports.h"
-#include "service/supervisor.h"
+#include "service/client/state_reports.h"
+#include "service/protocol.h"
 
 namespace config {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/time_of_day.h"
-#include "service/memory_file.h"
 #include "store/convert.h"
+#include "store/memory_file.h"
 #include "store/settings_file.h"
 #include "store/identity.h"
 
@@ -84,7 +84,7 @@ private:
     }
 
     platform::FileSystem& files_;
-    service::MemoryFile held_;
+    store::MemoryFile held_;
     std::string fileName_;
     std::string tempName_;
 };

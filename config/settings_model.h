@@ -12,7 +12,7 @@
 #include "lock/lock_state.h"
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "service/settings_service.h"
+#include "service/protocol.h"
 #include "store/password_store.h"
 
 namespace config {

@@ -1,13 +1,24 @@
 // Where the settings file and the access logs live while the Vardex service writes them: a
-// folder of the machine's common application data that only SYSTEM and administrators may
-// change and every user may read.
+// folder of the machine's common application data (names::kDataFolder) that only SYSTEM and
+// administrators may change and every user may read. vardex.exe reads there, the service
+// writes there; both find it here.
 #pragma once
+
+#include <string>
 
 namespace service {
 
-inline constexpr char kDataFolderName[] = "Vardex";
-
 // Protected from the parent's entries; inherited by everything made inside.
 inline constexpr char kDataFolderSecurity[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
+
+// The data folder, with a trailing separator; empty when the shell does not know the common
+// application data.
+std::string DataDirectory();
+
+// The service's start: makes the folder with its access list (a folder that was there gets it
+// too) and, when it holds no settings file, copies the one beside the program
+// (programDirectory ends in a separator). False when the folder or its access list could not
+// be made.
+bool PrepareDataFolder(const std::string& programDirectory);
 
 }  // namespace service

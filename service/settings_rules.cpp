@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "common/names.h"
-#include "service/memory_file.h"
 #include "store/line_codec.h"
+#include "store/memory_file.h"
 #include "store/settings_file.h"
 
 namespace service {
@@ -127,8 +127,8 @@ bool IsPlainProfileName(const std::string& profile)
 
 std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted)
 {
-    MemoryFile currentFile(names::kSettingsFile, current);
-    MemoryFile wantedFile(names::kSettingsFile, wanted);
+    store::MemoryFile currentFile(names::kSettingsFile, current);
+    store::MemoryFile wantedFile(names::kSettingsFile, wanted);
     store::SettingsFile before(names::kSettingsFile, kScrambled, currentFile);
     store::SettingsFile after(names::kSettingsFile, kScrambled, wantedFile);
 
@@ -161,7 +161,7 @@ std::string ChangeName(const KeyChange& change)
 SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf)
 {
     SavePlan plan;
-    MemoryFile file(names::kSettingsFile, current);
+    store::MemoryFile file(names::kSettingsFile, current);
     store::SettingsFile store(names::kSettingsFile, kScrambled, file);
     std::string admin;
     store.ReadString(kGlobalSection, "Admin", admin);

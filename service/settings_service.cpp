@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-#include "service/memory_file.h"
+#include "store/memory_file.h"
 #include "store/settings_file.h"
 
 namespace service {
@@ -13,33 +13,6 @@ namespace {
 constexpr auto kScrambled = store::Scrambling::Scrambled;
 const char kAdministratorOwner[] = "Administrator";
 const char kProfileOwner[] = "Profile";
-
-const char* VerbOf(RequestKind kind)
-{
-    switch (kind) {
-    case RequestKind::Save: return "SAVE";
-    case RequestKind::AppendLog: return "LOG";
-    case RequestKind::ClearLog: return "CLEAR";
-    case RequestKind::UpgradePassword: return "UPGRADE";
-    }
-    return "";
-}
-
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 Answer Refuse(const std::string& what)
 {
@@ -112,7 +85,7 @@ Answer ClearLog(const Peer& peer, const Request& request, const SettingsServiceE
 Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
 {
     const std::string fileName = env.dataDirectory + env.settingsFileName;
-    MemoryFile file(fileName, env.files.get().ReadAll(fileName));
+    store::MemoryFile file(fileName, env.files.get().ReadAll(fileName));
     store::SettingsFile store(fileName, kScrambled, file);
     std::string section;
     if (request.argument == kProfileOwner) {
@@ -133,78 +106,6 @@ Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsS
 }
 
 }  // namespace
-
-std::string FormatRequest(const Request& request)
-{
-    return std::string(VerbOf(request.kind)) + " " + request.argument + "\n" + request.body;
-}
-
-bool ParseRequest(const std::string& text, Request& request)
-{
-    const std::size_t end = text.find('\n');
-    const std::size_t space = text.find(' ');
-    if (end == std::string::npos || space == std::string::npos || space > end) return false;
-    const std::string verb = text.substr(0, space);
-    for (const RequestKind kind : {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog,
-                                   RequestKind::UpgradePassword}) {
-        if (verb == VerbOf(kind)) {
-            request.kind = kind;
-            request.argument = text.substr(space + 1, end - space - 1);
-            request.body = text.substr(end + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string FormatAnswer(const Answer& answer)
-{
-    switch (answer.kind) {
-    case Answer::Kind::Done: return "DONE\n";
-    case Answer::Kind::Failed: return "FAILED\n" + answer.error;
-    case Answer::Kind::Refused: break;
-    }
-    std::string text = "REFUSED\n";
-    for (const std::string& item : answer.refused) text += item + "\n";
-    return text;
-}
-
-bool ParseAnswer(const std::string& text, Answer& answer)
-{
-    const std::vector<std::string> lines = LinesOf(text);
-    if (lines.empty()) return false;
-    answer = {};
-    if (lines[0] == "DONE") {
-        answer.kind = Answer::Kind::Done;
-    } else if (lines[0] == "REFUSED" && lines.size() > 1) {
-        answer.kind = Answer::Kind::Refused;
-        answer.refused.assign(lines.begin() + 1, lines.end());
-    } else if (lines[0] == "FAILED") {
-        answer.kind = Answer::Kind::Failed;
-        answer.error = text.substr(text.find('\n') + 1);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-ChangesRefused::ChangesRefused(const std::vector<std::string>& refused)
-    : std::runtime_error([&] {
-          std::string text = "Only the administrator may change:";
-          for (const std::string& item : refused) text += "\r\n" + item;
-          return text + "\r\nNothing was saved.";
-      }()),
-      refused_(refused)
-{
-}
-
-void ThrowUnlessDone(const std::string& answerText)
-{
-    Answer answer;
-    if (!ParseAnswer(answerText, answer)) throw std::runtime_error("The Vardex service gave no answer.");
-    if (answer.kind == Answer::Kind::Refused) throw ChangesRefused(answer.refused);
-    if (answer.kind == Answer::Kind::Failed) throw std::runtime_error(answer.error);
-}
 
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
 {

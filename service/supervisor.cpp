@@ -1,10 +1,6 @@
 #include "service/supervisor.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <map>
-#include <sstream>
 
 namespace service {
 
@@ -106,87 +102,6 @@ Action SessionSupervisor::StartAction(std::int64_t now) const
     if (hoursOut_)
         action.graceLeftMs = std::max<std::int64_t>(0, shutdownAt_ - now);
     return action;
-}
-
-namespace {
-
-// "key=value" words separated by blanks; false on a word without "=" or a repeated key.
-bool ParseWords(const std::string& line, std::map<std::string, std::string>& words)
-{
-    std::istringstream in(line);
-    std::string word;
-    while (in >> word) {
-        const auto equals = word.find('=');
-        if (equals == std::string::npos || equals == 0)
-            return false;
-        if (!words.emplace(word.substr(0, equals), word.substr(equals + 1)).second)
-            return false;
-    }
-    return true;
-}
-
-bool ParseFlag(const std::string& text, bool& value)
-{
-    if (text != "0" && text != "1")
-        return false;
-    value = text == "1";
-    return true;
-}
-
-bool ParseMs(const std::string& text, std::int64_t& value)
-{
-    if (text.empty() || text.size() > 19)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long parsed = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < -1)
-        return false;
-    value = parsed;
-    return true;
-}
-
-}  // namespace
-
-std::string FormatReport(const ClientReport& report)
-{
-    return std::string("locked=") + (report.locked ? "1" : "0") + " hours=" + (report.hoursOut ? "out" : "in") +
-           " grace=" + std::to_string(report.hoursOut ? report.graceLeftMs : 0) +
-           " exiting=" + (report.exiting ? "1" : "0");
-}
-
-bool ParseReport(const std::string& line, ClientReport& report)
-{
-    std::map<std::string, std::string> words;
-    if (!ParseWords(line, words) || words.size() != 4)
-        return false;
-    ClientReport parsed;
-    const std::string& hours = words["hours"];
-    if (hours != "in" && hours != "out")
-        return false;
-    parsed.hoursOut = hours == "out";
-    if (!ParseFlag(words["locked"], parsed.locked) || !ParseFlag(words["exiting"], parsed.exiting) ||
-        !ParseMs(words["grace"], parsed.graceLeftMs) || parsed.graceLeftMs < 0)
-        return false;
-    report = parsed;
-    return true;
-}
-
-std::string FormatStartOrder(const StartOrder& order)
-{
-    return std::string("lock=") + (order.lockAtOnce ? "1" : "0") + " grace=" + std::to_string(order.graceLeftMs);
-}
-
-bool ParseStartOrder(const std::string& line, StartOrder& order)
-{
-    std::map<std::string, std::string> words;
-    if (!ParseWords(line, words) || words.size() != 2)
-        return false;
-    StartOrder parsed;
-    if (!ParseFlag(words["lock"], parsed.lockAtOnce) || !ParseMs(words["grace"], parsed.graceLeftMs))
-        return false;
-    order = parsed;
-    return true;
 }
 
 }  // namespace service

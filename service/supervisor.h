@@ -7,15 +7,9 @@
 #include <deque>
 #include <string>
 
-namespace service {
+#include "service/protocol.h"
 
-// What a vardex.exe of the session last told the service.
-struct ClientReport {
-    bool locked = false;
-    bool hoursOut = false;
-    std::int64_t graceLeftMs = 0;  // with hoursOut: time left before the forced shutdown
-    bool exiting = false;          // the user confirmed Exit: the copy ends on purpose
-};
+namespace service {
 
 struct Action {
     enum class Kind { None, Start, Disconnect, Shutdown };
@@ -74,17 +68,5 @@ private:
     std::int64_t shutdownAt_ = 0;
     std::deque<std::int64_t> restarts_;
 };
-
-// One line of the pipe, each way. The client sends its state; the service answers a new copy
-// with what it must do at start.
-std::string FormatReport(const ClientReport& report);
-bool ParseReport(const std::string& line, ClientReport& report);
-
-struct StartOrder {
-    bool lockAtOnce = false;
-    std::int64_t graceLeftMs = -1;
-};
-std::string FormatStartOrder(const StartOrder& order);
-bool ParseStartOrder(const std::string& line, StartOrder& order);
 
 }  // namespace service

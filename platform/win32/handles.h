@@ -1,10 +1,14 @@
 // Owners of the system's handles: each gives its object back the way its kind must go
 // (CloseHandle, DeleteObject, DestroyIcon, DeleteDC, UnhookWindowsHookEx, UnhookWinEvent,
-// ImageList_Destroy, DestroyMenu, ReleaseDC, the old object selected back) on every path out. Move-only, as unique_ptr; they count what they hold, because Wine
+// ImageList_Destroy, DestroyMenu, ReleaseDC, the old object selected back, CloseServiceHandle,
+// LocalFree, RegCloseKey, DeregisterEventSource, DestroyEnvironmentBlock, WTSFreeMemory) on
+// every path out. Move-only, as unique_ptr; they count what they hold, because Wine
 // reports no GDI, USER or handle counts and leak checks read this tally instead.
 #pragma once
 
 #include <windows.h>
+#include <userenv.h>
+#include <wtsapi32.h>
 
 #include <commctrl.h>
 
@@ -25,8 +29,14 @@ enum class HandleKind {
     WinEventHook,
     ImageList,
     Menu,
+    Service,
+    LocalMemory,
+    RegistryKey,
+    EventSource,
+    EnvironmentBlock,
+    WtsMemory,
 };
-constexpr int kHandleKinds = 12;
+constexpr int kHandleKinds = 18;
 
 // How many objects of the kind the guards of this process hold now.
 long LiveHandles(HandleKind kind);
@@ -67,34 +77,47 @@ struct MemoryDcTraits {
     static void Close(HDC h) { DeleteDC(h); }
 };
 
-struct HookTraits {
-    using Handle = HHOOK;
-    static constexpr HandleKind kKind = HandleKind::Hook;
-    static bool Valid(HHOOK h) { return h != nullptr; }
+// Kinds told empty by null alone, each given back by its Closer; userenv's and wtsapi32's calls
+// are inline, so only a program that uses such an owner links them.
+template <class H, HandleKind kind, class Closer>
+struct NullTraits {
+    using Handle = H;
+    static constexpr HandleKind kKind = kind;
+    static bool Valid(H h) { return h != nullptr; }
+    static void Close(H h) { Closer::Close(h); }
+};
+
+struct Unhook {
     static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
 };
-
-struct WinEventHookTraits {
-    using Handle = HWINEVENTHOOK;
-    static constexpr HandleKind kKind = HandleKind::WinEventHook;
-    static bool Valid(HWINEVENTHOOK h) { return h != nullptr; }
+struct UnhookEvent {
     static void Close(HWINEVENTHOOK h) { UnhookWinEvent(h); }
 };
-
 // The image list's bitmaps go with it; the caller links comctl32.
-struct ImageListTraits {
-    using Handle = HIMAGELIST;
-    static constexpr HandleKind kKind = HandleKind::ImageList;
-    static bool Valid(HIMAGELIST h) { return h != nullptr; }
+struct DestroyImageList {
     static void Close(HIMAGELIST h) { ImageList_Destroy(h); }
 };
-
 // DestroyMenu takes the menu's sub-menus with it.
-struct MenuTraits {
-    using Handle = HMENU;
-    static constexpr HandleKind kKind = HandleKind::Menu;
-    static bool Valid(HMENU h) { return h != nullptr; }
+struct DestroyMenuHandle {
     static void Close(HMENU h) { DestroyMenu(h); }
+};
+struct CloseService {
+    static void Close(SC_HANDLE h) { CloseServiceHandle(h); }
+};
+struct FreeLocal {
+    static void Close(HLOCAL h) { LocalFree(h); }
+};
+struct CloseKey {
+    static void Close(HKEY h) { RegCloseKey(h); }
+};
+struct DeregisterSource {
+    static void Close(HANDLE h) { DeregisterEventSource(h); }
+};
+struct DestroyEnvironment {
+    static void Close(void* h) { DestroyEnvironmentBlock(h); }
+};
+struct FreeWtsMemory {
+    static void Close(void* h) { WTSFreeMemory(h); }
 };
 
 }  // namespace handles
@@ -163,10 +186,23 @@ using OwnedFont = Owned<handles::GdiTraits<HFONT, HandleKind::Font>>;
 using OwnedBitmap = Owned<handles::GdiTraits<HBITMAP, HandleKind::Bitmap>>;
 using OwnedIcon = Owned<handles::IconTraits>;
 using OwnedMemoryDc = Owned<handles::MemoryDcTraits>;
-using OwnedHook = Owned<handles::HookTraits>;
-using OwnedWinEventHook = Owned<handles::WinEventHookTraits>;
-using OwnedImageList = Owned<handles::ImageListTraits>;
-using OwnedMenu = Owned<handles::MenuTraits>;
+using OwnedHook = Owned<handles::NullTraits<HHOOK, HandleKind::Hook, handles::Unhook>>;
+using OwnedWinEventHook = Owned<handles::NullTraits<HWINEVENTHOOK, HandleKind::WinEventHook, handles::UnhookEvent>>;
+using OwnedImageList = Owned<handles::NullTraits<HIMAGELIST, HandleKind::ImageList, handles::DestroyImageList>>;
+using OwnedMenu = Owned<handles::NullTraits<HMENU, HandleKind::Menu, handles::DestroyMenuHandle>>;
+// A service manager's or a service's handle.
+using OwnedService = Owned<handles::NullTraits<SC_HANDLE, HandleKind::Service, handles::CloseService>>;
+// What the system allocated for the caller with LocalAlloc: SID strings, security descriptors,
+// message texts.
+using OwnedLocal = Owned<handles::NullTraits<HLOCAL, HandleKind::LocalMemory, handles::FreeLocal>>;
+// An opened registry key; never one of the predefined roots.
+using OwnedKey = Owned<handles::NullTraits<HKEY, HandleKind::RegistryKey, handles::CloseKey>>;
+// RegisterEventSource's handle, which CloseHandle must not be given.
+using OwnedEventSource = Owned<handles::NullTraits<HANDLE, HandleKind::EventSource, handles::DeregisterSource>>;
+// CreateEnvironmentBlock's block.
+using OwnedEnvironment = Owned<handles::NullTraits<void*, HandleKind::EnvironmentBlock, handles::DestroyEnvironment>>;
+// What a WTS call allocated (a session list, a query's answer).
+using OwnedWtsMemory = Owned<handles::NullTraits<void*, HandleKind::WtsMemory, handles::FreeWtsMemory>>;
 
 // A window's device context (the screen's for a null window), released when it ends.
 class WindowDc {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/handles.h"
+
 namespace platform {
 namespace {
 
@@ -40,8 +42,6 @@ const char* BelowRoot(const std::string& path)
 
 class SystemRegistry final : public Registry {
 public:
-    ~SystemRegistry() override { CloseKey(); }
-
     void SetRootKey(RootKey root) override
     {
         if (RootHandle(root) == root_) return;
@@ -57,14 +57,13 @@ public:
                                                     KEY_ALL_ACCESS, nullptr, &key, nullptr)
                                   : RegOpenKeyExA(root_, BelowRoot(path), 0, KEY_ALL_ACCESS, &key);
         if (rc != ERROR_SUCCESS) return false;
-        key_ = key;
+        key_.Reset(key);
         return true;
     }
 
     void CloseKey() override
     {
-        if (key_ != nullptr) RegCloseKey(key_);
-        key_ = nullptr;
+        key_.Reset();
     }
 
     bool ValueExists(const std::string& name) override
@@ -93,8 +92,8 @@ public:
         DWORD type = 0;
         DWORD value = 0;
         DWORD size = sizeof value;
-        const bool read = key_ != nullptr && RegQueryValueExA(key_, name.c_str(), nullptr, &type,
-                                                              reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
+        const bool read = key_ && RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type,
+                                                   reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
         if (!read || type != REG_DWORD || size != sizeof value) return 0;
         std::int32_t result = 0;
         std::memcpy(&result, &value, sizeof result);
@@ -123,18 +122,18 @@ public:
 
     bool DeleteValue(const std::string& name) override
     {
-        return key_ != nullptr && RegDeleteValueA(key_, name.c_str()) == ERROR_SUCCESS;
+        return key_ && RegDeleteValueA(key_.Get(), name.c_str()) == ERROR_SUCCESS;
     }
 
     std::vector<std::string> GetKeyNames() override
     {
         std::vector<std::string> names;
-        if (key_ == nullptr) return names;
+        if (!key_) return names;
         // Room for the longest key name even in a double-byte code page.
         char name[512];
         for (DWORD index = 0;; ++index) {
             DWORD length = sizeof name;
-            if (RegEnumKeyExA(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            if (RegEnumKeyExA(key_.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
             names.emplace_back(name, length);
         }
@@ -150,20 +149,20 @@ public:
 private:
     bool QueryKind(const std::string& name, DWORD& type)
     {
-        return key_ != nullptr &&
-               RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
+        return key_ && RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     // The value's bytes; the size is asked again when the value grows in between.
     bool QueryData(const std::string& name, DWORD& type, std::vector<char>& data)
     {
-        if (key_ == nullptr) return false;
+        if (!key_) return false;
         DWORD size = 0;
-        LONG rc = RegQueryValueExA(key_, name.c_str(), nullptr, &type, nullptr, &size);
+        LONG rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
         while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
             data.resize(size + 1);
             size = static_cast<DWORD>(data.size());
-            rc = RegQueryValueExA(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+            rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                  &size);
             if (rc == ERROR_SUCCESS) {
                 data.resize(size);
                 return true;
@@ -174,12 +173,12 @@ private:
 
     bool Write(const std::string& name, DWORD type, const void* data, std::size_t size)
     {
-        return key_ != nullptr && RegSetValueExA(key_, name.c_str(), 0, type, static_cast<const BYTE*>(data),
-                                                 static_cast<DWORD>(size)) == ERROR_SUCCESS;
+        return key_ && RegSetValueExA(key_.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
+                                      static_cast<DWORD>(size)) == ERROR_SUCCESS;
     }
 
     HKEY root_ = HKEY_CURRENT_USER;
-    HKEY key_ = nullptr;
+    OwnedKey key_;
 };
 
 }  // namespace

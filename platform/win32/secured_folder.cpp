@@ -5,6 +5,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include "platform/win32/handles.h"
+
 namespace platform {
 
 std::string CommonAppDataDirectory()
@@ -20,20 +22,20 @@ std::string CommonAppDataDirectory()
 
 bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &made, nullptr))
         return false;
+    const OwnedLocal descriptor(made);
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
     bool applied = false;
-    if (GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present) {
+    if (GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted) && present) {
         std::string name = path;
         applied = SetNamedSecurityInfoA(&name[0], SE_FILE_OBJECT,
                                         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                         nullptr, dacl, nullptr) == ERROR_SUCCESS;
     }
-    LocalFree(descriptor);
     return applied;
 }
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "service/service_names.h"
-#include "service/settings_client.h"
+#include "service/protocol.h"
+#include "service/data_folder.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST_F(ServiceTest, AnotherProcessOnThePipeIsRefused)
     ASSERT_NE(WaitForVardex(), 0u);
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    const std::string name = service::PipeName(session);
+    const std::string name = service::SessionPipeName(session);
     // While the started copy holds the pipe's one instance nobody else reaches it; whoever gets
     // through reads nothing, as the service answers only the copy it started.
     HANDLE pipe = INVALID_HANDLE_VALUE;

@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "service/settings_client.h"
+#include "common/names.h"
+#include "service/data_folder.h"
+#include "service/program/pipe_server.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
 
@@ -227,6 +233,88 @@ TEST_F(SettingsServiceTest, ClearLogFileOfAnotherUsersLogIsRefusedAndItStays)
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     EXPECT_EQ(ReadFileBytes(data_ + profile_ + ".log"), logged);
     EXPECT_FALSE(TextOf(logEdit).empty());
+}
+
+// Clients of the settings pipe that connect and send nothing, from one process as a program of
+// the user would: a thread keeps up to `held` of them open, a new one every few ms, the oldest
+// closed to make room.
+class SilentClients {
+public:
+    explicit SilentClients(std::size_t held) : thread_([this, held] { Run(held); }) {}
+    ~SilentClients()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+    std::size_t Opened() const { return opened_; }
+
+private:
+    void Run(std::size_t held)
+    {
+        std::deque<HANDLE> open;
+        while (!stop_) {
+            const HANDLE pipe = CreateFileA(names::kSettingsPipe, GENERIC_READ | FILE_WRITE_DATA, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+            if (pipe != INVALID_HANDLE_VALUE) {
+                open.push_back(pipe);
+                ++opened_;
+            }
+            if (open.size() > held) {
+                CloseHandle(open.front());
+                open.pop_front();
+            }
+            Sleep(pipe != INVALID_HANDLE_VALUE ? 2 : 20);
+        }
+        for (HANDLE pipe : open)
+            CloseHandle(pipe);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> opened_{0};
+    std::thread thread_;
+};
+
+// Hundreds of silent clients on the settings pipe cost the service a bounded number of threads;
+// a real save still goes through while they are held, and the service stops within its wait
+// hint with them still there.
+TEST_F(SettingsServiceTest, SilentClientsAreBoundedASaveGoesThroughAndTheStopIsInTime)
+{
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    HWND main = Shown();
+    ASSERT_NE(main, nullptr);
+    const DWORD servicePid = service_.ProcessId();
+    ASSERT_NE(servicePid, 0u);
+    const int before = ThreadsOf(servicePid);
+    ASSERT_GT(before, 0);
+    const int bound = before + static_cast<int>(service::RequestLimits{}.maxClients) + 2;
+
+    SilentClients flood(300);
+    int most = before;
+    const auto sample = [&] {
+        most = std::max(most, ThreadsOf(servicePid));
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return sample() || flood.Opened() >= 300; }, 60000)) << flood.Opened();
+    EXPECT_LE(most, bound) << "threads of the service while 300 silent clients came: " << most;
+
+    TypeTimeOut(main, "15", "300");
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; }));
+    PressF2(main);
+    EXPECT_TRUE(WaitFor([&] { return sample() || PanelText(status, 1) == "No"; })) << "the save did not go through";
+    EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
+    EXPECT_EQ(ShownWindow(vardex_.id, kBoxClass, kTitle), nullptr) << "a message instead of the save";
+    EXPECT_LE(most, bound) << "threads of the service during the save: " << most;
+    std::printf("%zu silent clients; the service's threads %d before, at most %d\n", flood.Opened(), before, most);
+
+    const RegisteredService::StopTimes stopped = service_.Stop();
+    EXPECT_GT(stopped.waitHintMs, 0u) << "no wait hint with the stop";
+    ASSERT_GE(stopped.stoppedAfterMs, 0) << "not stopped with the silent clients held";
+    EXPECT_LE(stopped.stoppedAfterMs, static_cast<long long>(stopped.waitHintMs));
+    std::printf("stopped %lld ms after the request (wait hint %lu ms)\n", stopped.stoppedAfterMs,
+                static_cast<unsigned long>(stopped.waitHintMs));
 }
 
 }  // namespace

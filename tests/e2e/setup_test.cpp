@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "common/names.h"
-#include "service/service_names.h"
-#include "service/settings_client.h"
+#include "service/client/settings_client.h"
 #include "store/settings_file.h"
 #include "tests/e2e/vardex_driver.h"
 

@@ -2,6 +2,7 @@
 #include "tests/e2e/vardex_driver.h"
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@
 
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
-#include "service/service_names.h"
 #include "store/convert.h"
 #include "store/identity.h"
 #include "store/password_store.h"
@@ -235,6 +235,44 @@ testing::AssertionResult RegisteredService::Start(const std::string& program)
     if (!StartServiceA(service_, 0, nullptr))
         return testing::AssertionFailure() << "StartService: error " << GetLastError();
     return testing::AssertionSuccess();
+}
+
+DWORD RegisteredService::ProcessId() const
+{
+    SERVICE_STATUS_PROCESS status{};
+    DWORD size = 0;
+    if (!service_ || !QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                           sizeof status, &size))
+        return 0;
+    return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : 0;
+}
+
+RegisteredService::StopTimes RegisteredService::Stop()
+{
+    StopTimes times;
+    SERVICE_STATUS status{};
+    const ULONGLONG asked = GetTickCount64();
+    if (!service_ || !ControlService(service_, SERVICE_CONTROL_STOP, &status))
+        return times;
+    times.waitHintMs = status.dwWaitHint;
+    if (WaitFor([&] { return QueryServiceStatus(service_, &status) && status.dwCurrentState == SERVICE_STOPPED; },
+                3 * std::max<DWORD>(times.waitHintMs, 1000)))
+        times.stoppedAfterMs = static_cast<long long>(GetTickCount64() - asked);
+    return times;
+}
+
+int ThreadsOf(DWORD process)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == process;
+    CloseHandle(snapshot);
+    return count;
 }
 
 void RegisteredService::Remove()

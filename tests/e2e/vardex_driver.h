@@ -112,6 +112,8 @@ double TimeOfDay(double t);
 // The copy of vardex.exe that shows our hidden configuration window, and its process.
 DWORD RunningVardex();
 void Kill(DWORD process);
+// The threads of a process, counted from outside.
+int ThreadsOf(DWORD process);
 
 // The service registered with the service manager and started, as the setup program does;
 // Remove stops and deletes it (and is safe when nothing was registered).
@@ -124,6 +126,17 @@ public:
 
     testing::AssertionResult Start(const std::string& program);
     void Remove();
+
+    // The service's process while it runs, else 0.
+    DWORD ProcessId() const;
+
+    // A stop asked for with ControlService: the wait hint the service answered with, and the
+    // ms until it reported SERVICE_STOPPED (-1 when it had not after three wait hints).
+    struct StopTimes {
+        DWORD waitHintMs = 0;
+        long long stoppedAfterMs = -1;
+    };
+    StopTimes Stop();
 
 private:
     SC_HANDLE manager_ = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "service/settings_service.h"
 #include "store/line_codec.h"
 #include "tests/support/calendar.h"
 #include "tests/support/memory_files.h"

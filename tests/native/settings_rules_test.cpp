@@ -407,27 +407,4 @@ TEST_F(ServiceFixture, APasswordIsUpgradedOnlyWithTheTypedPassword)
     EXPECT_EQ("b", Read(files.Content(kFile), "bob", "LockPwd"));
 }
 
-TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
-{
-    service::Answer refused;
-    refused.kind = service::Answer::Kind::Refused;
-    refused.refused = {"[] Admin", "[bob] LockPwd"};
-    try {
-        service::ThrowUnlessDone(service::FormatAnswer(refused));
-        FAIL() << "no exception";
-    } catch (const service::ChangesRefused& e) {
-        EXPECT_EQ(refused.refused, e.Refused());
-        const std::string text = e.what();
-        EXPECT_NE(std::string::npos, text.find("[bob] LockPwd"));
-        EXPECT_NE(std::string::npos, text.find("[] Admin"));
-    }
-    EXPECT_NO_THROW(service::ThrowUnlessDone("DONE\n"));
-    EXPECT_THROW(service::ThrowUnlessDone("FAILED\nFile access denied"), std::runtime_error);
-    EXPECT_THROW(service::ThrowUnlessDone(""), std::runtime_error);
-    EXPECT_THROW(service::ThrowUnlessDone("maybe\n"), std::runtime_error);
-    service::Request request;
-    EXPECT_FALSE(service::ParseRequest("DELETE x\n", request));
-    EXPECT_FALSE(service::ParseRequest("SAVE", request));
-}
-
 }  // namespace

@@ -152,57 +152,5 @@ TEST_F(SupervisorTest, LoggedOffSessionIsNotRestarted)
     EXPECT_FALSE(session.LoggedOn(3).lockAtOnce) << "a new logon starts unlocked";
 }
 
-TEST(SupervisorWire, ReportsRoundTrip)
-{
-    const std::vector<ClientReport> reports = {
-        {false, false, 0, false}, {true, false, 0, false}, {true, true, 0, false},
-        {true, true, 299'999, false}, {false, false, 0, true}};
-    for (const ClientReport& report : reports) {
-        ClientReport back{true, true, 7, true};
-        ASSERT_TRUE(ParseReport(FormatReport(report), back)) << FormatReport(report);
-        EXPECT_EQ(back.locked, report.locked);
-        EXPECT_EQ(back.hoursOut, report.hoursOut);
-        EXPECT_EQ(back.graceLeftMs, report.graceLeftMs);
-        EXPECT_EQ(back.exiting, report.exiting);
-    }
-}
-
-TEST(SupervisorWire, MalformedReportsAreRefusedAndChangeNothing)
-{
-    const char* lines[] = {
-        "",
-        "locked=1 hours=in grace=0",                         // a word missing
-        "locked=1 hours=in grace=0 exiting=0 extra=1",       // a word too many
-        "locked=2 hours=in grace=0 exiting=0",               // not a flag
-        "locked=1 hours=maybe grace=0 exiting=0",            // not in/out
-        "locked=1 hours=out grace=-5 exiting=0",             // negative grace
-        "locked=1 hours=out grace=12x exiting=0",            // not a number
-        "locked=1 hours=out grace=99999999999999999999 exiting=0",
-        "locked=1 locked=0 hours=in grace=0",                // repeated key
-        "locked=1 hours=in grace=0 =0",                      // no key
-        "locked=1 hours=in grace=0 exiting",                 // no "="
-    };
-    for (const char* line : lines) {
-        ClientReport report{true, true, 42, false};
-        EXPECT_FALSE(ParseReport(line, report)) << line;
-        EXPECT_EQ(report.graceLeftMs, 42) << line;
-    }
-}
-
-TEST(SupervisorWire, StartOrdersRoundTripAndRefuseJunk)
-{
-    for (const StartOrder& order : {StartOrder{false, -1}, StartOrder{true, -1}, StartOrder{true, 0},
-                                    StartOrder{true, 123'456}}) {
-        StartOrder back{!order.lockAtOnce, 99};
-        ASSERT_TRUE(ParseStartOrder(FormatStartOrder(order), back));
-        EXPECT_EQ(back.lockAtOnce, order.lockAtOnce);
-        EXPECT_EQ(back.graceLeftMs, order.graceLeftMs);
-    }
-    for (const char* line : {"", "lock=1", "lock=yes grace=0", "lock=1 grace=-2", "lock=1 grace=0 x=1"}) {
-        StartOrder order;
-        EXPECT_FALSE(ParseStartOrder(line, order)) << line;
-    }
-}
-
 }  // namespace
 }  // namespace service

@@ -1,7 +1,7 @@
 // vardex.exe's end of the settings pipe against a program that made a pipe of that name while
 // the service does not run: it is told nothing, not even a typed password.
 #include "common/names.h"
-#include "service/settings_client.h"
+#include "service/client/settings_client.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "service/settings_service.h"
+#include "service/protocol.h"
 
 namespace {
 

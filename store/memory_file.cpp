@@ -1,6 +1,6 @@
-#include "service/memory_file.h"
+#include "store/memory_file.h"
 
-namespace service {
+namespace store {
 
 namespace {
 constexpr int kFileNotFound = 2;
@@ -59,4 +59,4 @@ bool MemoryFile::Delete(const std::string& path)
     return files_.erase(path) != 0;
 }
 
-}  // namespace service
+}  // namespace store

@@ -1,9 +1,8 @@
-#include "service/service_link.h"
+#include "service/client/service_link.h"
 
 #include <string>
 
 #include "common/names.h"
-#include "service/service_names.h"
 
 namespace service {
 
@@ -26,14 +25,11 @@ bool ReadLine(HANDLE pipe, std::string& line)
 
 bool ServiceInstalled()
 {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    const platform::OwnedService manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return false;
-    SC_HANDLE found = OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_STATUS);
-    if (found)
-        CloseServiceHandle(found);
-    CloseServiceHandle(manager);
-    return found != nullptr;
+    const platform::OwnedService found(OpenServiceA(manager.Get(), names::kServiceName, SERVICE_QUERY_STATUS));
+    return static_cast<bool>(found);
 }
 
 ServiceLink::ServiceLink(DWORD timeoutMs)
@@ -41,12 +37,12 @@ ServiceLink::ServiceLink(DWORD timeoutMs)
     DWORD session = 0;
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &session))
         return;
-    const std::string name = PipeName(session);
+    const std::string name = SessionPipeName(session);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        pipe_ = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-        if (pipe_ != INVALID_HANDLE_VALUE)
+        pipe_.Reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+        if (pipe_)
             break;
         // A busy pipe: another client is being turned away. No pipe at all: the service has
         // not yet made it again after a kill.
@@ -61,29 +57,22 @@ ServiceLink::ServiceLink(DWORD timeoutMs)
             Sleep(20);
     }
     std::string line;
-    if (!ReadLine(pipe_, line) || !ParseStartOrder(line, order_)) {
+    if (!ReadLine(pipe_.Get(), line) || !ParseStartOrder(line, order_)) {
         // Not believed, or not the service: go on as a copy without one.
-        CloseHandle(pipe_);
-        pipe_ = INVALID_HANDLE_VALUE;
+        pipe_.Reset();
         order_ = {};
     }
 }
 
-ServiceLink::~ServiceLink()
-{
-    if (pipe_ != INVALID_HANDLE_VALUE)
-        CloseHandle(pipe_);
-}
-
 void ServiceLink::Report(const ClientReport& report)
 {
-    if (pipe_ == INVALID_HANDLE_VALUE)
+    if (!pipe_)
         return;
     const std::string line = FormatReport(report) + "\n";
     if (line == lastSent_)
         return;
     DWORD written = 0;
-    if (WriteFile(pipe_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+    if (WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
         lastSent_ = line;
 }
 

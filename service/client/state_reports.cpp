@@ -1,4 +1,4 @@
-#include "service/state_reports.h"
+#include "service/client/state_reports.h"
 
 namespace service {
 

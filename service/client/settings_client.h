@@ -9,10 +9,6 @@ namespace service {
 // cannot be reached or does not answer.
 std::string SendSettingsRequest(const std::string& request);
 
-// The data folder, with a trailing separator: the common application data's "Vardex"; empty
-// when the shell does not know that folder.
-std::string DataDirectory();
-
 // The Windows account name of this process's user, as the service learns it from the pipe.
 std::string WindowsUserName();
 

@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "service/supervisor.h"
+#include "platform/win32/handles.h"
+#include "service/protocol.h"
 
 namespace service {
 
@@ -20,18 +21,17 @@ public:
     // Connects to this session's pipe, waiting at most timeoutMs for it to be free or, as it is
     // made only where the service is installed, for the service to make it again after a kill.
     explicit ServiceLink(DWORD timeoutMs = 2000);
-    ~ServiceLink();
     ServiceLink(const ServiceLink&) = delete;
     ServiceLink& operator=(const ServiceLink&) = delete;
 
-    bool Connected() const { return pipe_ != INVALID_HANDLE_VALUE; }
+    bool Connected() const { return static_cast<bool>(pipe_); }
     // What the service asked of this copy; nothing asked without the service.
     const StartOrder& Order() const { return order_; }
     // Sends the state when it differs from the last one sent.
     void Report(const ClientReport& report);
 
 private:
-    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    platform::OwnedHandle pipe_;
     StartOrder order_;
     std::string lastSent_;
 };

@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 
-namespace service {
+namespace store {
 
 class MemoryFile : public platform::FileSystem {
 public:
@@ -28,4 +28,4 @@ private:
     std::map<std::string, std::string> files_;
 };
 
-}  // namespace service
+}  // namespace store

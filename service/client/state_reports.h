@@ -3,7 +3,7 @@
 // service fixes the end from the first word of it.
 #pragma once
 
-#include "service/supervisor.h"
+#include "service/protocol.h"
 
 namespace service {
 

@@ -1,0 +1,146 @@
+// VardexService: a LocalSystem service that keeps one vardex.exe running in every interactive
+// session as that session's user, starts it again when it is killed (locked again if it was),
+// shuts Windows down itself when run-out working hours are not enforced, and is the one writer
+// of the settings and the logs. This file is its part with the service manager: the status
+// it reports while it starts, runs and stops, the controls it answers, and the stop event that
+// ends every wait of the service.
+#include <windows.h>
+#include <wtsapi32.h>
+
+#include <mutex>
+#include <string>
+
+#include "common/names.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/registry_win32.h"
+#include "service/data_folder.h"
+#include "service/program/event_log.h"
+#include "service/program/pipe_server.h"
+#include "service/program/session_launch.h"
+#include "service/program/sessions.h"
+#include "service/program/settings_pipe.h"
+#include "store/identity.h"
+
+namespace {
+
+// Each step of the start and of the stop takes well under this: the service manager waits
+// this long for the next checkpoint before it takes the service for hung. The stop's longest
+// step is a settings request being applied (a password hashed at full cost).
+constexpr DWORD kWaitHintMs = 10000;
+
+// What the service manager is told, and the checkpoints that show a start or stop going on.
+class ServiceStatus {
+public:
+    void Attach(SERVICE_STATUS_HANDLE handle) { handle_ = handle; }
+
+    void Report(DWORD state, DWORD win32Exit = NO_ERROR)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!handle_ || state_ == SERVICE_STOPPED)
+            return;
+        const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+        // A stop asked for while starting is not undone by the start's later steps.
+        if (state_ == SERVICE_STOP_PENDING && (state == SERVICE_START_PENDING || state == SERVICE_RUNNING))
+            return;
+        checkpoint_ = pending && state == state_ ? checkpoint_ + 1 : (pending ? 1 : 0);
+        state_ = state;
+        SERVICE_STATUS s{};
+        s.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+        s.dwCurrentState = state;
+        s.dwControlsAccepted =
+            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE : 0;
+        s.dwWin32ExitCode = win32Exit;
+        s.dwCheckPoint = checkpoint_;
+        s.dwWaitHint = pending ? kWaitHintMs : 0;
+        SetServiceStatus(handle_, &s);
+    }
+
+private:
+    std::mutex mutex_;
+    SERVICE_STATUS_HANDLE handle_ = nullptr;
+    DWORD state_ = 0;
+    DWORD checkpoint_ = 0;
+};
+
+// The service's one instance: the control handler reaches it from the dispatcher's thread.
+struct Service {
+    ServiceStatus status;
+    // Manual reset: every wait of the service ends at it.
+    platform::OwnedHandle stop = service::NewEvent(service::EventReset::Manual);
+    service::Sessions sessions{stop.Get()};
+};
+
+Service* g_service = nullptr;
+
+DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, void* eventData, void*)
+{
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+        g_service->status.Report(SERVICE_STOP_PENDING);
+        SetEvent(g_service->stop.Get());
+        return NO_ERROR;
+    case SERVICE_CONTROL_SESSIONCHANGE: {
+        const DWORD session = static_cast<WTSSESSION_NOTIFICATION*>(eventData)->dwSessionId;
+        if (eventType == WTS_SESSION_LOGON || eventType == WTS_CONSOLE_CONNECT || eventType == WTS_REMOTE_CONNECT)
+            g_service->sessions.Changed(session, service::SessionChange::LoggedOn);
+        else if (eventType == WTS_SESSION_LOGOFF)
+            g_service->sessions.Changed(session, service::SessionChange::LoggedOff);
+        return NO_ERROR;
+    }
+    case SERVICE_CONTROL_INTERROGATE:
+        return NO_ERROR;
+    }
+    return ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+void WINAPI ServiceMain(DWORD, char**)
+{
+    static Service instance;
+    g_service = &instance;
+    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExA(names::kServiceName, ControlHandler, nullptr);
+    if (!handle)
+        return;
+    Service& self = instance;
+    self.status.Attach(handle);
+    self.status.Report(SERVICE_START_PENDING);
+    if (!self.stop) {
+        self.status.Report(SERVICE_STOPPED, GetLastError());
+        return;
+    }
+
+    // Before any vardex.exe starts: it finds its settings in the data folder.
+    const std::string programDirectory = service::ProgramDirectory();
+    if (!service::PrepareDataFolder(programDirectory))
+        service::RecordEvent(service::EventKind::Error, "The data folder " + service::DataDirectory() +
+                                                            " could not be made with its access list.");
+    self.status.Report(SERVICE_START_PENDING);
+
+    service::SettingsServiceEnvironment env;
+    env.dataDirectory = service::DataDirectory();
+    env.settingsFileName = names::kSettingsFile;
+    env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
+    service::SettingsPipe settings(names::kSettingsPipe, env);
+    if (!settings.Start())
+        service::RecordEvent(service::EventKind::Error,
+                             "The settings pipe could not be made: " + service::ErrorText(GetLastError()) + ".");
+    self.status.Report(SERVICE_START_PENDING);
+
+    self.status.Report(SERVICE_RUNNING);
+    self.sessions.Run();
+
+    // Each step ends its waits at the stop event; what is left is joining the threads.
+    self.status.Report(SERVICE_STOP_PENDING);
+    settings.Stop();
+    self.status.Report(SERVICE_STOP_PENDING);
+    self.status.Report(SERVICE_STOPPED);
+}
+
+}  // namespace
+
+int main()
+{
+    std::string name = names::kServiceName;
+    const SERVICE_TABLE_ENTRYA table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
+    return StartServiceCtrlDispatcherA(table) ? 0 : 1;
+}

@@ -1,0 +1,78 @@
+#include "service/program/session_launch.h"
+
+#include <sddl.h>
+#include <userenv.h>
+#include <wtsapi32.h>
+
+#include <vector>
+
+namespace service {
+
+namespace {
+
+const char kDesktop[] = "WinSta0\\Default";
+const char kSystemOnly[] = "D:P(A;;GA;;;SY)";
+// The copy gets the user's environment alone, and none of the service's handles.
+constexpr BOOL kWithoutServiceEnvironment = FALSE;
+constexpr BOOL kWithoutServiceHandles = FALSE;
+
+}  // namespace
+
+std::string ProgramDirectory()
+{
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, n);
+    return dir.substr(0, dir.find_last_of("\\/") + 1);
+}
+
+platform::OwnedHandle UserToken(DWORD session)
+{
+    HANDLE token = nullptr;
+    if (!WTSQueryUserToken(session, &token))
+        return {};
+    const platform::OwnedHandle queried(token);
+    HANDLE primary = nullptr;
+    if (!DuplicateTokenEx(queried.Get(), MAXIMUM_ALLOWED, nullptr, SecurityIdentification, TokenPrimary, &primary))
+        return {};
+    return platform::OwnedHandle(primary);
+}
+
+std::string SessionPipeSecurity(HANDLE userToken)
+{
+    DWORD size = 0;
+    GetTokenInformation(userToken, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(userToken, TokenUser, buffer.data(), size, &size))
+        return kSystemOnly;
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+        return kSystemOnly;
+    const platform::OwnedLocal sid(text);
+    return std::string("D:P(A;;GA;;;SY)(A;;GRGW;;;") + text + ")";
+}
+
+Launched LaunchAsUser(HANDLE userToken, const std::string& program, const std::string& directory)
+{
+    void* block = nullptr;
+    // Without the user's own environment the copy still runs, with the service's.
+    const platform::OwnedEnvironment environment(
+        CreateEnvironmentBlock(&block, userToken, kWithoutServiceEnvironment) ? block : nullptr);
+    std::string commandLine = "\"" + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = const_cast<char*>(kDesktop);
+    PROCESS_INFORMATION info{};
+    Launched launched;
+    if (!CreateProcessAsUserA(userToken, program.c_str(), &commandLine[0], nullptr, nullptr, kWithoutServiceHandles,
+                              CREATE_UNICODE_ENVIRONMENT, environment.Get(), directory.c_str(), &startup, &info)) {
+        launched.error = GetLastError();
+        return launched;
+    }
+    const platform::OwnedHandle thread(info.hThread);
+    launched.process.Reset(info.hProcess);
+    launched.processId = info.dwProcessId;
+    return launched;
+}
+
+}  // namespace service

@@ -1,0 +1,94 @@
+#include "service/program/session_pipe.h"
+
+#include <utility>
+
+#include "service/program/event_log.h"
+#include "service/program/pipe_server.h"
+
+namespace service {
+
+namespace {
+
+constexpr DWORD kBufferBytes = 512;
+// Room for the order line; the copy reads it at once.
+constexpr DWORD kOrderTimeoutMs = 2000;
+// How long a name another process holds is left before it is tried again.
+constexpr DWORD kRetryMs = 1000;
+
+}  // namespace
+
+SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear)
+    : name_(std::move(name)),
+      sddl_(std::move(sddl)),
+      admit_(std::move(admit)),
+      hear_(std::move(hear)),
+      stop_(NewEvent(EventReset::Manual))
+{
+}
+
+SessionPipe::~SessionPipe() { Stop(); }
+
+void SessionPipe::Start()
+{
+    if (!thread_.joinable())
+        thread_ = std::thread(&SessionPipe::Serve, this);
+}
+
+void SessionPipe::Stop()
+{
+    if (!thread_.joinable())
+        return;
+    SetEvent(stop_.Get());
+    thread_.join();
+}
+
+void SessionPipe::Serve()
+{
+    bool recorded = false;
+    for (;;) {
+        ServerPipe pipe(name_, sddl_, PipeMode::Bytes, Instance::First, 1, kBufferBytes);
+        if (!pipe.Made()) {
+            // Said once; made again as soon as whoever holds the name lets it go.
+            if (!recorded)
+                RecordEvent(EventKind::Error, "The pipe " + name_ + " could not be made: " + ErrorText(GetLastError()) +
+                                                  ".");
+            recorded = true;
+            if (WaitForSingleObject(stop_.Get(), kRetryMs) == WAIT_OBJECT_0)
+                return;
+            continue;
+        }
+        recorded = false;
+        const IoResult connected = pipe.Connect(stop_.Get());
+        if (connected == IoResult::Stopped)
+            return;
+        if (connected != IoResult::Done)
+            continue;
+        const unsigned long client = pipe.ClientProcessId();
+        const std::optional<StartOrder> order = client ? admit_(client) : std::nullopt;
+        if (!order)
+            continue;  // a stranger: dropped with the instance, unanswered
+        const IoResult ordered = pipe.Write(FormatStartOrder(*order) + "\n", stop_.Get(), kOrderTimeoutMs);
+        if (ordered == IoResult::Stopped)
+            return;
+
+        // The copy speaks at each change of its state, which may be hours apart.
+        std::string pending;
+        IoResult read = ordered;
+        while (read == IoResult::Done) {
+            read = pipe.Read(pending, kMaxLineBytes, stop_.Get(), kForever);
+            for (auto end = pending.find('\n'); read == IoResult::Done && end != std::string::npos;
+                 end = pending.find('\n')) {
+                ClientReport report;
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                if (ParseReport(line, report))
+                    hear_(client, report);
+            }
+        }
+        if (read == IoResult::Stopped)
+            return;
+        // The client went or sent a line no copy sends: the pipe is made again for the next.
+    }
+}
+
+}  // namespace service

@@ -1,0 +1,45 @@
+// One session's state pipe, server side: one client at a time. Only the copy the service
+// started is answered (its start order) and heard (its state lines); any other client is
+// dropped before a byte is read, so a stranger that connects and stays silent holds nothing.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/win32/handles.h"
+#include "service/protocol.h"
+
+namespace service {
+
+class SessionPipe {
+public:
+    // The start order for a client process, or none when it is not the copy the service
+    // started. Called on the pipe's thread.
+    using Admit = std::function<std::optional<StartOrder>(unsigned long processId)>;
+    // A state line of an admitted client.
+    using Hear = std::function<void(unsigned long processId, const ClientReport& report)>;
+
+    // sddl: the pipe's access list, as a security-descriptor string.
+    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear);
+    ~SessionPipe();
+    SessionPipe(const SessionPipe&) = delete;
+    SessionPipe& operator=(const SessionPipe&) = delete;
+
+    void Start();
+    // Ends the wait for a client or for the client's next line, and joins the thread.
+    void Stop();
+
+private:
+    void Serve();
+
+    const std::string name_;
+    const std::string sddl_;
+    const Admit admit_;
+    const Hear hear_;
+    platform::OwnedHandle stop_;
+    std::thread thread_;
+};
+
+}  // namespace service

@@ -1,0 +1,211 @@
+#include "service/program/sessions.h"
+
+#include <wtsapi32.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/win32/system_win32.h"
+#include "service/program/event_log.h"
+#include "service/program/pipe_server.h"
+#include "service/program/session_launch.h"
+#include "service/program/session_pipe.h"
+
+namespace service {
+
+namespace {
+
+const char kClientProgram[] = "vardex.exe";
+const char kShutdownPrivilege[] = "SeShutdownPrivilege";
+constexpr bool kEnable = true;
+// The run-out hours' shutdown: the copies get no say, and Windows does not restart.
+constexpr BOOL kCloseProgramsUnasked = TRUE;
+constexpr BOOL kWithoutRestart = FALSE;
+constexpr BOOL kWithoutWaiting = FALSE;
+constexpr BOOL kAnyOfThem = FALSE;
+constexpr DWORD kTickMs = 1000;
+constexpr DWORD kNoSession = 0xFFFFFFFF;
+
+std::int64_t Now() { return static_cast<std::int64_t>(GetTickCount64()); }
+
+// The sessions with a user at a screen: the active ones but session 0, the services' own; the
+// console's where enumeration finds none, as under Wine.
+std::vector<DWORD> InteractiveSessions()
+{
+    std::vector<DWORD> interactive;
+    WTS_SESSION_INFOA* list = nullptr;
+    DWORD count = 0;
+    if (WTSEnumerateSessionsA(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count)) {
+        const platform::OwnedWtsMemory held(list);
+        for (DWORD i = 0; i < count; ++i)
+            if (list[i].State == WTSActive && list[i].SessionId != 0)
+                interactive.push_back(list[i].SessionId);
+    }
+    if (interactive.empty()) {
+        const DWORD console = WTSGetActiveConsoleSessionId();
+        if (console != kNoSession)
+            interactive.push_back(console);
+    }
+    return interactive;
+}
+
+}  // namespace
+
+struct Sessions::Session {
+    DWORD id = 0;
+    SessionSupervisor supervisor;
+    platform::OwnedHandle process;
+    StartOrder order;
+    std::unique_ptr<SessionPipe> pipe;
+};
+
+Sessions::Sessions(HANDLE stop) : stop_(stop), wake_(NewEvent(EventReset::Automatic)) {}
+
+Sessions::~Sessions() = default;
+
+void Sessions::Changed(DWORD sessionId, SessionChange change)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    changes_.emplace_back(sessionId, change);
+    Wake();
+}
+
+void Sessions::Run()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (DWORD id : InteractiveSessions())
+            LoggedOn(id);
+    }
+
+    for (;;) {
+        std::vector<HANDLE> waits = {stop_, wake_.Get()};
+        std::vector<Session*> owners = {nullptr, nullptr};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& [id, session] : sessions_)
+                if (session->process && waits.size() < MAXIMUM_WAIT_OBJECTS) {
+                    waits.push_back(session->process.Get());
+                    owners.push_back(session.get());
+                }
+        }
+        const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), kAnyOfThem, kTickMs);
+        if (which == WAIT_OBJECT_0)
+            break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (which >= WAIT_OBJECT_0 + 2 && which < WAIT_OBJECT_0 + waits.size()) {
+            Session& session = *owners[which - WAIT_OBJECT_0];
+            session.process.Reset();
+            Act(session, session.supervisor.Ended(Now()));
+        }
+        std::vector<std::pair<DWORD, SessionChange>> changes;
+        changes.swap(changes_);
+        for (const auto& [id, change] : changes) {
+            if (change == SessionChange::LoggedOn)
+                LoggedOn(id);
+            else
+                LoggedOff(id);
+        }
+        for (auto& [id, session] : sessions_)
+            Act(*session, session->supervisor.Tick(Now()));
+    }
+
+    // Stopping the service leaves the users' copies running: only the uninstaller stops it,
+    // after vardex.exe Uninstall has been allowed. The pipes' threads call back under the
+    // lock, so they are joined outside it.
+    std::vector<SessionPipe*> pipes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, session] : sessions_)
+            if (session->pipe)
+                pipes.push_back(session->pipe.get());
+    }
+    for (SessionPipe* pipe : pipes)
+        pipe->Stop();
+}
+
+void Sessions::LoggedOn(DWORD sessionId)
+{
+    auto& slot = sessions_[sessionId];
+    if (!slot) {
+        slot = std::make_unique<Session>();
+        slot->id = sessionId;
+    }
+    Act(*slot, slot->supervisor.LoggedOn(Now()));
+}
+
+void Sessions::LoggedOff(DWORD sessionId)
+{
+    auto found = sessions_.find(sessionId);
+    if (found != sessions_.end())
+        found->second->supervisor.LoggedOff();
+}
+
+void Sessions::Act(Session& session, const Action& action)
+{
+    using Kind = Action::Kind;
+    switch (action.kind) {
+    case Kind::None:
+        return;
+    case Kind::Start:
+        session.order = {action.lockAtOnce, action.graceLeftMs};
+        Start(session);
+        return;
+    case Kind::Disconnect:
+        RecordEvent(EventKind::Warning,
+                    "Session " + std::to_string(session.id) + " disconnected: " + action.reason + ".");
+        WTSDisconnectSession(WTS_CURRENT_SERVER_HANDLE, session.id, kWithoutWaiting);
+        return;
+    case Kind::Shutdown:
+        RecordEvent(EventKind::Warning, "Windows shut down: " + action.reason + ".");
+        platform::EnablePrivilege(kShutdownPrivilege, kEnable);
+        InitiateSystemShutdownExA(nullptr, nullptr, 0, kCloseProgramsUnasked, kWithoutRestart,
+                                  SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED);
+        return;
+    }
+}
+
+void Sessions::Start(Session& session)
+{
+    const platform::OwnedHandle token = UserToken(session.id);
+    if (!token) {
+        RecordEvent(EventKind::Error,
+                    "No user token for session " + std::to_string(session.id) + ": " + ErrorText(GetLastError()) + ".");
+        // No user: nothing to supervise until the next logon.
+        session.supervisor.LoggedOff();
+        return;
+    }
+    if (!session.pipe) {
+        // Only the copy the service started is answered and heard, and only while it runs.
+        Session* self = &session;
+        session.pipe = std::make_unique<SessionPipe>(
+            SessionPipeName(session.id), SessionPipeSecurity(token.Get()),
+            [this, self](unsigned long processId) -> std::optional<StartOrder> {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!self->supervisor.Believes(processId))
+                    return std::nullopt;
+                return self->order;
+            },
+            [this, self](unsigned long processId, const ClientReport& report) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (self->supervisor.Believes(processId))
+                    self->supervisor.Reported(report, Now());
+            });
+        session.pipe->Start();
+    }
+
+    const std::string dir = ProgramDirectory();
+    Launched launched = LaunchAsUser(token.Get(), dir + kClientProgram, dir);
+    if (!launched.process) {
+        RecordEvent(EventKind::Error, std::string(kClientProgram) + " could not be started in session " +
+                                          std::to_string(session.id) + ": " + ErrorText(launched.error) + ".");
+        Act(session, session.supervisor.StartFailed(Now()));
+        return;
+    }
+    session.process = std::move(launched.process);
+    session.supervisor.Started(launched.processId);
+    Wake();
+}
+
+}  // namespace service

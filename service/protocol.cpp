@@ -1,0 +1,197 @@
+#include "service/protocol.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "common/names.h"
+
+namespace service {
+
+namespace {
+
+// "key=value" words separated by blanks; false on a word without "=" or a repeated key.
+bool ParseWords(const std::string& line, std::map<std::string, std::string>& words)
+{
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word) {
+        const auto equals = word.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return false;
+        if (!words.emplace(word.substr(0, equals), word.substr(equals + 1)).second)
+            return false;
+    }
+    return true;
+}
+
+bool ParseFlag(const std::string& text, bool& value)
+{
+    if (text != "0" && text != "1")
+        return false;
+    value = text == "1";
+    return true;
+}
+
+bool ParseMs(const std::string& text, std::int64_t& value)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < -1)
+        return false;
+    value = parsed;
+    return true;
+}
+
+const char* VerbOf(RequestKind kind)
+{
+    switch (kind) {
+    case RequestKind::Save: return "SAVE";
+    case RequestKind::AppendLog: return "LOG";
+    case RequestKind::ClearLog: return "CLEAR";
+    case RequestKind::UpgradePassword: return "UPGRADE";
+    }
+    return "";
+}
+
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string SessionPipeName(unsigned long sessionId)
+{
+    return names::kSessionPipePrefix + std::to_string(sessionId);
+}
+
+std::string FormatReport(const ClientReport& report)
+{
+    return std::string("locked=") + (report.locked ? "1" : "0") + " hours=" + (report.hoursOut ? "out" : "in") +
+           " grace=" + std::to_string(report.hoursOut ? report.graceLeftMs : 0) +
+           " exiting=" + (report.exiting ? "1" : "0");
+}
+
+bool ParseReport(const std::string& line, ClientReport& report)
+{
+    std::map<std::string, std::string> words;
+    if (!ParseWords(line, words) || words.size() != 4)
+        return false;
+    ClientReport parsed;
+    const std::string& hours = words["hours"];
+    if (hours != "in" && hours != "out")
+        return false;
+    parsed.hoursOut = hours == "out";
+    if (!ParseFlag(words["locked"], parsed.locked) || !ParseFlag(words["exiting"], parsed.exiting) ||
+        !ParseMs(words["grace"], parsed.graceLeftMs) || parsed.graceLeftMs < 0)
+        return false;
+    report = parsed;
+    return true;
+}
+
+std::string FormatStartOrder(const StartOrder& order)
+{
+    return std::string("lock=") + (order.lockAtOnce ? "1" : "0") + " grace=" + std::to_string(order.graceLeftMs);
+}
+
+bool ParseStartOrder(const std::string& line, StartOrder& order)
+{
+    std::map<std::string, std::string> words;
+    if (!ParseWords(line, words) || words.size() != 2)
+        return false;
+    StartOrder parsed;
+    if (!ParseFlag(words["lock"], parsed.lockAtOnce) || !ParseMs(words["grace"], parsed.graceLeftMs))
+        return false;
+    order = parsed;
+    return true;
+}
+
+std::string FormatRequest(const Request& request)
+{
+    return std::string(VerbOf(request.kind)) + " " + request.argument + "\n" + request.body;
+}
+
+bool ParseRequest(const std::string& text, Request& request)
+{
+    const std::size_t end = text.find('\n');
+    const std::size_t space = text.find(' ');
+    if (end == std::string::npos || space == std::string::npos || space > end) return false;
+    const std::string verb = text.substr(0, space);
+    for (const RequestKind kind : {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog,
+                                   RequestKind::UpgradePassword}) {
+        if (verb == VerbOf(kind)) {
+            request.kind = kind;
+            request.argument = text.substr(space + 1, end - space - 1);
+            request.body = text.substr(end + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FormatAnswer(const Answer& answer)
+{
+    switch (answer.kind) {
+    case Answer::Kind::Done: return "DONE\n";
+    case Answer::Kind::Failed: return "FAILED\n" + answer.error;
+    case Answer::Kind::Refused: break;
+    }
+    std::string text = "REFUSED\n";
+    for (const std::string& item : answer.refused) text += item + "\n";
+    return text;
+}
+
+bool ParseAnswer(const std::string& text, Answer& answer)
+{
+    const std::vector<std::string> lines = LinesOf(text);
+    if (lines.empty()) return false;
+    answer = {};
+    if (lines[0] == "DONE") {
+        answer.kind = Answer::Kind::Done;
+    } else if (lines[0] == "REFUSED" && lines.size() > 1) {
+        answer.kind = Answer::Kind::Refused;
+        answer.refused.assign(lines.begin() + 1, lines.end());
+    } else if (lines[0] == "FAILED") {
+        answer.kind = Answer::Kind::Failed;
+        answer.error = text.substr(text.find('\n') + 1);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+ChangesRefused::ChangesRefused(const std::vector<std::string>& refused)
+    : std::runtime_error([&] {
+          std::string text = "Only the administrator may change:";
+          for (const std::string& item : refused) text += "\r\n" + item;
+          return text + "\r\nNothing was saved.";
+      }()),
+      refused_(refused)
+{
+}
+
+void ThrowUnlessDone(const std::string& answerText)
+{
+    Answer answer;
+    if (!ParseAnswer(answerText, answer)) throw std::runtime_error("The Vardex service gave no answer.");
+    if (answer.kind == Answer::Kind::Refused) throw ChangesRefused(answer.refused);
+    if (answer.kind == Answer::Kind::Failed) throw std::runtime_error(answer.error);
+}
+
+}  // namespace service

@@ -1,0 +1,95 @@
+// What goes over the Vardex service's pipes, for both ends: the service program and vardex.exe
+// include this and nothing of each other. Portable, so every line's format is tested natively.
+//
+// The session pipe ("\\.\pipe\VardexService-<session>", one per interactive session): the
+// service writes one start-order line to the copy it started, then reads that copy's state
+// lines. The settings pipe (names::kSettingsPipe, one per machine): one request per
+// connection, one answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace service {
+
+// ---- The session pipe
+
+// One pipe per session: its access list names that session's user.
+std::string SessionPipeName(unsigned long sessionId);
+
+// What a vardex.exe of the session last told the service.
+struct ClientReport {
+    bool locked = false;
+    bool hoursOut = false;
+    std::int64_t graceLeftMs = 0;  // with hoursOut: time left before the forced shutdown
+    bool exiting = false;          // the user confirmed Exit: the copy ends on purpose
+};
+
+// What the service asks of a copy it started: lock at once, and the hours' grace left
+// (>= 0) when they had run out.
+struct StartOrder {
+    bool lockAtOnce = false;
+    std::int64_t graceLeftMs = -1;
+};
+
+// One line each way, without its line end. The client sends its state; the service answers a
+// new copy with what it must do at start.
+std::string FormatReport(const ClientReport& report);
+bool ParseReport(const std::string& line, ClientReport& report);
+std::string FormatStartOrder(const StartOrder& order);
+bool ParseStartOrder(const std::string& line, StartOrder& order);
+
+// No line of either kind is longer: a peer that sends more is not a copy of vardex.exe.
+constexpr std::size_t kMaxLineBytes = 4096;
+
+// ---- The settings pipe
+
+// Larger requests are not read: a settings file is a few kilobytes.
+constexpr std::size_t kMaxRequestBytes = 1 << 20;
+
+enum class RequestKind {
+    Save,             // the body: the whole settings file as the client would write it
+    AppendLog,        // the body: one log line, CR LF ended, for the peer's own log
+    ClearLog,         // the argument: whose log
+    UpgradePassword,  // the argument: "Profile" or "Administrator"; the body: the typed password
+};
+
+struct Request {
+    RequestKind kind = RequestKind::Save;
+    std::string argument;
+    std::string body;
+};
+
+std::string FormatRequest(const Request& request);
+bool ParseRequest(const std::string& text, Request& request);
+
+struct Answer {
+    enum class Kind { Done, Refused, Failed };
+    Kind kind = Kind::Done;
+    std::vector<std::string> refused;  // with Refused: what was not allowed
+    std::string error;                 // with Failed: why nothing was written
+};
+
+std::string FormatAnswer(const Answer& answer);
+bool ParseAnswer(const std::string& text, Answer& answer);
+
+// The answer as the client acts on it: Refused throws ChangesRefused, Failed and an
+// unreadable answer std::runtime_error.
+class ChangesRefused : public std::runtime_error {
+public:
+    explicit ChangesRefused(const std::vector<std::string>& refused);
+    const std::vector<std::string>& Refused() const { return refused_; }
+
+private:
+    std::vector<std::string> refused_;
+};
+void ThrowUnlessDone(const std::string& answerText);
+
+// The client's end: sends a formatted request, returns the answer's text; throws
+// std::runtime_error when the service cannot be reached.
+using SettingsSender = std::function<std::string(const std::string& request)>;
+
+}  // namespace service

@@ -1,0 +1,274 @@
+// The service's pipe servers with real pipes in this process: the request pipe's bounds (the
+// time a client may stay silent, the clients served at once, the threads that costs) and its
+// stop; the session pipe's stranger and its stop while the copy is silent.
+#include "service/program/pipe_server.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/handles.h"
+#include "service/program/session_pipe.h"
+
+namespace {
+
+using platform::OwnedHandle;
+
+// Generous: what is waited for comes at once, or after a time-out of a few hundred ms.
+constexpr DWORD kPatienceMs = 5000;
+const char kEveryone[] = "D:P(A;;GA;;;WD)";
+
+std::string PipeName(const char* what)
+{
+    return "\\\\.\\pipe\\VardexTest-" + std::string(what) + "-" + std::to_string(GetCurrentProcessId());
+}
+
+int ThreadsOfThisProcess()
+{
+    const OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot.Get(), &entry); more; more = Thread32Next(snapshot.Get(), &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    return count;
+}
+
+enum class Heard { Text, Closed, Nothing };
+
+// A client end opened for overlapped reads, so that a read can be given up.
+class Client {
+public:
+    Client(const std::string& name, DWORD mode)
+    {
+        const ULONGLONG until = GetTickCount64() + kPatienceMs;
+        while (!pipe_ && GetTickCount64() < until) {
+            pipe_.Reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr));
+            if (!pipe_ && GetLastError() == ERROR_PIPE_BUSY)
+                WaitNamedPipeA(name.c_str(), 100);
+            else if (!pipe_)
+                Sleep(10);
+        }
+        if (pipe_ && mode == PIPE_READMODE_MESSAGE)
+            SetNamedPipeHandleState(pipe_.Get(), &mode, nullptr, nullptr);
+    }
+
+    bool Connected() const { return static_cast<bool>(pipe_); }
+
+    bool Send(const std::string& text)
+    {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_.Get();
+        DWORD written = 0;
+        if (!WriteFile(pipe_.Get(), text.data(), static_cast<DWORD>(text.size()), nullptr, &overlapped) &&
+            GetLastError() != ERROR_IO_PENDING)
+            return false;
+        if (WaitForSingleObject(event_.Get(), kPatienceMs) != WAIT_OBJECT_0) {
+            CancelIoEx(pipe_.Get(), &overlapped);
+            GetOverlappedResult(pipe_.Get(), &overlapped, &written, TRUE);
+            return false;
+        }
+        return GetOverlappedResult(pipe_.Get(), &overlapped, &written, FALSE) && written == text.size();
+    }
+
+    // What the server sends within timeoutMs, or that it dropped this client.
+    Heard Hear(std::string& text, DWORD timeoutMs)
+    {
+        char buffer[256];
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_.Get();
+        DWORD read = 0;
+        if (!ReadFile(pipe_.Get(), buffer, sizeof buffer, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING)
+            return Heard::Closed;
+        if (WaitForSingleObject(event_.Get(), timeoutMs) != WAIT_OBJECT_0) {
+            CancelIoEx(pipe_.Get(), &overlapped);
+            GetOverlappedResult(pipe_.Get(), &overlapped, &read, TRUE);
+            return Heard::Nothing;
+        }
+        if (!GetOverlappedResult(pipe_.Get(), &overlapped, &read, FALSE) && GetLastError() != ERROR_MORE_DATA)
+            return Heard::Closed;
+        text.assign(buffer, read);
+        return Heard::Text;
+    }
+
+private:
+    OwnedHandle event_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    OwnedHandle pipe_;
+};
+
+// Short requests come back whole, long ones as their length.
+service::RequestPipeServer::Handler Echo()
+{
+    return [](HANDLE, const std::string& request) {
+        return request.size() <= 64 ? "heard:" + request : "length:" + std::to_string(request.size());
+    };
+}
+
+TEST(RequestPipeServer, AnswersARequestAndDropsAClientThatSendsNothingInTime)
+{
+    service::RequestLimits limits;
+    limits.requestTimeoutMs = 300;
+    limits.maxRequestBytes = 20000;
+    const std::string name = PipeName("answers");
+    service::RequestPipeServer server(name, kEveryone, limits, Echo());
+    ASSERT_TRUE(server.Start()) << GetLastError();
+
+    Client asking(name, PIPE_READMODE_MESSAGE);
+    ASSERT_TRUE(asking.Connected());
+    ASSERT_TRUE(asking.Send("SAVE x\nbody"));
+    std::string answer;
+    ASSERT_EQ(asking.Hear(answer, kPatienceMs), Heard::Text);
+    EXPECT_EQ(answer, "heard:SAVE x\nbody");
+
+    // A request longer than a read is read whole; past the limit the handler is given nothing
+    // to act on.
+    for (const auto& [length, expected] : {std::pair<std::size_t, std::string>{10000, "length:10000"},
+                                           std::pair<std::size_t, std::string>{30000, "heard:"}}) {
+        Client sending(name, PIPE_READMODE_MESSAGE);
+        ASSERT_TRUE(sending.Connected());
+        ASSERT_TRUE(sending.Send(std::string(length, 'x')));
+        ASSERT_EQ(sending.Hear(answer, kPatienceMs), Heard::Text) << length;
+        EXPECT_EQ(answer, expected) << length;
+    }
+
+    Client silent(name, PIPE_READMODE_MESSAGE);
+    ASSERT_TRUE(silent.Connected());
+    EXPECT_EQ(silent.Hear(answer, kPatienceMs), Heard::Closed) << "a silent client was kept past its time";
+}
+
+// Silent clients in their hundreds: as many are served as the cap allows, the others are
+// dropped at once (not queued), the threads stay bounded, and the stop ends the held ones.
+TEST(RequestPipeServer, ClientsBeyondTheCapAreDroppedAtOnceAndStopEndsTheHeldOnes)
+{
+    service::RequestLimits limits;
+    limits.requestTimeoutMs = 60000;  // held for the whole test unless stopped
+    limits.maxClients = 4;
+    limits.maxClientsPerProcess = 4;  // every client here is this process
+    const std::string name = PipeName("cap");
+    const int before = ThreadsOfThisProcess();
+    auto server = std::make_unique<service::RequestPipeServer>(name, kEveryone, limits, Echo());
+    ASSERT_TRUE(server->Start());
+
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(std::make_unique<Client>(name, PIPE_READMODE_MESSAGE));
+        ASSERT_TRUE(clients.back()->Connected()) << "client " << i;
+    }
+    const int during = ThreadsOfThisProcess();
+    EXPECT_LE(during, before + 1 + static_cast<int>(limits.maxClients)) << "one thread per client";
+
+    int dropped = 0;
+    std::vector<Client*> held;
+    for (const auto& client : clients) {
+        std::string heard;
+        const Heard got = client->Hear(heard, 100);
+        EXPECT_NE(got, Heard::Text) << heard;
+        if (got == Heard::Closed)
+            ++dropped;
+        else
+            held.push_back(client.get());
+    }
+    EXPECT_EQ(held.size(), limits.maxClients);
+    EXPECT_EQ(server->Serving(), limits.maxClients);
+    EXPECT_EQ(dropped, 200 - static_cast<int>(limits.maxClients));
+
+    // At the cap a request is refused, not kept waiting.
+    Client late(name, PIPE_READMODE_MESSAGE);
+    ASSERT_TRUE(late.Connected());
+    late.Send("SAVE x\n");
+    std::string heard;
+    EXPECT_EQ(late.Hear(heard, kPatienceMs), Heard::Closed) << heard;
+
+    server->Stop();
+    for (Client* client : held)
+        EXPECT_EQ(client->Hear(heard, kPatienceMs), Heard::Closed) << "a held client outlived the stop";
+    server.reset();
+    clients.clear();
+    EXPECT_LE(ThreadsOfThisProcess(), before) << "a thread of the server outlived it";
+}
+
+TEST(RequestPipeServer, OneProcessIsServedNoMoreThanItsShare)
+{
+    service::RequestLimits limits;
+    limits.requestTimeoutMs = 60000;
+    limits.maxClients = 8;
+    limits.maxClientsPerProcess = 2;
+    const std::string name = PipeName("share");
+    service::RequestPipeServer server(name, kEveryone, limits, Echo());
+    ASSERT_TRUE(server.Start());
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 6; ++i) {
+        clients.push_back(std::make_unique<Client>(name, PIPE_READMODE_MESSAGE));
+        ASSERT_TRUE(clients.back()->Connected());
+    }
+    int closed = 0;
+    for (const auto& client : clients) {
+        std::string heard;
+        closed += client->Hear(heard, 100) == Heard::Closed;
+    }
+    EXPECT_EQ(closed, 4);
+    EXPECT_EQ(server.Serving(), 2u);
+}
+
+// The session pipe: the first client is a stranger that connects and says nothing; the copy
+// that comes next gets its order and is heard, line by line however its writes split them.
+TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<service::ClientReport> reports;
+    std::atomic<int> connections{0};
+    const std::string name = PipeName("session");
+    service::SessionPipe pipe(
+        name, kEveryone,
+        [&](unsigned long processId) -> std::optional<service::StartOrder> {
+            EXPECT_EQ(processId, GetCurrentProcessId());
+            if (connections++ == 0)
+                return std::nullopt;
+            return service::StartOrder{true, 5000};
+        },
+        [&](unsigned long, const service::ClientReport& report) {
+            std::lock_guard<std::mutex> lock(mutex);
+            reports.push_back(report);
+            changed.notify_all();
+        });
+    pipe.Start();
+
+    Client stranger(name, PIPE_READMODE_BYTE);
+    ASSERT_TRUE(stranger.Connected());
+    Client copy(name, PIPE_READMODE_BYTE);
+    ASSERT_TRUE(copy.Connected()) << "the silent stranger held the pipe";
+    std::string heard;
+    EXPECT_EQ(stranger.Hear(heard, kPatienceMs), Heard::Closed) << "the stranger was answered: " << heard;
+    ASSERT_EQ(copy.Hear(heard, kPatienceMs), Heard::Text);
+    EXPECT_EQ(heard, "lock=1 grace=5000\n");
+
+    ASSERT_TRUE(copy.Send("locked=1 hours=out gr"));
+    ASSERT_TRUE(copy.Send("ace=250 exiting=0\nlocked=0 hours=in grace=0 exiting=1\n"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(
+            changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return reports.size() == 2; }));
+        EXPECT_TRUE(reports[0].locked && reports[0].hoursOut && !reports[0].exiting);
+        EXPECT_EQ(reports[0].graceLeftMs, 250);
+        EXPECT_TRUE(!reports[1].locked && reports[1].exiting);
+    }
+
+    // The copy says nothing more for now: the stop ends the wait for its next line.
+    pipe.Stop();
+    EXPECT_EQ(copy.Hear(heard, kPatienceMs), Heard::Closed);
+}
+
+}  // namespace
