@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "common/names.h"
 #include "app/uninstall_entry.h"
+#include "common/names.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"

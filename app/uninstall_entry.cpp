@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "store/settings_file.h"
 #include "store/identity.h"
+#include "store/settings_file.h"
 
 namespace app {
 
@@ -47,11 +47,14 @@ using OpenedKey = std::unique_ptr<Registry, KeyCloser>;
 
 OpenedKey OpenMachineKey(const platform::RegistryFactory& newRegistry, const std::string& path)
 {
-    if (!newRegistry) return nullptr;
+    if (!newRegistry)
+        return nullptr;
     std::unique_ptr<Registry> reg = newRegistry();
-    if (!reg) return nullptr;
+    if (!reg)
+        return nullptr;
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(path, platform::KeyOpening::Existing)) return nullptr;
+    if (!reg->OpenKey(path, platform::KeyOpening::Existing))
+        return nullptr;
     return OpenedKey(reg.release());
 }
 
@@ -87,9 +90,11 @@ void RunInstall(const SetupEnvironment& env)
 
     platform::FileSystem& files = env.files;
     for (const auto& names : kNumberedFiles) {
-        if (files.GetAttributes(names[0]) == platform::kInvalidAttributes) continue;
+        if (files.GetAttributes(names[0]) == platform::kInvalidAttributes)
+            continue;
         files.Delete(names[1]);
-        if (env.renameFile) env.renameFile(names[0], names[1]);
+        if (env.renameFile)
+            env.renameFile(names[0], names[1]);
     }
 }
 
@@ -106,7 +111,8 @@ void RunUninstall(const SetupEnvironment& env)
         Ask(env, kRefusal, kBoxIconWarning | kBoxOk);
         return;
     }
-    if (Ask(env, kRemovalQuestion, kBoxIconQuestion | kBoxOkCancel) != kAnswerOk) return;
+    if (Ask(env, kRemovalQuestion, kBoxIconQuestion | kBoxOkCancel) != kAnswerOk)
+        return;
 
     if (Ask(env, kSettingsQuestion, kBoxIconQuestion | kBoxYesNo) == kAnswerYes) {
         if (OpenedKey logon = OpenMachineKey(env.newRegistry, kLogonKey))
@@ -123,9 +129,11 @@ void RunUninstall(const SetupEnvironment& env)
     bool found = false;
     if (OpenedKey entry = OpenMachineKey(env.newRegistry, kUninstallKey)) {
         found = entry->ValueExists(kOldUninstallString);
-        if (found) command = ReadStringValue(*entry, kOldUninstallString);
+        if (found)
+            command = ReadStringValue(*entry, kOldUninstallString);
     }
-    if (found && env.startProgram) env.startProgram(command);
+    if (found && env.startProgram)
+        env.startProgram(command);
 }
 
 }  // namespace app

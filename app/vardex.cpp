@@ -4,10 +4,10 @@
 #include <exception>
 #include <memory>
 
-#include "common/names.h"
 #include "app/command_words.h"
-#include "assets/resource_ids.h"
 #include "app/install_commands.h"
+#include "assets/resource_ids.h"
+#include "common/names.h"
 #include "config/config_window.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"

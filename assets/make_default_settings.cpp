@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/files.h"
-#include "store/settings_file.h"
 #include "store/identity.h"
+#include "store/settings_file.h"
 
 int main(int argc, char** argv)
 {

@@ -65,8 +65,8 @@ std::vector<char> IconImage(int size)
     maskInfo.header.biBitCount = 1;
     const int maskStride = (size + 31) / 32 * 4;
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride) * size);
-    const bool gotMask = GetDIBits(screen, info.hbmMask, 0, size, mask.data(),
-                                   reinterpret_cast<BITMAPINFO*>(&maskInfo), DIB_RGB_COLORS) == size;
+    const bool gotMask = GetDIBits(screen, info.hbmMask, 0, size, mask.data(), reinterpret_cast<BITMAPINFO*>(&maskInfo),
+                                   DIB_RGB_COLORS) == size;
     if (!gotColor || !gotMask)
         return out;
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "common/names.h"
 #include "bench/proc_sync.h"
+#include "common/names.h"
 #include "lock/lock_driver.h"
+#include "lock/lock_screen.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
-#include "lock/lock_screen.h"
 
 namespace {
 
@@ -162,8 +162,12 @@ void RunOne(LockRun& run)
     lock::LockRequest request;
     request.picture = &picture;
     request.profileName = "bench";
-    request.scrollLines = {"This computer is locked.", "", "Only the right password unlocks it.",
-                           "Every attempt is written to the access log.", "", "Vardex"};
+    request.scrollLines = {"This computer is locked.",
+                           "",
+                           "Only the right password unlocks it.",
+                           "Every attempt is written to the access log.",
+                           "",
+                           "Vardex"};
     request.timeOut = 15;
     request.writeLog = [](const std::string&) {};
     run.started = Now();

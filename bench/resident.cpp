@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "common/names.h"
 #include "bench/proc_sync.h"
+#include "common/names.h"
 
 namespace {
 
@@ -395,7 +395,8 @@ public:
                 ++seen;
             Require(WaitFor([] { return !TaskbarShown(); }), "the lock left the shown taskbar up");
             timings.lock.push_back(NowMs() - shown);
-            Require(WaitFor([&] { return GetForegroundWindow() == screen; }), "the lock screen did not come back in front");
+            Require(WaitFor([&] { return GetForegroundWindow() == screen; }),
+                    "the lock screen did not come back in front");
             timings.unlock.push_back(NowMs() - shown);
         }
         Unlock(screen);
@@ -417,9 +418,11 @@ public:
     void IdleBetween(const std::string& name, int seconds)
     {
         std::string answer;
-        Require(bench::AskScript(linuxDir_, name + "-start", tag_, answer), "no answer from the script at " + name + "-start");
+        Require(bench::AskScript(linuxDir_, name + "-start", tag_, answer),
+                "no answer from the script at " + name + "-start");
         Sleep(DWORD(seconds) * 1000);
-        Require(bench::AskScript(linuxDir_, name + "-end", tag_, answer), "no answer from the script at " + name + "-end");
+        Require(bench::AskScript(linuxDir_, name + "-end", tag_, answer),
+                "no answer from the script at " + name + "-end");
     }
 
 
@@ -439,7 +442,8 @@ private:
                     screen = LockScreen(process);
                     return screen && GetForegroundWindow() == screen && !TaskbarShown();
                 }),
-                request == Request::HotKey ? "the hot key brought no lock screen" : "the posted request brought no lock screen");
+                request == Request::HotKey ? "the hot key brought no lock screen"
+                                           : "the posted request brought no lock screen");
         return screen;
     }
 
@@ -528,8 +532,8 @@ void PrintTimings(const Timings& hotKey, const Timings& posted, const std::vecto
         if (r.timings.lock.empty())
             continue;
         const std::string how = std::string("taskbar shown by another process (ShowWindow ") + r.how + ")";
-        const std::string seen = " (seen shown after " + std::to_string(r.seen) + " of " +
-                                 std::to_string(r.timings.lock.size()) + ")";
+        const std::string seen =
+            " (seen shown after " + std::to_string(r.seen) + " of " + std::to_string(r.timings.lock.size()) + ")";
         row((how + " to hidden again" + seen).c_str(), r.timings.lock);
         row((how + " to lock screen in front again").c_str(), r.timings.unlock);
     }
@@ -568,8 +572,9 @@ int main(int argc, char** argv)
             cycles = std::max(1, std::atoi(arg.c_str()));
     }
     if (program.empty()) {
-        std::fprintf(stderr, "usage: bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] [--hold SECONDS] "
-                     "[--hold-name NAME] [--unlocked SECONDS]\n");
+        std::fprintf(stderr, "usage: bench_resident VARDEX_EXE [cycles] [--settings FILE] [--linux DIR] [--reshow N] "
+                             "[--hold SECONDS] "
+                             "[--hold-name NAME] [--unlocked SECONDS]\n");
         return 2;
     }
 

@@ -60,7 +60,8 @@ const char* const kSections[] = {".Default", "anna", "bernd", "carol", "dave", "
 void Section(std::string& out, const std::string& name, const std::vector<std::string>& lines)
 {
     store::AppendLine(out, "[" + name + "]", store::Scrambling::Scrambled);
-    for (const std::string& line : lines) store::AppendLine(out, line, store::Scrambling::Scrambled);
+    for (const std::string& line : lines)
+        store::AppendLine(out, line, store::Scrambling::Scrambled);
 }
 
 // A global section, ".Default" and five user profiles, each with every key and 20 lines of text.
@@ -99,12 +100,13 @@ std::string SettingsFileText()
 std::string BootFile()
 {
     std::string out;
-    for (const char* line : {"[Paths]", "WinDir=C:\\WINDOWS", "WinBootDir=C:\\WINDOWS", "HostWinBootDrv=C", "[Options]",
-                             "BootMulti=1", "BootGUI=1", "DoubleBuffer=1", "AutoScan=1", "WinVer=4.10.2222",
-                             "BootKeys=0", "BootMenu=1", ";"}) {
+    for (const char* line :
+         {"[Paths]", "WinDir=C:\\WINDOWS", "WinBootDir=C:\\WINDOWS", "HostWinBootDrv=C", "[Options]", "BootMulti=1",
+          "BootGUI=1", "DoubleBuffer=1", "AutoScan=1", "WinVer=4.10.2222", "BootKeys=0", "BootMenu=1", ";"}) {
         store::AppendLine(out, line, store::Scrambling::Plain);
     }
-    for (int i = 0; i < 18; ++i) store::AppendLine(out, ";" + std::string(69, 'x'), store::Scrambling::Plain);
+    for (int i = 0; i < 18; ++i)
+        store::AppendLine(out, ";" + std::string(69, 'x'), store::Scrambling::Plain);
     return out;
 }
 

@@ -8,7 +8,8 @@ namespace {
 void AppendPadded(std::string& out, unsigned value, int digits)
 {
     std::string text = std::to_string(value);
-    if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    if (static_cast<int>(text.size()) < digits)
+        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
     out += text;
 }
 
@@ -31,8 +32,7 @@ std::string LogTimeStamp(const platform::SystemTime& local, char dateSeparator, 
     return out;
 }
 
-std::string LogLine(const platform::SystemTime& local, char dateSeparator, char timeSeparator,
-                    const std::string& text)
+std::string LogLine(const platform::SystemTime& local, char dateSeparator, char timeSeparator, const std::string& text)
 {
     return LogTimeStamp(local, dateSeparator, timeSeparator) + " " + text + "\r\n";
 }
@@ -43,12 +43,15 @@ std::vector<std::string> SplitLines(const std::string& text)
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
+        if (c != '\r' && c != '\n')
+            continue;
         lines.push_back(text.substr(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
     return lines;
 }
 
@@ -59,7 +62,8 @@ AccessLog::AccessLog(const Settings& record, AccessLogEnvironment environment)
 
 void AccessLog::WriteLogLine(const std::string& text)
 {
-    if (!record_.logFile) return;
+    if (!record_.logFile)
+        return;
     platform::FileSystem& files = env_.files;
     try {
         const platform::SystemTime now = env_.now ? env_.now() : platform::SystemTime{};
@@ -71,7 +75,8 @@ void AccessLog::WriteLogLine(const std::string& text)
                 env_.sendToService(service::FormatRequest({service::RequestKind::AppendLog, "", line})));
             return;
         }
-        if (files.GetAttributes(env_.logFileName) == platform::kInvalidAttributes) files.WriteAll(env_.logFileName, "");
+        if (files.GetAttributes(env_.logFileName) == platform::kInvalidAttributes)
+            files.WriteAll(env_.logFileName, "");
         files.AppendText(env_.logFileName, line);
     } catch (const std::exception& e) {
         // The lock screen goes on as after a successful write.
@@ -99,12 +104,13 @@ void AccessLog::PageShown(bool logFilePageShown)
 
 void AccessLog::ClearLog()
 {
-    if (!env_.messageBox || env_.messageBox("Clear LogFile?", "Confirmation", kConfirmBox) != kIdOk) return;
+    if (!env_.messageBox || env_.messageBox("Clear LogFile?", "Confirmation", kConfirmBox) != kIdOk)
+        return;
     if (env_.sendToService) {
         // A log the service did not clear stays shown.
         try {
-            service::ThrowUnlessDone(env_.sendToService(
-                service::FormatRequest({service::RequestKind::ClearLog, env_.logProfile, ""})));
+            service::ThrowUnlessDone(
+                env_.sendToService(service::FormatRequest({service::RequestKind::ClearLog, env_.logProfile, ""})));
         } catch (const std::exception& e) {
             ShowError(e);
             return;
@@ -119,12 +125,14 @@ void AccessLog::ClearLog()
 
 void AccessLog::ShowError(const std::exception& e)
 {
-    if (env_.messageBox) env_.messageBox(e.what(), env_.applicationTitle, kErrorBox);
+    if (env_.messageBox)
+        env_.messageBox(e.what(), env_.applicationTitle, kErrorBox);
 }
 
 void AccessLog::ShowLines(const std::vector<std::string>& lines)
 {
-    if (env_.showLogLines) env_.showLogLines(lines);
+    if (env_.showLogLines)
+        env_.showLogLines(lines);
 }
 
 }  // namespace config

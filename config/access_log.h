@@ -17,16 +17,15 @@
 namespace config {
 
 // MessageBoxA flags and results, for the message box function.
-constexpr unsigned kErrorBox = 0x10;        // MB_OK | MB_ICONERROR
-constexpr unsigned kConfirmBox = 0x21;      // MB_OKCANCEL | MB_ICONQUESTION
+constexpr unsigned kErrorBox = 0x10;    // MB_OK | MB_ICONERROR
+constexpr unsigned kConfirmBox = 0x21;  // MB_OKCANCEL | MB_ICONQUESTION
 constexpr int kIdOk = 1;
 
 // "dd/mm/yyyy hh:nn:ss" with these separators in place of "/" and ":".
 std::string LogTimeStamp(const platform::SystemTime& local, char dateSeparator, char timeSeparator);
 
 // The time stamp, a blank, the text and CR LF.
-std::string LogLine(const platform::SystemTime& local, char dateSeparator, char timeSeparator,
-                    const std::string& text);
+std::string LogLine(const platform::SystemTime& local, char dateSeparator, char timeSeparator, const std::string& text);
 
 // The lines of a text as a multi-line edit takes them: a line ends at CR LF, a lone CR or a lone LF.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -42,8 +42,7 @@ bool IgnoredWhileLocked(UINT message, WPARAM wParam, UINT lockMessage)
     case WM_NOTIFY:
     case WM_SYSCOMMAND:
     case WM_CLOSE:
-    case WM_CONTEXTMENU:
-        return true;
+    case WM_CONTEXTMENU: return true;
     }
     if (message == ui::TrayIcon::CallbackMessage())
         return true;
@@ -235,7 +234,6 @@ void ConfigWindow::ShowRecord()
     userValidationCheck_->SetChecked(s.userValidation);
     if (hotKeyField_->Value() != s.hotKey)
         hotKeyField_->SetValue(s.hotKey);
-
 }
 
 void ConfigWindow::RunModel(void (SettingsModel::*handler)())
@@ -283,12 +281,8 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (!IsWindowVisible(Handle()))
                 ToggleWindow(WindowChange::Toggle);
             return 0;
-        case kLockRequest:
-            RunLock();
-            return 0;
-        case kAboutRequest:
-            dialogs::ShowAboutBox();
-            return 0;
+        case kLockRequest: RunLock(); return 0;
+        case kAboutRequest: dialogs::ShowAboutBox(); return 0;
         }
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
@@ -320,9 +314,9 @@ void ConfigWindow::RunLock()
     }
     lock::LockLoopOptions loop;
     loop.passwordAccepted = [this](lock::AcceptedPassword whose, const std::string& stored, const std::string& typed) {
-        model_->PasswordVerified(
-            whose == lock::AcceptedPassword::Profile ? PasswordOwner::Profile : PasswordOwner::Administrator, stored,
-            typed);
+        model_->PasswordVerified(whose == lock::AcceptedPassword::Profile ? PasswordOwner::Profile
+                                                                          : PasswordOwner::Administrator,
+                                 stored, typed);
     };
     lock::LockRequest request;
     request.picture = &picture_->Picture();
@@ -417,9 +411,8 @@ void ConfigWindow::ToggleWindow(WindowChange change)
     // A copy: the upgrade below replaces the record's value.
     const std::string password = model_->Record().lockPassword;
     std::string verified;
-    if (!password.empty() &&
-        !dialogs::CheckPassword(application_.Title(), "Enter password:", password,
-                                [&](const std::string& typed) { verified = typed; }))
+    if (!password.empty() && !dialogs::CheckPassword(application_.Title(), "Enter password:", password,
+                                                     [&](const std::string& typed) { verified = typed; }))
         return;
     EnableWindow(Handle(), TRUE);
     windowState_ = savedWindowState_;

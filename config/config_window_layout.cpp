@@ -51,16 +51,17 @@ void ConfigWindow::CreateActions()
     lockAction_ = add("Vardex", "Vardex", 0, kImageLock, [this] { RequestLock(); });
     standByAction_ = add("Vardex+StandBy", "Vardex+StandBy", 0, kImageLockStandBy, [this] { RequestMonitorStandBy(); });
     reloadAction_ = add("&Cancel Settings", "Cancel Settings", platform::kShortCutF3, kImageCancelSettings,
-                               [this] { RunModel(&SettingsModel::ReloadSettings); });
-    saveAction_ = add("&Apply Settings", "Save Settings", platform::kShortCutF2, kImageSaveSettings,
-                             [this] { SaveSettings(); });
+                        [this] { RunModel(&SettingsModel::ReloadSettings); });
+    saveAction_ =
+        add("&Apply Settings", "Save Settings", platform::kShortCutF2, kImageSaveSettings, [this] { SaveSettings(); });
     exitAction_ = add("Exit", "Exit", 0, kImageExit, [this] { ConfirmExit(); });
     homePageAction_ = add("&Home Page", "Home Page", 0, kImageHomePage, open(dialogs::kHomePage));
     productsAction_ = add("&Other Products", "Other Products", 0, kImageOtherProducts, open(dialogs::kProductsPage));
-    mailAction_ = add("&EMail to Author", "EMail to Author", 0, kImageEMail,
-                         open(std::string("mailto:") + dialogs::kSupportMail + "?subject=Support: " +
-                              application_.Title()));
-    helpContentsAction_ = add("&Contents", "Contents", platform::kShortCutCtrlF1, kImageHelpContents, [this] { ShowHelpContents(); });
+    mailAction_ =
+        add("&EMail to Author", "EMail to Author", 0, kImageEMail,
+            open(std::string("mailto:") + dialogs::kSupportMail + "?subject=Support: " + application_.Title()));
+    helpContentsAction_ =
+        add("&Contents", "Contents", platform::kShortCutCtrlF1, kImageHelpContents, [this] { ShowHelpContents(); });
     helpOnHelpAction_ = add("&Help", "Help", platform::kShortCutF1, kImageHelp, [this] { ShowHelpOnHelp(); });
     aboutAction_ = add("&About", "About", 0, kImageAbout, [this] { RequestAbout(); });
 
@@ -227,8 +228,8 @@ void ConfigWindow::CreateGeneralPage()
             Modified();
         }
     };
-    powerModeGroup_ =
-        &Add<ui::RadioGroup>(" Monitor Power Mode ", std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"});
+    powerModeGroup_ = &Add<ui::RadioGroup>(" Monitor Power Mode ",
+                                           std::vector<std::string>{"None", "Blank Screen", "Suspend", "StandBy"});
     PlaceOnPage(GeneralPage, *powerModeGroup_, 20, 108, 276, 98);
     powerModeGroup_->OnClick = [this] {
         model_->Record().powerMode = powerModeGroup_->SelectedIndex();

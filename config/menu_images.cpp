@@ -14,6 +14,7 @@ struct Ink {
     COLORREF color;
 };
 
+// clang-format off
 const Ink kPalette[] = {
     {'k', RGB(32, 32, 32)},    {'w', RGB(255, 255, 255)}, {'g', RGB(160, 160, 160)},
     {'d', RGB(96, 96, 104)},   {'s', RGB(170, 170, 180)}, {'b', RGB(0, 84, 198)},
@@ -22,7 +23,9 @@ const Ink kPalette[] = {
     {'u', RGB(139, 90, 43)},   {'t', RGB(222, 184, 135)}, {'c', RGB(250, 240, 210)},
     {'e', RGB(0, 150, 0)},
 };
+// clang-format on
 
+// clang-format off
 const Art kPictures[kMenuImageCount] = {
     // Cancel Settings: an arrow turning back.
     {"................",
@@ -263,6 +266,7 @@ const Art kPictures[kMenuImageCount] = {
      ".kkkkkkkkkkkkkk.",
      "................"},
 };
+// clang-format on
 
 COLORREF ColorOf(char letter)
 {

@@ -13,42 +13,42 @@ namespace config {
 
 struct Settings {
     // General tab. Passwords are stored forms (store/password_store.h), never plain input.
-    std::string lockPassword;          // passwordButton_'s hint: the current profile's password
-    std::string timeOutText = "15";    // timeOutEdit_'s text: seconds of the monitor time-out
-    int powerMode = 0;                 // powerModeGroup_: 0 None, 1 Blank Screen, 2 Suspend, 3 StandBy
-    int lockStyle = 0;                 // lockStyleGroup_: 0 Vardex Screen, 1 Screen Saver
-    bool shutDown = false;             // shutDownCheck_
-    bool startUp = false;              // startUpCheck_
+    std::string lockPassword;        // passwordButton_'s hint: the current profile's password
+    std::string timeOutText = "15";  // timeOutEdit_'s text: seconds of the monitor time-out
+    int powerMode = 0;               // powerModeGroup_: 0 None, 1 Blank Screen, 2 Suspend, 3 StandBy
+    int lockStyle = 0;               // lockStyleGroup_: 0 Vardex Screen, 1 Screen Saver
+    bool shutDown = false;           // shutDownCheck_
+    bool startUp = false;            // startUpCheck_
     // ScrollText and LogFile tabs.
     std::vector<std::string> scrollText;  // scrollTextEdit_'s lines
     bool logFile = false;                 // logCheck_
 
     // Admin tab.
     bool adminTabVisible = false;
-    std::string selectedProfile;                // profileCombo_: the selected profile, "" for none
+    std::string selectedProfile;            // profileCombo_: the selected profile, "" for none
     std::vector<std::string> profileNames;  // its list
-    std::string selectedPassword;             // profilePasswordButton_'s hint: the selected profile's password
+    std::string selectedPassword;           // profilePasswordButton_'s hint: the selected profile's password
     bool selectedPasswordEnabled = false;
-    double hoursStart = 0;                     // hoursStartPicker_: date-time, its time of day counts
-    double hoursStop = 0;                    // hoursStopPicker_
+    double hoursStart = 0;  // hoursStartPicker_: date-time, its time of day counts
+    double hoursStop = 0;   // hoursStopPicker_
     bool hoursEnabled = false;
-    bool timeLimit = false;             // timeLimitCheck_
+    bool timeLimit = false;  // timeLimitCheck_
     bool timeLimitEnabled = false;
-    bool adminOnly = false;                 // adminOnlyCheck_, "I am Admin only"
-    bool bootKeysDisabled = false;              // bootKeysCheck_, "Disable Boot Keys"
-    bool bootMenu = false;              // bootMenuCheck_, "Enable Boot Menu"
-    bool bootOptionsEnabled = true;            // both boot check boxes; off without a boot file
-    bool userValidation = false;        // userValidationCheck_
+    bool adminOnly = false;                                   // adminOnlyCheck_, "I am Admin only"
+    bool bootKeysDisabled = false;                            // bootKeysCheck_, "Disable Boot Keys"
+    bool bootMenu = false;                                    // bootMenuCheck_, "Enable Boot Menu"
+    bool bootOptionsEnabled = true;                           // both boot check boxes; off without a boot file
+    bool userValidation = false;                              // userValidationCheck_
     std::uint16_t hotKey = platform::kShortCutCtrlBackquote;  // hotKeyField_
 
     // saveAction_ and reloadAction_ enabled: there are unsaved edits.
     bool modified = false;
 
     // Fields of the main window.
-    bool loaded = false;  // false while a load or a selection fills the controls
-    double currentHoursStart = 0;     // the current profile's working hours, fractions of a day
+    bool loaded = false;           // false while a load or a selection fills the controls
+    double currentHoursStart = 0;  // the current profile's working hours, fractions of a day
     double currentHoursStop = 0;
-    bool currentTimeLimit = false;       // the current profile's time restriction is on
+    bool currentTimeLimit = false;  // the current profile's time restriction is on
 };
 
 }  // namespace config

@@ -9,9 +9,9 @@
 
 #include "config/time_of_day.h"
 #include "store/convert.h"
+#include "store/identity.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
-#include "store/identity.h"
 
 namespace config {
 
@@ -29,10 +29,7 @@ constexpr int kLockStyles = 2;
 
 // A choice the group lacks would check no button and be saved as -1, which the next load
 // refuses: it reads as the first choice, the default.
-int ChoiceIndex(int value, int count)
-{
-    return value >= 0 && value < count ? value : 0;
-}
+int ChoiceIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
 
 // The other forms a time bound may have been written in: after a change of the regional
 // settings the file holds the separator of before.
@@ -42,7 +39,8 @@ double TimeFromText(const std::string& text, char separator)
         return store::ParseDouble(text, separator);
     } catch (const store::ConversionError&) {
         for (const char other : {'.', ','}) {
-            if (other == separator) continue;
+            if (other == separator)
+                continue;
             try {
                 return store::ParseDouble(text, other);
             } catch (const store::ConversionError&) {
@@ -57,7 +55,9 @@ double TimeFromText(const std::string& text, char separator)
 class HeldSettings : public platform::FileSystem {
 public:
     HeldSettings(platform::FileSystem& files, const std::string& fileName)
-        : files_(files), held_(fileName, files.ReadAll(fileName)), fileName_(fileName),
+        : files_(files),
+          held_(fileName, files.ReadAll(fileName)),
+          fileName_(fileName),
           tempName_(store::TempFileName(fileName))
     {
     }
@@ -91,10 +91,7 @@ private:
 
 }  // namespace
 
-std::string BoolToDigit(bool value)
-{
-    return value ? "1" : "0";
-}
+std::string BoolToDigit(bool value) { return value ? "1" : "0"; }
 
 std::string TimeOutInRange(const std::string& text)
 {
@@ -108,10 +105,12 @@ std::vector<std::string> StorableLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines) {
         std::string kept;
         for (const char c : line) {
-            if (c != '\x03' && c != '\x04') kept += c;
+            if (c != '\x03' && c != '\x04')
+                kept += c;
         }
         // A line of nothing but such characters goes; an empty line stays a line.
-        if (kept.empty() && !line.empty()) continue;
+        if (kept.empty() && !line.empty())
+            continue;
         out.push_back(kept);
     }
     return out;
@@ -168,27 +167,27 @@ SettingsModel::SettingsModel(SettingsEnvironment environment, lock::LockState& l
 template <class T>
 void SettingsModel::SetClickable(T& field, const T& value)
 {
-    if (field == value) return;
+    if (field == value)
+        return;
     field = value;
     MarkModified();
 }
 
 void SettingsModel::SetTimeLimitCheckBox(bool value)
 {
-    if (settings_.timeLimit == value) return;
+    if (settings_.timeLimit == value)
+        return;
     settings_.timeLimit = value;
     TimeRestrictionChanged();
 }
 
 // A picker edits the time of day and keeps its date. Setting it from code fires nothing.
-void SettingsModel::SetPickerTime(double& picker, double time)
-{
-    picker = std::floor(picker) + TimeOfDay(time);
-}
+void SettingsModel::SetPickerTime(double& picker, double time) { picker = std::floor(picker) + TimeOfDay(time); }
 
 void SettingsModel::UpdateStatusBar()
 {
-    if (env_.updateStatusBar) env_.updateStatusBar();
+    if (env_.updateStatusBar)
+        env_.updateStatusBar();
 }
 
 // Only Windows 95 and 98 have the file; elsewhere its options mean nothing.
@@ -220,7 +219,8 @@ void SettingsModel::ReloadSettings()
     s.lockPassword = in.Text(profile, "LockPwd");
 
     // Until its first save a profile runs on the ".Default" options.
-    if (!in.Has(profile, "ProfileName")) profile = store::kDefaultProfile;
+    if (!in.Has(profile, "ProfileName"))
+        profile = store::kDefaultProfile;
 
     SetClickable(s.timeOutText, std::to_string(in.Number(profile, "TimeOut")));
     SetClickable(s.powerMode, ChoiceIndex(in.Number(profile, "PowerMode"), kPowerModes));
@@ -231,12 +231,14 @@ void SettingsModel::ReloadSettings()
     SetClickable(s.scrollText, in.Lines(profile, "Text"));
 
     s.hotKey = static_cast<std::uint16_t>(in.Number(kGlobal, "HotKey"));
-    if (env_.registerHotKey) env_.registerHotKey();
+    if (env_.registerHotKey)
+        env_.registerHotKey();
 
     const std::string admin = in.Text(kGlobal, "Admin");
     s.adminTabVisible = admin.empty() || admin == env_.currentUserName;
     SetClickable(s.adminOnly, !admin.empty());
-    if (!admin.empty()) lockState_.adminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
+    if (!admin.empty())
+        lockState_.adminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
 
     if (s.adminTabVisible) {
         if (s.selectedProfile.empty()) {
@@ -270,9 +272,10 @@ void SettingsModel::SaveSettings()
     const Settings edited = s;
     const std::string adminPasswordBefore = lockState_.adminPassword;
     std::unique_ptr<HeldSettings> held;
-    if (env_.sendToService) held = std::make_unique<HeldSettings>(env_.files, env_.settingsFileName);
+    if (env_.sendToService)
+        held = std::make_unique<HeldSettings>(env_.files, env_.settingsFileName);
     store::SettingsFile store(env_.settingsFileName, kScrambleSettings,
-                       held ? static_cast<platform::FileSystem&>(*held) : env_.files.get());
+                              held ? static_cast<platform::FileSystem&>(*held) : env_.files.get());
     const std::string& profile = env_.currentProfile;
     const char separator = DecimalSeparator();
 
@@ -328,7 +331,8 @@ void SettingsModel::SaveSettings()
 
     if (s.adminTabVisible) {
         // A file that appeared since the load is left alone: the check boxes do not hold its values.
-        if (!BootFileExists()) s.bootOptionsEnabled = false;
+        if (!BootFileExists())
+            s.bootOptionsEnabled = false;
         if (s.bootOptionsEnabled) {
             store.SetFile(env_.bootFileName, store::Scrambling::Plain);
             store.WriteString(kOptions, "BootKeys", BoolToDigit(!s.bootKeysDisabled));
@@ -345,7 +349,8 @@ void SettingsModel::SaveSettings()
 
 void SettingsModel::MarkModified()
 {
-    if (!settings_.loaded) return;
+    if (!settings_.loaded)
+        return;
     settings_.modified = true;
     UpdateStatusBar();
 }
@@ -353,7 +358,8 @@ void SettingsModel::MarkModified()
 void SettingsModel::SelectProfile()
 {
     Settings& s = settings_;
-    if (s.selectedProfile.empty()) return;
+    if (s.selectedProfile.empty())
+        return;
     const std::string selected = s.selectedProfile;
 
     // Left false when the file fails: edits then mark nothing until a load succeeds.
@@ -390,14 +396,18 @@ void SettingsModel::ChangePassword(PasswordButton button, const std::string& cap
     // The dialog never sees the stored value: a placeholder stands for any password.
     std::string first = store::PasswordPrefill(old);
     std::string second = first;
-    if (!env_.newPasswordPrompt) return;
-    if (!env_.newPasswordPrompt(caption, "Enter password:", "Confirm password:", first, second)) return;
+    if (!env_.newPasswordPrompt)
+        return;
+    if (!env_.newPasswordPrompt(caption, "Enter password:", "Confirm password:", first, second))
+        return;
     if (first != second) {
-        if (env_.messageBox) env_.messageBox("The same password must be entered twice.", "Warning", kWarningBox);
+        if (env_.messageBox)
+            env_.messageBox("The same password must be entered twice.", "Warning", kWarningBox);
         return;
     }
     const std::string stored = store::PasswordFromDialog(old, first, env_.passwordIterations);
-    if (stored == old) return;  // the placeholder typed again: the password stays
+    if (stored == old)
+        return;  // the placeholder typed again: the password stays
 
     if (s.selectedProfile == env_.currentProfile) {
         s.lockPassword = stored;
@@ -410,17 +420,20 @@ void SettingsModel::ChangePassword(PasswordButton button, const std::string& cap
 
 void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed)
 {
-    if (!store::NeedsRehash(stored, env_.passwordIterations)) return;
+    if (!store::NeedsRehash(stored, env_.passwordIterations))
+        return;
     store::SettingsFile file(env_.settingsFileName, kScrambleSettings, env_.files);
     std::string admin;
     file.ReadString(kGlobal, "Admin", admin);
     const std::string adminSection = admin.empty() ? std::string() : store::ProfileNameOf(env_.newRegistry, admin);
     const std::string section = owner == PasswordOwner::Administrator ? adminSection : env_.currentProfile;
-    if (section.empty()) return;
+    if (section.empty())
+        return;
     // Another value in the file now (saved since, or edited by hand) is not this one's to replace.
     std::string current;
     file.ReadString(section, "LockPwd", current);
-    if (current != stored) return;
+    if (current != stored)
+        return;
 
     std::string upgraded;
     if (env_.sendToService) {
@@ -434,9 +447,12 @@ void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& sto
     }
 
     Settings& s = settings_;
-    if (section == env_.currentProfile && s.lockPassword == stored) s.lockPassword = upgraded;
-    if (section == s.selectedProfile && s.selectedPassword == stored) s.selectedPassword = upgraded;
-    if (section == adminSection && lockState_.adminPassword == stored) lockState_.adminPassword = upgraded;
+    if (section == env_.currentProfile && s.lockPassword == stored)
+        s.lockPassword = upgraded;
+    if (section == s.selectedProfile && s.selectedPassword == stored)
+        s.selectedPassword = upgraded;
+    if (section == adminSection && lockState_.adminPassword == stored)
+        lockState_.adminPassword = upgraded;
 }
 
 }  // namespace config

@@ -12,15 +12,13 @@ namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
 
-double Milliseconds(double days)
-{
-    return std::round(days * kMillisecondsPerDay);
-}
+double Milliseconds(double days) { return std::round(days * kMillisecondsPerDay); }
 
 template <class F, class... Args>
 void Call(const F& f, Args&&... args)
 {
-    if (f) f(std::forward<Args>(args)...);
+    if (f)
+        f(std::forward<Args>(args)...);
 }
 
 // Days from 1899-12-30 to a date of the proleptic Gregorian calendar.
@@ -41,7 +39,8 @@ bool InTimeWindow(double T, double L, double R)
     const double t = Milliseconds(T);
     const double l = Milliseconds(L);
     const double r = Milliseconds(R);
-    if (l < r) return l <= t && t < r;
+    if (l < r)
+        return l <= t && t < r;
     return t >= l || t < r;
 }
 
@@ -53,15 +52,9 @@ double DateTimeOf(const platform::SystemTime& time)
     return date < 0 ? date - fraction : date + fraction;
 }
 
-double LocalNow()
-{
-    return DateTimeOf(platform::LocalTimeNow());
-}
+double LocalNow() { return DateTimeOf(platform::LocalTimeNow()); }
 
-double UniversalNow()
-{
-    return DateTimeOf(platform::UniversalTimeNow());
-}
+double UniversalNow() { return DateTimeOf(platform::UniversalTimeNow()); }
 
 std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
 {
@@ -70,7 +63,8 @@ std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
         return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
     };
     std::string end = twoDigits(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60);
-    if (seconds % 60 != 0) end += ":" + twoDigits(seconds % 60);
+    if (seconds % 60 != 0)
+        end += ":" + twoDigits(seconds % 60);
     return "Your working time ends at " + end + ", in " + std::to_string(minutesLeft) +
            (minutesLeft == 1 ? " minute." : " minutes.");
 }
@@ -84,7 +78,8 @@ TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, lock::Loc
 void TimeRestrictionMonitor::StartUpCheck()
 {
     const double now = calls_.now ? calls_.now() : 0;
-    if (record_.currentTimeLimit && !InTimeWindow(TimeOfDay(now), record_.currentHoursStart, record_.currentHoursStop)) {
+    if (record_.currentTimeLimit &&
+        !InTimeWindow(TimeOfDay(now), record_.currentHoursStart, record_.currentHoursStop)) {
         graceCounter_ = kStartedOutside;
         lockState_.timeExpired = true;
     }
@@ -160,17 +155,20 @@ void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
         return;
     }
     double left = stop - Milliseconds(timeOfDay);
-    if (left <= 0) left += kMillisecondsPerDay;  // the hours run over midnight
+    if (left <= 0)
+        left += kMillisecondsPerDay;  // the hours run over midnight
     int due = 0;
     for (const int minutes : kWarningMinutes) {
-        if (left <= minutes * 60000.0) due = minutes;
+        if (left <= minutes * 60000.0)
+            due = minutes;
     }
     // Further away than the first warning: the next approach warns again.
     if (due == 0) {
         warnedMinutes_ = 0;
         return;
     }
-    if (warnedMinutes_ != 0 && due >= warnedMinutes_) return;
+    if (warnedMinutes_ != 0 && due >= warnedMinutes_)
+        return;
     warnedMinutes_ = due;
     Call(calls_.warnHoursEnding,
          HoursEndingText(record_.currentHoursStop, static_cast<int>(std::ceil(left / 60000.0))));

@@ -10,16 +10,16 @@
 
 #include "config/settings.h"
 #include "config/time_of_day.h"
-#include "platform/local_time.h"
 #include "lock/lock_state.h"
+#include "platform/local_time.h"
 #include "platform/system_time.h"
 
 namespace config {
 
-constexpr std::uint32_t kTimerInterval = 3000;       // ms between two ticks of the main timer
-constexpr std::uint32_t kShutdownGrace = 300000;     // ms counted after the hours ran out
+constexpr std::uint32_t kTimerInterval = 3000;         // ms between two ticks of the main timer
+constexpr std::uint32_t kShutdownGrace = 300000;       // ms counted after the hours ran out
 constexpr std::uint32_t kStartedOutside = 0x7FFFFFFF;  // the grace counter when started too late
-constexpr double kClockJumpMs = 60000;               // a larger move of the clock is undone
+constexpr double kClockJumpMs = 60000;                 // a larger move of the clock is undone
 
 // True when the time of day T lies within the working hours from L to R (fractions of a day):
 // L itself belongs to them, R does not; L >= R runs over midnight, so equal bounds never

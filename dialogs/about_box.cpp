@@ -132,9 +132,11 @@ void AboutBox::LayOut(const AboutBoxFonts& fonts)
     place(*iconPanel, layout.panel);
     IconImage->SetPosition(layout.icon.left, layout.icon.top);
     const std::pair<ui::Label*, const Rect*> labels[] = {
-        {titleLabel, &layout.title},           {versionLabel, &layout.version}, {dateLabel, &layout.date},
-        {authorCaption, &layout.authorCaption}, {authorLabel, &layout.author},   {homeCaption, &layout.homeCaption},
-        {homeLink, &layout.home},              {mailCaption, &layout.mailCaption}, {mailLink, &layout.mail},
+        {titleLabel, &layout.title},   {versionLabel, &layout.version},
+        {dateLabel, &layout.date},     {authorCaption, &layout.authorCaption},
+        {authorLabel, &layout.author}, {homeCaption, &layout.homeCaption},
+        {homeLink, &layout.home},      {mailCaption, &layout.mailCaption},
+        {mailLink, &layout.mail},
     };
     for (const auto& [shown, r] : labels) {
         shown->SetAutoSize(false);

@@ -15,8 +15,7 @@ std::int32_t MulDiv(std::int32_t number, std::int32_t numerator, std::int32_t de
     // |product| < 2^62 and |denominator| <= 2^31: magnitudes never overflow in 64 bits.
     const bool negative = (product < 0) != (denominator < 0);
     const std::uint64_t p = product < 0 ? 0 - std::uint64_t(product) : std::uint64_t(product);
-    const std::uint64_t d = denominator < 0 ? 0 - std::uint64_t(std::int64_t(denominator))
-                                            : std::uint64_t(denominator);
+    const std::uint64_t d = denominator < 0 ? 0 - std::uint64_t(std::int64_t(denominator)) : std::uint64_t(denominator);
     const std::uint64_t rounded = (p + d / 2) / d;  // exact halves only exist for even d
     if (rounded > 2147483647u)
         return -1;
@@ -71,7 +70,9 @@ AboutBoxLayout LayOutAboutBox(const DialogBase& base, const AboutBoxTexts& t)
     // Glyphs of bold and underlined text may reach a pixel past their advance, and greyed text
     // is drawn twice, one pixel apart: a label gets a quarter letter more than its text.
     const int slack = std::max(1, X(base, 1));
-    auto fit = [slack](const TextSize& text, int left, int top) { return Rect{left, top, text.width + slack, text.height}; };
+    auto fit = [slack](const TextSize& text, int left, int top) {
+        return Rect{left, top, text.width + slack, text.height};
+    };
     auto right = [](const Rect& r) { return r.left + r.width; };
     auto bottom = [](const Rect& r) { return r.top + r.height; };
 

@@ -44,8 +44,8 @@ void LayOut(ui::Form& form, const PasswordControls& c)
 }
 
 // The dialog common to both prompts, fieldCount fields; values change only on a true result.
-bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::string* prompts,
-                       std::string* values, char maskChar)
+bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::string* prompts, std::string* values,
+                       char maskChar)
 {
     // Made before the form, so that it goes after the controls using it.
     std::unique_ptr<ui::Font> dpiFont;

@@ -7,9 +7,11 @@ namespace lock {
 
 std::uint64_t WaitAfterFailures(unsigned failures)
 {
-    if (failures < kFreeTries) return 0;
+    if (failures < kFreeTries)
+        return 0;
     std::uint64_t wait = kFirstWaitMs;
-    for (unsigned n = kFreeTries; n < failures && wait < kLongestWaitMs; ++n) wait *= 2;
+    for (unsigned n = kFreeTries; n < failures && wait < kLongestWaitMs; ++n)
+        wait *= 2;
     return wait < kLongestWaitMs ? wait : kLongestWaitMs;
 }
 
@@ -31,7 +33,8 @@ std::uint64_t GuessThrottle::RemainingMs() const
 
 void GuessThrottle::Failed()
 {
-    if (failures_ < ~0u) ++failures_;
+    if (failures_ < ~0u)
+        ++failures_;
     const std::uint64_t wait = WaitAfterFailures(failures_);
     waitUntil_ = wait ? clock_() + wait : 0;
 }

@@ -30,8 +30,8 @@ std::vector<unsigned> KeysDownNow()
 {
     std::vector<unsigned> down;
     for (unsigned key : {keys::kShift, keys::kControl, keys::kAlt, keys::kLeftShift, keys::kRightShift,
-                         keys::kLeftControl, keys::kRightControl, keys::kLeftAlt, keys::kRightAlt,
-                         keys::kLeftWindows, keys::kRightWindows, keys::kTab, keys::kEscape})
+                         keys::kLeftControl, keys::kRightControl, keys::kLeftAlt, keys::kRightAlt, keys::kLeftWindows,
+                         keys::kRightWindows, keys::kTab, keys::kEscape})
         if (GetAsyncKeyState(static_cast<int>(key)) < 0)
             down.push_back(key);
     return down;

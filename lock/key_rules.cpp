@@ -17,8 +17,7 @@ bool IsModifier(unsigned key)
     case keys::kLeftControl:
     case keys::kRightControl:
     case keys::kLeftAlt:
-    case keys::kRightAlt:
-        return true;
+    case keys::kRightAlt: return true;
     }
     return false;
 }
@@ -32,10 +31,7 @@ KeyRules::KeyRules(const std::vector<unsigned>& keysDown)
             down_.set(key);
 }
 
-bool KeyRules::AltDown() const
-{
-    return down_[keys::kAlt] || down_[keys::kLeftAlt] || down_[keys::kRightAlt];
-}
+bool KeyRules::AltDown() const { return down_[keys::kAlt] || down_[keys::kLeftAlt] || down_[keys::kRightAlt]; }
 
 bool KeyRules::ControlDown() const
 {

@@ -26,10 +26,7 @@ const char kSecondaryTaskbarClass[] = "Shell_SecondaryTrayWnd";
 
 // Every top-level window of the class, not only the first: a program's own window of the
 // class, found first, must not hide the real one from us.
-HWND NextOfClass(const char* className, HWND after)
-{
-    return FindWindowExA(nullptr, after, className, nullptr);
-}
+HWND NextOfClass(const char* className, HWND after) { return FindWindowExA(nullptr, after, className, nullptr); }
 
 // Another program's window is shown or hidden without waiting for its thread: ShowWindow would
 // wait for an answer, and a window of a taskbar's class that never answers, which any program

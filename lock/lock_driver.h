@@ -27,8 +27,7 @@ struct LockLoopOptions {
     unsigned maxWaitMs = 0xFFFFFFFFu;  // INFINITE: the lock's timers wake it
     // Told of the accepted password once the lock has its result: where the settings replace
     // a stored form cheaper than today's. None: nothing is upgraded.
-    std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>
-        passwordAccepted;
+    std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)> passwordAccepted;
 };
 
 // What one lock shows and accepts, copied into the lock screen when the lock starts.
@@ -39,9 +38,9 @@ struct LockRequest {
     std::string password;
     bool shutdownAllowed = true;  // false disables "Shut Down"
     std::vector<std::string> scrollLines;
-    std::uint32_t timeOut = 0;             // monitor power time-out in seconds
-    std::int32_t powerMode = kMonitorOn;   // SC_MONITORPOWER's lParam; kMonitorOn (-1): none
-    LogWriter writeLog;                    // gets "Access Permitted" and "Access Denied"
+    std::uint32_t timeOut = 0;            // monitor power time-out in seconds
+    std::int32_t powerMode = kMonitorOn;  // SC_MONITORPOWER's lParam; kMonitorOn (-1): none
+    LogWriter writeLog;                   // gets "Access Permitted" and "Access Denied"
 };
 
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by

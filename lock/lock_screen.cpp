@@ -43,12 +43,9 @@ const LockFonts& Fonts()
 COLORREF ToColorRef(TextColour colour)
 {
     switch (colour) {
-    case TextColour::Lime:
-        return kLime;
-    case TextColour::Red:
-        return kRed;
-    case TextColour::WindowText:
-        break;
+    case TextColour::Lime: return kLime;
+    case TextColour::Red: return kRed;
+    case TextColour::WindowText: break;
     }
     return GetSysColor(COLOR_WINDOWTEXT);
 }
@@ -253,8 +250,7 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     // Alt+F4, Alt+Space, minimizing, moving, the screen saver and monitor power: none of
     // them reaches the lock screen. Only its two ends close it.
     case WM_SYSCOMMAND:
-    case WM_CLOSE:
-        return 0;
+    case WM_CLOSE: return 0;
     case WM_GETMINMAXINFO: {
         // Maximized is every monitor, wherever the work area ends.
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -277,9 +273,7 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WINDOWPOSCHANGED:
     case WM_STYLECHANGED:
     case WM_SHOWWINDOW:
-    case WM_SIZE:
-        disturbed_ = true;
-        break;
+    case WM_SIZE: disturbed_ = true; break;
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE)
             disturbed_ = true;
@@ -300,8 +294,7 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     // at once: filling the whole screen there takes 15-40 ms under Wine and held up the lock's
     // first pass (taskbars hidden, screen in front) by as much. Left unerased, the paint
     // fills what it repaints.
-    case WM_ERASEBKGND:
-        return 0;
+    case WM_ERASEBKGND: return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint{};
         if (HDC dc = BeginPaint(Handle(), &paint)) {

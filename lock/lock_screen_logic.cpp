@@ -197,8 +197,8 @@ LockScreenLayout LockScreenLayoutFor(const dialogs::DialogBase& base, int width,
     // 150 pixels for fonts up to 16 pixels high (96 dpi); wider as the font grows with the
     // screen's DPI, so that the picture keeps its size to the eye.
     const int pictureWidth = std::max(kPictureWidth, MulDiv(kPictureWidth, base.height, 16));
-    l.picture = Rect{width - X(8) - pictureWidth, l.profile.top, pictureWidth,
-                     l.unlock.top + l.unlock.height - l.profile.top};
+    l.picture =
+        Rect{width - X(8) - pictureWidth, l.profile.top, pictureWidth, l.unlock.top + l.unlock.height - l.profile.top};
     l.scroll = Rect{X(8), Y(86), width - X(16), height - Y(86) - Y(24)};
     return l;
 }
@@ -231,8 +231,8 @@ Cover CoverFor(const std::vector<Monitor>& monitors, const dialogs::Rect& fallba
 LockScreenLayout LockScreenLayoutOn(const dialogs::DialogBase& base, const Cover& cover, int editHeight)
 {
     LockScreenLayout l = LockScreenLayoutFor(base, cover.primary.width, cover.primary.height, editHeight);
-    for (dialogs::Rect* r : {&l.title, &l.profile, &l.prompt, &l.version, &l.password, &l.unlock, &l.shutDown,
-                             &l.picture, &l.scroll}) {
+    for (dialogs::Rect* r :
+         {&l.title, &l.profile, &l.prompt, &l.version, &l.password, &l.unlock, &l.shutDown, &l.picture, &l.scroll}) {
         r->left += cover.primary.left;
         r->top += cover.primary.top;
     }

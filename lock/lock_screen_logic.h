@@ -22,12 +22,12 @@ extern const char kEnterPasswordText[];      // "Enter lock password:"
 extern const char kIncorrectPasswordText[];  // "Incorrect password:"
 // The prompt while tries wait: "Incorrect password. Next try in M:SS".
 std::string WaitText(std::uint64_t seconds);
-extern const char kAccessPermitted[];        // "Access Permitted"
-extern const char kAccessDenied[];           // "Access Denied"
-extern const char kAlarmFileName[];          // "alarm.wav", beside the program
-extern const char kProfileLabelText[];       // "User profile: "
-extern const char kUnLockCaption[];          // "UnLock"
-extern const char kShutDownCaption[];        // "Shut Down"
+extern const char kAccessPermitted[];   // "Access Permitted"
+extern const char kAccessDenied[];      // "Access Denied"
+extern const char kAlarmFileName[];     // "alarm.wav", beside the program
+extern const char kProfileLabelText[];  // "User profile: "
+extern const char kUnLockCaption[];     // "UnLock"
+extern const char kShutDownCaption[];   // "Shut Down"
 // The four red lines that replace the scroll text once the working hours have run out.
 const std::vector<std::string>& WarningLines();
 
@@ -95,8 +95,7 @@ public:
     LogWriter writeLog;
     // After an accepted password that was set (the stored form it matched and the typed
     // text), once the lock's result is set: where a cheaper stored form is replaced.
-    std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)>
-        passwordAccepted;
+    std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)> passwordAccepted;
 
     // 0 normal, 2 just raised, 1 a tick later.
     std::int32_t AlertTicks() const { return alertTicks_; }

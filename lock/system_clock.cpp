@@ -30,8 +30,10 @@ double RoundHalfEven(double x)
 {
     const double below = std::floor(x);
     const double rest = x - below;
-    if (rest > 0.5) return below + 1;
-    if (rest < 0.5) return below;
+    if (rest > 0.5)
+        return below + 1;
+    if (rest < 0.5)
+        return below;
     return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
@@ -42,12 +44,9 @@ int EffectiveBias(const platform::TimeZoneBiases& zone)
     // The caller wants the clock to read the given local time afterwards, so the offset of
     // the state the zone is in now counts: the bias alone is an hour off in summer.
     switch (zone.state) {
-    case platform::TimeZoneState::Daylight:
-        return zone.bias + zone.daylightBias;
-    case platform::TimeZoneState::Standard:
-        return zone.bias + zone.standardBias;
-    case platform::TimeZoneState::Unknown:
-        break;
+    case platform::TimeZoneState::Daylight: return zone.bias + zone.daylightBias;
+    case platform::TimeZoneState::Standard: return zone.bias + zone.standardBias;
+    case platform::TimeZoneState::Unknown: break;
     }
     // No daylight saving time in this zone: its other biases mean nothing (Wine fills them).
     return zone.bias;
@@ -60,10 +59,12 @@ double LocalToUniversal(double localDateTime, int biasMinutes)
 
 bool DateTimeToSystemTime(double dateTime, platform::SystemTime& out)
 {
-    if (!std::isfinite(dateTime)) return false;
+    if (!std::isfinite(dateTime))
+        return false;
     const double linear = ToLinear(dateTime);
     // Checked before converting, so that the integer conversion below stays defined.
-    if (!(linear >= kFirstDay - 1 && linear <= kEndDay + 1)) return false;
+    if (!(linear >= kFirstDay - 1 && linear <= kEndDay + 1))
+        return false;
 
     const auto ms = static_cast<std::int64_t>(RoundHalfEven(linear * kMsPerDay));
     std::int64_t days = ms / kMsPerDay;
@@ -72,7 +73,8 @@ bool DateTimeToSystemTime(double dateTime, platform::SystemTime& out)
         timeMs += kMsPerDay;
         --days;
     }
-    if (days < kFirstDay || days >= kEndDay) return false;
+    if (days < kFirstDay || days >= kEndDay)
+        return false;
 
     // Civil date from a day count in 400-year eras of 146097 days, years starting in March
     // so that the leap day falls last; the shift makes day 0 1 March of year 0.

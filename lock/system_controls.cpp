@@ -43,10 +43,7 @@ ScopedSystemCalls::ScopedSystemCalls(SystemCalls replacement)
 {
 }
 
-ScopedSystemCalls::~ScopedSystemCalls()
-{
-    CurrentSystemCalls() = std::move(saved_);
-}
+ScopedSystemCalls::~ScopedSystemCalls() { CurrentSystemCalls() = std::move(saved_); }
 
 void SetPrivilege(const std::string& name, PrivilegeState state)
 {
@@ -70,7 +67,8 @@ void SetSystemClock(double localDateTime)
     const bool representable = DateTimeToSystemTime(universal, record);
 
     SetPrivilege("SeSystemtimePrivilege", PrivilegeState::Enabled);
-    if (representable && CurrentSystemCalls().setSystemTime(record)) platform::BroadcastTimeChange();
+    if (representable && CurrentSystemCalls().setSystemTime(record))
+        platform::BroadcastTimeChange();
     SetPrivilege("SeSystemtimePrivilege", PrivilegeState::Disabled);
 }
 
@@ -78,7 +76,8 @@ void ActivateWindow(platform::WindowHandle window, WindowSwitch how)
 {
     const SystemCalls& calls = CurrentSystemCalls();
     const platform::LibraryHandle user32 = calls.loadLibrary("USER32.DLL");
-    if (!user32) return;
+    if (!user32)
+        return;
     if (const platform::ProcAddress switchTo = calls.findFunction(user32, "SwitchToThisWindow"))
         platform::CallSwitchToThisWindow(switchTo, window, how == WindowSwitch::AsAltTab);
     else

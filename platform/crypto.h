@@ -11,8 +11,7 @@ namespace platform {
 // password and salt (both taken as raw bytes) in `iterations` rounds.
 // Throws std::invalid_argument for zero iterations or length, std::runtime_error when the
 // system's implementation fails.
-std::string Pbkdf2Sha256(const std::string& password, const std::string& salt, unsigned iterations,
-                         std::size_t length);
+std::string Pbkdf2Sha256(const std::string& password, const std::string& salt, unsigned iterations, std::size_t length);
 
 // `n` bytes from the system's cryptographic random generator; std::runtime_error on failure.
 std::string RandomBytes(std::size_t n);

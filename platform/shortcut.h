@@ -13,10 +13,10 @@ constexpr std::uint16_t kAltBit = 0x8000;
 constexpr std::uint16_t kKeyMask = 0x1FFF;
 
 // The shortcuts the program gives its commands, and the lock hot key it starts with.
-constexpr std::uint16_t kShortCutF1 = 0x70;                      // 112: help on help
-constexpr std::uint16_t kShortCutF2 = 0x71;                      // 113: apply the settings
-constexpr std::uint16_t kShortCutF3 = 0x72;                      // 114: cancel the edits
-constexpr std::uint16_t kShortCutCtrlF1 = kCtrlBit | 0x70;       // 16496: help contents
+constexpr std::uint16_t kShortCutF1 = 0x70;                        // 112: help on help
+constexpr std::uint16_t kShortCutF2 = 0x71;                        // 113: apply the settings
+constexpr std::uint16_t kShortCutF3 = 0x72;                        // 114: cancel the edits
+constexpr std::uint16_t kShortCutCtrlF1 = kCtrlBit | 0x70;         // 16496: help contents
 constexpr std::uint16_t kShortCutCtrlBackquote = kCtrlBit | 0xC0;  // 16576: the default lock hot key
 
 // RegisterHotKey's modifiers: MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4.

@@ -12,15 +12,15 @@
 namespace saver {
 
 inline constexpr const char* kMainMutex = names::kInstanceMutex;  // exists while vardex.exe runs
-inline constexpr const char* kLockMutex = names::kLockMutex;  // exists while a lock runs
-inline constexpr unsigned long kMutexAccess = 0x1F0001;  // MUTEX_ALL_ACCESS
+inline constexpr const char* kLockMutex = names::kLockMutex;      // exists while a lock runs
+inline constexpr unsigned long kMutexAccess = 0x1F0001;           // MUTEX_ALL_ACCESS
 inline constexpr const char* kLockMessageName = names::kLockMessage;
 inline constexpr std::uintptr_t kLockNowCode = 1;
 
 inline constexpr char kCaption[] = "Vardex Screen Saver";
 inline constexpr char kNotExecutedText[] = "Vardex is not executed !";
 inline constexpr char kNothingToConfigureText[] = "Nothing to configure !";
-inline constexpr unsigned kNotExecutedFlags = 0x2010;        // MB_TASKMODAL | MB_ICONHAND | MB_OK
+inline constexpr unsigned kNotExecutedFlags = 0x2010;         // MB_TASKMODAL | MB_ICONHAND | MB_OK
 inline constexpr unsigned kNothingToConfigureFlags = 0x2040;  // MB_TASKMODAL | MB_ICONASTERISK | MB_OK
 
 // SendNotifyMessageA(HWND_BROADCAST, RegisterWindowMessageA(messageName), wParam, lParam).

@@ -18,17 +18,20 @@ std::uint32_t Crc(const std::uint8_t* p, std::size_t n, std::uint32_t crc = 0)
     if (!table[1])
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             table[i] = c;
         }
     crc = ~crc;
-    for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (std::size_t i = 0; i < n; ++i)
+        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
 void Put32(Bytes& out, std::uint32_t v)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 void Chunk(Bytes& png, const char* type, const Bytes& data)
@@ -58,7 +61,8 @@ Bytes Zlib(const Bytes& raw)
         z.push_back(static_cast<std::uint8_t>(~n >> 8));
         z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
         pos += n;
-        if (n == 0) break;
+        if (n == 0)
+            break;
     }
     Put32(z, b << 16 | a);
     return z;
@@ -117,7 +121,8 @@ int main(int argc, char** argv)
 
     FILE* f = std::fopen(argv[1], "wb");
     const bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (f) std::fclose(f);
+    if (f)
+        std::fclose(f);
     if (!ok) {
         std::fprintf(stderr, "screenshot: cannot write %s\n", argv[1]);
         return 1;

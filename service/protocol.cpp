@@ -76,10 +76,7 @@ std::vector<std::string> LinesOf(const std::string& text)
 
 }  // namespace
 
-std::string SessionPipeName(unsigned long sessionId)
-{
-    return names::kSessionPipePrefix + std::to_string(sessionId);
-}
+std::string SessionPipeName(unsigned long sessionId) { return names::kSessionPipePrefix + std::to_string(sessionId); }
 
 std::string FormatReport(const ClientReport& report)
 {
@@ -131,10 +128,11 @@ bool ParseRequest(const std::string& text, Request& request)
 {
     const std::size_t end = text.find('\n');
     const std::size_t space = text.find(' ');
-    if (end == std::string::npos || space == std::string::npos || space > end) return false;
+    if (end == std::string::npos || space == std::string::npos || space > end)
+        return false;
     const std::string verb = text.substr(0, space);
-    for (const RequestKind kind : {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog,
-                                   RequestKind::UpgradePassword}) {
+    for (const RequestKind kind :
+         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::UpgradePassword}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);
@@ -153,14 +151,16 @@ std::string FormatAnswer(const Answer& answer)
     case Answer::Kind::Refused: break;
     }
     std::string text = "REFUSED\n";
-    for (const std::string& item : answer.refused) text += item + "\n";
+    for (const std::string& item : answer.refused)
+        text += item + "\n";
     return text;
 }
 
 bool ParseAnswer(const std::string& text, Answer& answer)
 {
     const std::vector<std::string> lines = LinesOf(text);
-    if (lines.empty()) return false;
+    if (lines.empty())
+        return false;
     answer = {};
     if (lines[0] == "DONE") {
         answer.kind = Answer::Kind::Done;
@@ -179,7 +179,8 @@ bool ParseAnswer(const std::string& text, Answer& answer)
 ChangesRefused::ChangesRefused(const std::vector<std::string>& refused)
     : std::runtime_error([&] {
           std::string text = "Only the administrator may change:";
-          for (const std::string& item : refused) text += "\r\n" + item;
+          for (const std::string& item : refused)
+              text += "\r\n" + item;
           return text + "\r\nNothing was saved.";
       }()),
       refused_(refused)
@@ -189,9 +190,12 @@ ChangesRefused::ChangesRefused(const std::vector<std::string>& refused)
 void ThrowUnlessDone(const std::string& answerText)
 {
     Answer answer;
-    if (!ParseAnswer(answerText, answer)) throw std::runtime_error("The Vardex service gave no answer.");
-    if (answer.kind == Answer::Kind::Refused) throw ChangesRefused(answer.refused);
-    if (answer.kind == Answer::Kind::Failed) throw std::runtime_error(answer.error);
+    if (!ParseAnswer(answerText, answer))
+        throw std::runtime_error("The Vardex service gave no answer.");
+    if (answer.kind == Answer::Kind::Refused)
+        throw ChangesRefused(answer.refused);
+    if (answer.kind == Answer::Kind::Failed)
+        throw std::runtime_error(answer.error);
 }
 
 }  // namespace service

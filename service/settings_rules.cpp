@@ -20,34 +20,34 @@ constexpr char kListEnd = 4;
 
 // The profile's own keys; its working hours ("LeftTimeBound", "RightTimeBound", "TimeLimit")
 // are not among them.
-const char* const kOwnKeys[] = {"ProfileName", "LockPwd",  "TimeOut", "PowerMode", "LockStyle",
+const char* const kOwnKeys[] = {"ProfileName", "LockPwd", "TimeOut", "PowerMode", "LockStyle",
                                 "ShutDown",    "StartUp", "LogFile", "Text"};
 
 std::string Folded(const std::string& text)
 {
     std::string out = text;
     for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
     return out;
 }
 
-bool SameName(const std::string& a, const std::string& b)
-{
-    return Folded(a) == Folded(b);
-}
+bool SameName(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
 
 std::string TrimLeft(const std::string& s)
 {
     std::size_t first = 0;
-    while (first < s.size() && static_cast<unsigned char>(s[first]) <= 32) ++first;
+    while (first < s.size() && static_cast<unsigned char>(s[first]) <= 32)
+        ++first;
     return s.substr(first);
 }
 
 std::string Trim(const std::string& s)
 {
     std::string t = TrimLeft(s);
-    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.pop_back();
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32)
+        t.pop_back();
     return t;
 }
 
@@ -68,7 +68,8 @@ std::vector<KeySeen> KeysOf(const std::string& content)
     std::string section;
     for (const std::string& line : store::DecodeLines(content, kScrambled)) {
         if (inList) {
-            if (line.size() == 1 && line[0] == kListEnd) inList = false;
+            if (line.size() == 1 && line[0] == kListEnd)
+                inList = false;
             continue;
         }
         const std::string trimmed = Trim(line);
@@ -82,10 +83,12 @@ std::vector<KeySeen> KeysOf(const std::string& content)
             if (equals != std::string::npos && equals > 0) {
                 const std::string key = keyLine.substr(0, equals);
                 const bool list = keyLine.substr(equals + 1) == std::string(1, kListStart);
-                if (seen.insert({Folded(section), Folded(key)}).second) keys.push_back({section, key, list});
+                if (seen.insert({Folded(section), Folded(key)}).second)
+                    keys.push_back({section, key, list});
             }
         }
-        if (line.find(kListStart) != std::string::npos) inList = true;
+        if (line.find(kListStart) != std::string::npos)
+            inList = true;
     }
     return keys;
 }
@@ -100,12 +103,16 @@ bool ActsAsAdministrator(const Peer& peer, const std::string& admin)
 bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
                const std::string& key)
 {
-    if (ActsAsAdministrator(peer, admin)) return true;
-    if (section.empty() || !SameName(section, peer.profile)) return false;
+    if (ActsAsAdministrator(peer, admin))
+        return true;
+    if (section.empty() || !SameName(section, peer.profile))
+        return false;
     // A profile the administrator shares: its password is the administrator's.
-    if (SameName(key, "LockPwd") && SameName(section, adminProfile)) return false;
+    if (SameName(key, "LockPwd") && SameName(section, adminProfile))
+        return false;
     for (const char* own : kOwnKeys) {
-        if (SameName(key, own)) return true;
+        if (SameName(key, own))
+            return true;
     }
     return false;
 }
@@ -117,10 +124,13 @@ bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& 
 
 bool IsPlainProfileName(const std::string& profile)
 {
-    if (profile.empty() || profile == "." || profile == ".." || profile.size() > 200) return false;
+    if (profile.empty() || profile == "." || profile == ".." || profile.size() > 200)
+        return false;
     for (const char c : profile) {
-        if (static_cast<unsigned char>(c) < 32) return false;
-        if (std::string("\\/:*?\"<>|").find(c) != std::string::npos) return false;
+        if (static_cast<unsigned char>(c) < 32)
+            return false;
+        if (std::string("\\/:*?\"<>|").find(c) != std::string::npos)
+            return false;
     }
     return true;
 }
@@ -141,22 +151,21 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
             after.ReadStrings(seen.section, seen.key, change.lines);
             std::vector<std::string> old;
             before.ReadStrings(seen.section, seen.key, old);
-            if (old == change.lines) continue;
+            if (old == change.lines)
+                continue;
         } else {
             after.ReadString(seen.section, seen.key, change.value);
             std::string old;
             before.ReadString(seen.section, seen.key, old);
-            if (old == change.value) continue;
+            if (old == change.value)
+                continue;
         }
         changes.push_back(std::move(change));
     }
     return changes;
 }
 
-std::string ChangeName(const KeyChange& change)
-{
-    return "[" + change.section + "] " + change.key;
-}
+std::string ChangeName(const KeyChange& change) { return "[" + change.section + "] " + change.key; }
 
 SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf)
 {
@@ -172,7 +181,8 @@ SavePlan PlanSave(const Peer& peer, const std::string& current, const std::strin
         if (!MayChange(peer, admin, adminProfile, change.section, change.key))
             plan.refused.push_back(ChangeName(change));
     }
-    if (!plan.refused.empty()) return plan;
+    if (!plan.refused.empty())
+        return plan;
     for (const KeyChange& change : changes) {
         if (change.list)
             store.WriteStrings(change.section, change.key, change.lines);

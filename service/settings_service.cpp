@@ -28,7 +28,8 @@ void PutInPlace(platform::FileSystem& files, const std::string& fileName, const 
     const std::string temp = store::TempFileName(fileName);
     try {
         files.WriteAll(temp, content);
-        if (const int error = files.CopyOver(temp, fileName)) throw platform::FileError(error, fileName);
+        if (const int error = files.CopyOver(temp, fileName))
+            throw platform::FileError(error, fileName);
     } catch (...) {
         files.Delete(temp);
         throw;
@@ -64,7 +65,8 @@ Answer AppendLog(const Peer& peer, const Request& request, const SettingsService
     const std::string& line = request.body;
     const bool oneLine = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 &&
                          line.find_first_of("\r\n") == line.size() - 2;
-    if (!oneLine || !IsPlainProfileName(peer.profile)) return Refuse(peer.profile + ".log");
+    if (!oneLine || !IsPlainProfileName(peer.profile))
+        return Refuse(peer.profile + ".log");
     env.files.get().AppendText(env.dataDirectory + peer.profile + ".log", line);
     return {};
 }
@@ -73,9 +75,11 @@ Answer ClearLog(const Peer& peer, const Request& request, const SettingsServiceE
 {
     const std::string& whose = request.argument;
     const std::string logName = whose + ".log";
-    if (!IsPlainProfileName(whose)) return Refuse(logName);
+    if (!IsPlainProfileName(whose))
+        return Refuse(logName);
     const std::string admin = AdminOf(env.files, env.dataDirectory + env.settingsFileName);
-    if (!MayClearLog(peer, admin, whose)) return Refuse(logName);
+    if (!MayClearLog(peer, admin, whose))
+        return Refuse(logName);
     env.files.get().Delete(env.dataDirectory + logName);
     return {};
 }
@@ -93,13 +97,17 @@ Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsS
     } else if (request.argument == kAdministratorOwner) {
         std::string admin;
         store.ReadString(kGlobalSection, "Admin", admin);
-        if (!admin.empty() && env.profileOf) section = env.profileOf(admin);
+        if (!admin.empty() && env.profileOf)
+            section = env.profileOf(admin);
     }
-    if (section.empty()) return Refuse("LockPwd");
+    if (section.empty())
+        return Refuse("LockPwd");
     std::string stored;
     store.ReadString(section, "LockPwd", stored);
-    if (!store::NeedsRehash(stored, env.passwordIterations)) return {};
-    if (!store::VerifyPassword(stored, request.body)) return Refuse("[" + section + "] LockPwd");
+    if (!store::NeedsRehash(stored, env.passwordIterations))
+        return {};
+    if (!store::VerifyPassword(stored, request.body))
+        return Refuse("[" + section + "] LockPwd");
     store.WriteString(section, "LockPwd", store::HashPassword(request.body, env.passwordIterations));
     PutInPlace(env.files, fileName, file.Content());
     return {};

@@ -86,8 +86,8 @@ Action SessionSupervisor::Restart(std::int64_t now, const char* why)
         restarts_.clear();
         Action action;
         action.kind = Action::Kind::Disconnect;
-        action.reason = std::string("vardex.exe ") + why + " " + std::to_string(kMaxRestarts + 1) +
-                        " times within a minute";
+        action.reason =
+            std::string("vardex.exe ") + why + " " + std::to_string(kMaxRestarts + 1) + " times within a minute";
         return action;
     }
     restarts_.push_back(now);

@@ -12,23 +12,24 @@ std::int32_t ParseInt(const std::string& text)
 {
     const std::string error = "'" + text + "' is not a valid integer value";
     std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == text.size()) throw ConversionError(error);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    if (i == text.size())
+        throw ConversionError(error);
     for (std::size_t j = i; j < text.size(); ++j) {
-        if (text[j] < '0' || text[j] > '9') throw ConversionError(error);
+        if (text[j] < '0' || text[j] > '9')
+            throw ConversionError(error);
     }
     errno = 0;
     const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) throw ConversionError(error);
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        throw ConversionError(error);
     return static_cast<std::int32_t>(v);
 }
 
 namespace {
 
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -40,28 +41,38 @@ double ParseDouble(const std::string& text, char decimalSeparator)
     std::string plain;
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && text[i] == ' ') ++i;
+    while (i < n && text[i] == ' ')
+        ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') plain += '-';
+        if (text[i] == '-')
+            plain += '-';
         ++i;
     }
     std::size_t digits = 0;
-    for (; i < n && IsDigit(text[i]); ++i, ++digits) plain += text[i];
+    for (; i < n && IsDigit(text[i]); ++i, ++digits)
+        plain += text[i];
     if (i < n && text[i] == decimalSeparator) {
         plain += '.';
-        for (++i; i < n && IsDigit(text[i]); ++i, ++digits) plain += text[i];
+        for (++i; i < n && IsDigit(text[i]); ++i, ++digits)
+            plain += text[i];
     }
-    if (digits == 0) throw ConversionError(error);
+    if (digits == 0)
+        throw ConversionError(error);
     if (i < n && (text[i] == 'E' || text[i] == 'e')) {
         plain += 'e';
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) plain += text[i++];
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            plain += text[i++];
         std::size_t exponentDigits = 0;
-        for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits) plain += text[i];
-        if (exponentDigits == 0) throw ConversionError(error);
+        for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits)
+            plain += text[i];
+        if (exponentDigits == 0)
+            throw ConversionError(error);
     }
-    while (i < n && text[i] == ' ') ++i;
-    if (i != n) throw ConversionError(error);
+    while (i < n && text[i] == ' ')
+        ++i;
+    if (i != n)
+        throw ConversionError(error);
 
     double value = 0;
     const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
@@ -73,9 +84,12 @@ double ParseDouble(const std::string& text, char decimalSeparator)
 
 std::string FormatDouble(double value, char decimalSeparator)
 {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    if (value == 0) return "0";
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
 
     // 15 significant digits as d.dddddddddddddde±x, locale-independent.
     char buffer[64];
@@ -84,10 +98,12 @@ std::string FormatDouble(double value, char decimalSeparator)
     const std::size_t e = scientific.find('e');
     std::string digits;
     for (std::size_t i = 0; i < e; ++i) {
-        if (IsDigit(scientific[i])) digits += scientific[i];
+        if (IsDigit(scientific[i]))
+            digits += scientific[i];
     }
     const int exponent = std::atoi(scientific.c_str() + e + 1);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 
     std::string out = value < 0 ? "-" : "";
     if (exponent >= -5 && exponent < 15) {

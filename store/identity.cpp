@@ -50,52 +50,59 @@ std::string ValueText(Registry& reg, const std::string& name)
 std::string TrimSpaces(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string NamePart(const std::string& entry)
-{
-    return entry.substr(0, entry.find('='));
-}
+std::string NamePart(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 std::vector<std::string> ProfileKeyNames(Registry* reg)
 {
-    if (reg == nullptr) return {};
+    if (reg == nullptr)
+        return {};
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(kProfileListKey, platform::KeyOpening::Existing)) return {};
+    if (!reg->OpenKey(kProfileListKey, platform::KeyOpening::Existing))
+        return {};
     OpenKeyGuard guard(*reg);
     return reg->GetKeyNames();
 }
 
 bool UserProfilesEnabled(Registry* reg)
 {
-    if (reg == nullptr) return false;
+    if (reg == nullptr)
+        return false;
     reg->SetRootKey(RootKey::LocalMachine);
-    if (!reg->OpenKey(kLogonKey, platform::KeyOpening::Existing)) return false;
+    if (!reg->OpenKey(kLogonKey, platform::KeyOpening::Existing))
+        return false;
     OpenKeyGuard guard(*reg);
     return reg->ValueExists("UserProfiles");
 }
 
 }  // namespace
 
-void ReadRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path,
-                  const std::string& name, std::string& text)
+void ReadRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path, const std::string& name,
+                  std::string& text)
 {
     text.clear();
-    if (reg == nullptr) return;
+    if (reg == nullptr)
+        return;
     reg->SetRootKey(root);
-    if (!reg->OpenKey(path, platform::KeyOpening::Existing)) return;
+    if (!reg->OpenKey(path, platform::KeyOpening::Existing))
+        return;
     OpenKeyGuard guard(*reg);
-    if (reg->ValueExists(name)) text = ValueText(*reg, name);
+    if (reg->ValueExists(name))
+        text = ValueText(*reg, name);
 }
 
-void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path,
-                   const std::string& name, const std::string& text, int kind)
+void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path, const std::string& name,
+                   const std::string& text, int kind)
 {
-    if (reg == nullptr) return;
+    if (reg == nullptr)
+        return;
     reg->SetRootKey(root);
-    if (!reg->OpenKey(path, platform::KeyOpening::CreateIfMissing)) return;
+    if (!reg->OpenKey(path, platform::KeyOpening::CreateIfMissing))
+        return;
     OpenKeyGuard guard(*reg);
     // Write failures are as silent as a key that cannot be opened.
     switch (kind) {
@@ -123,7 +130,8 @@ std::string ProfileNameOf(const platform::RegistryFactory& newRegistry, const st
         return platform::SameTextLocale(NamePart(entry), userName);
     });
     const auto reg = NewRegistry(newRegistry);
-    if (!UserProfilesEnabled(reg.get()) || found == profiles.end()) return kDefaultProfile;
+    if (!UserProfilesEnabled(reg.get()) || found == profiles.end())
+        return kDefaultProfile;
     return NamePart(*found);
 }
 
@@ -136,9 +144,10 @@ void GetUserProfiles(const platform::RegistryFactory& newRegistry, std::vector<s
     const auto reg = NewRegistry(newRegistry);
     for (const auto& key : ProfileKeyNames(reg.get())) {
         std::string dir;
-        ReadRegValue(reg.get(), RootKey::LocalMachine, std::string(kProfileListKey) + "\\" + key,
-                     "ProfileImagePath", dir);
-        if (!dir.empty()) list.push_back(withDirectories ? key + "=" + dir : key);
+        ReadRegValue(reg.get(), RootKey::LocalMachine, std::string(kProfileListKey) + "\\" + key, "ProfileImagePath",
+                     dir);
+        if (!dir.empty())
+            list.push_back(withDirectories ? key + "=" + dir : key);
     }
     list.push_back(withDirectories ? kDefaultProfileEntry : kDefaultProfile);
 }

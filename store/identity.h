@@ -15,11 +15,11 @@ extern const char kDefaultProfile[];  // ".Default"
 enum RegKind { kRegString = 1, kRegExpandString = 2, kRegInteger = 3 };
 
 // The text is empty unless a string, expandable string or 32-bit integer value was read.
-void ReadRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path,
-                  const std::string& name, std::string& text);
+void ReadRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path, const std::string& name,
+                  std::string& text);
 // Kind 3 converts the text with store::ParseInt and lets its store::ConversionError through.
-void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path,
-                   const std::string& name, const std::string& text, int kind);
+void WriteRegValue(platform::Registry* reg, platform::RootKey root, const std::string& path, const std::string& name,
+                   const std::string& text, int kind);
 
 std::string GetCurrentUserName(const platform::RegistryFactory& newRegistry);
 std::string ProfileNameOf(const platform::RegistryFactory& newRegistry, const std::string& userName);

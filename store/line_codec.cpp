@@ -10,21 +10,18 @@ constexpr char kLineEnd = '!';
 constexpr int kShiftCycle = 15;  // largest cycle that keeps a shifted digit above '!'
 
 // Position addend of the i-th character (i from 1): 1, 3, 5, ... wrapping at 256.
-std::uint8_t Addend(std::size_t i)
-{
-    return static_cast<std::uint8_t>(2 * i - 1);
-}
+std::uint8_t Addend(std::size_t i) { return static_cast<std::uint8_t>(2 * i - 1); }
 
-int Shift(std::size_t i)
-{
-    return static_cast<int>((i - 1) % kShiftCycle);
-}
+int Shift(std::size_t i) { return static_cast<int>((i - 1) % kShiftCycle); }
 
 int HexValue(unsigned char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -33,7 +30,8 @@ std::uint8_t PairValue(unsigned char high, unsigned char low)
 {
     const int h = HexValue(high);
     const int l = HexValue(low);
-    if (h < 0 || l < 0) return 0;
+    if (h < 0 || l < 0)
+        return 0;
     return static_cast<std::uint8_t>(h * 16 + l);
 }
 
@@ -55,8 +53,10 @@ std::string ReadScrambledLine(const std::string& bytes, std::size_t& pos)
     std::string line;
     for (std::size_t i = 1; pos < bytes.size(); ++i) {
         const auto first = static_cast<unsigned char>(bytes[pos++]);
-        if (first == kLineEnd) break;
-        if (pos >= bytes.size()) break;  // half a pair carries no character
+        if (first == kLineEnd)
+            break;
+        if (pos >= bytes.size())
+            break;  // half a pair carries no character
         const auto second = static_cast<unsigned char>(bytes[pos++]);
         const auto high = static_cast<unsigned char>(first + Shift(i));
         const std::uint8_t mixed = ScrambleByte(PairValue(high, second));
@@ -76,16 +76,14 @@ std::string ReadPlainLine(const std::string& bytes, std::size_t& pos)
     }
     std::string line = bytes.substr(pos, cr - pos);
     pos = cr + 1;
-    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    if (pos < bytes.size() && bytes[pos] == '\n')
+        ++pos;
     return line;
 }
 
 }  // namespace
 
-std::uint8_t ScrambleByte(std::uint8_t b)
-{
-    return static_cast<std::uint8_t>(b ^ kScrambleKey);
-}
+std::uint8_t ScrambleByte(std::uint8_t b) { return static_cast<std::uint8_t>(b ^ kScrambleKey); }
 
 std::vector<std::string> DecodeLines(const std::string& bytes, Scrambling form)
 {

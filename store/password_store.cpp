@@ -28,21 +28,25 @@ std::string ToHex(const std::string& bytes)
 
 int HexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;  // upper case too: one spelling per value
 }
 
 // Lowercase hex of a size within [minBytes, maxBytes].
 std::optional<std::string> FromHex(const std::string& hex, std::size_t minBytes, std::size_t maxBytes)
 {
-    if (hex.size() % 2 != 0 || hex.size() < 2 * minBytes || hex.size() > 2 * maxBytes) return std::nullopt;
+    if (hex.size() % 2 != 0 || hex.size() < 2 * minBytes || hex.size() > 2 * maxBytes)
+        return std::nullopt;
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const int high = HexValue(hex[i]);
         const int low = HexValue(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
+        if (high < 0 || low < 0)
+            return std::nullopt;
         bytes += static_cast<char>(high * 16 + low);
     }
     return bytes;
@@ -53,20 +57,20 @@ std::optional<std::string> FromHex(const std::string& hex, std::size_t minBytes,
 std::optional<unsigned> ParseIterations(const std::string& text)
 {
     const std::size_t maxDigits = std::to_string(kMaxPasswordIterations).size();
-    if (text.empty() || text.size() > maxDigits || text[0] == '0') return std::nullopt;
+    if (text.empty() || text.size() > maxDigits || text[0] == '0')
+        return std::nullopt;
     unsigned long value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + static_cast<unsigned long>(c - '0');
     }
-    if (value > kMaxPasswordIterations) return std::nullopt;
+    if (value > kMaxPasswordIterations)
+        return std::nullopt;
     return static_cast<unsigned>(value);
 }
 
-bool CheckIterations(unsigned iterations)
-{
-    return iterations >= 1 && iterations <= kMaxPasswordIterations;
-}
+bool CheckIterations(unsigned iterations) { return iterations >= 1 && iterations <= kMaxPasswordIterations; }
 
 }  // namespace
 
@@ -77,19 +81,23 @@ std::string FormatPasswordHash(const PasswordHash& value)
 
 std::optional<PasswordHash> ParsePasswordHash(const std::string& stored)
 {
-    if (!IsHashForm(stored)) return std::nullopt;
+    if (!IsHashForm(stored))
+        return std::nullopt;
     const std::size_t countStart = sizeof kPasswordScheme - 1;
     const std::size_t saltStart = stored.find('$', countStart);
-    if (saltStart == std::string::npos) return std::nullopt;
+    if (saltStart == std::string::npos)
+        return std::nullopt;
     const std::size_t hashStart = stored.find('$', saltStart + 1);
-    if (hashStart == std::string::npos) return std::nullopt;
+    if (hashStart == std::string::npos)
+        return std::nullopt;
 
     const auto iterations = ParseIterations(stored.substr(countStart, saltStart - countStart));
-    auto salt = FromHex(stored.substr(saltStart + 1, hashStart - saltStart - 1), kMinPasswordSaltBytes,
-                        kMaxPasswordSaltBytes);
+    auto salt =
+        FromHex(stored.substr(saltStart + 1, hashStart - saltStart - 1), kMinPasswordSaltBytes, kMaxPasswordSaltBytes);
     // A further '$' lands in the hash part and fails as a non-hex digit.
     auto hash = FromHex(stored.substr(hashStart + 1), kPasswordHashBytes, kPasswordHashBytes);
-    if (!iterations || !salt || !hash) return std::nullopt;
+    if (!iterations || !salt || !hash)
+        return std::nullopt;
     PasswordHash value;
     value.iterations = *iterations;
     value.salt = std::move(*salt);
@@ -105,10 +113,11 @@ bool IsHashForm(const std::string& stored)
 std::string HashPassword(const std::string& plain, unsigned iterations)
 {
     if (!CheckIterations(iterations)) {
-        throw std::invalid_argument("password hash iteration count " + std::to_string(iterations) +
-                                    " is outside 1.." + std::to_string(kMaxPasswordIterations));
+        throw std::invalid_argument("password hash iteration count " + std::to_string(iterations) + " is outside 1.." +
+                                    std::to_string(kMaxPasswordIterations));
     }
-    if (plain.empty()) return std::string();
+    if (plain.empty())
+        return std::string();
     PasswordHash value;
     value.iterations = iterations;
     value.salt = platform::RandomBytes(kPasswordSaltBytes);
@@ -118,26 +127,23 @@ std::string HashPassword(const std::string& plain, unsigned iterations)
 
 bool VerifyPassword(const std::string& stored, const std::string& typed)
 {
-    if (!IsHashForm(stored)) return ConstantTimeEqual(stored, typed);
+    if (!IsHashForm(stored))
+        return ConstantTimeEqual(stored, typed);
     const std::optional<PasswordHash> value = ParsePasswordHash(stored);
-    if (!value) return false;
+    if (!value)
+        return false;
     return ConstantTimeEqual(platform::Pbkdf2Sha256(typed, value->salt, value->iterations, value->hash.size()),
                              value->hash);
 }
 
-bool HasPassword(const std::string& stored)
-{
-    return !stored.empty();
-}
+bool HasPassword(const std::string& stored) { return !stored.empty(); }
 
-bool NeedsUpgrade(const std::string& stored)
-{
-    return HasPassword(stored) && !IsHashForm(stored);
-}
+bool NeedsUpgrade(const std::string& stored) { return HasPassword(stored) && !IsHashForm(stored); }
 
 bool NeedsRehash(const std::string& stored, unsigned iterations)
 {
-    if (NeedsUpgrade(stored)) return true;
+    if (NeedsUpgrade(stored))
+        return true;
     const std::optional<PasswordHash> value = ParsePasswordHash(stored);
     return value && value->iterations < iterations;
 }
@@ -147,14 +153,12 @@ std::string ForStorage(const std::string& stored, unsigned iterations)
     return NeedsUpgrade(stored) ? HashPassword(stored, iterations) : stored;
 }
 
-std::string PasswordPrefill(const std::string& stored)
-{
-    return HasPassword(stored) ? kPasswordPlaceholder : "";
-}
+std::string PasswordPrefill(const std::string& stored) { return HasPassword(stored) ? kPasswordPlaceholder : ""; }
 
 std::string PasswordFromDialog(const std::string& stored, const std::string& entered, unsigned iterations)
 {
-    if (HasPassword(stored) && entered == kPasswordPlaceholder) return stored;
+    if (HasPassword(stored) && entered == kPasswordPlaceholder)
+        return stored;
     return HashPassword(entered, iterations);
 }
 

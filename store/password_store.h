@@ -27,7 +27,7 @@ constexpr unsigned kMaxPasswordIterations = 1000000;
 constexpr std::size_t kPasswordSaltBytes = 16;     // written
 constexpr std::size_t kMinPasswordSaltBytes = 16;  // accepted when reading
 constexpr std::size_t kMaxPasswordSaltBytes = 64;
-constexpr std::size_t kPasswordHashBytes = 32;     // one SHA-256 block: never more, never less
+constexpr std::size_t kPasswordHashBytes = 32;  // one SHA-256 block: never more, never less
 
 extern const char kPasswordScheme[];  // "$pbkdf2-sha256$"
 

@@ -10,15 +10,13 @@ constexpr char kListStart = 3;
 constexpr char kListEnd = 4;
 constexpr char kSeparator = '=';
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string TrimLeft(const std::string& s)
 {
     std::size_t first = 0;
-    while (first < s.size() && IsBlank(s[first])) ++first;
+    while (first < s.size() && IsBlank(s[first]))
+        ++first;
     return s.substr(first);
 }
 
@@ -26,7 +24,8 @@ std::string Trim(const std::string& s)
 {
     std::string t = TrimLeft(s);
     std::size_t end = t.size();
-    while (end > 0 && IsBlank(t[end - 1])) --end;
+    while (end > 0 && IsBlank(t[end - 1]))
+        --end;
     t.resize(end);
     return t;
 }
@@ -34,13 +33,17 @@ std::string Trim(const std::string& s)
 // Only a to z fold: the file's other bytes belong to whatever code page wrote them.
 bool SameName(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i];
         char y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -57,21 +60,12 @@ std::string ValueOf(const std::string& line, char separator)
     return at == std::string::npos ? std::string() : line.substr(at + 1);
 }
 
-bool IsListMark(const std::string& value)
-{
-    return value.size() == 1 && value[0] == kListStart;
-}
+bool IsListMark(const std::string& value) { return value.size() == 1 && value[0] == kListStart; }
 
-bool IsListEnd(const std::string& line)
-{
-    return line.size() == 1 && line[0] == kListEnd;
-}
+bool IsListEnd(const std::string& line) { return line.size() == 1 && line[0] == kListEnd; }
 
 // From a line with code 3 on, nothing is a header or key until a code-4 line.
-bool OpensList(const std::string& line)
-{
-    return line.find(kListStart) != std::string::npos;
-}
+bool OpensList(const std::string& line) { return line.find(kListStart) != std::string::npos; }
 
 // Tracks which section the scan is in and recognises the target key's lines.
 class SectionScan {
@@ -83,9 +77,11 @@ public:
     bool TakeHeader(std::string& line)
     {
         const std::string trimmed = Trim(line);
-        if (trimmed.empty() || trimmed[0] != '[') return false;
+        if (trimmed.empty() || trimmed[0] != '[')
+            return false;
         const std::size_t close = trimmed.find(']', 1);
-        if (close == std::string::npos) return false;
+        if (close == std::string::npos)
+            return false;
         line = trimmed;
         const bool closesTarget = inSection_;
         inSection_ = SameName(trimmed.substr(1, close - 1), section_);
@@ -94,15 +90,9 @@ public:
 
     bool InSection() const { return inSection_; }
 
-    bool IsSingleValue(const std::string& line) const
-    {
-        return IsKey(line) && !IsListMark(ValueOf(line, kSeparator));
-    }
+    bool IsSingleValue(const std::string& line) const { return IsKey(line) && !IsListMark(ValueOf(line, kSeparator)); }
 
-    bool IsListStart(const std::string& line) const
-    {
-        return IsKey(line) && IsListMark(ValueOf(line, kSeparator));
-    }
+    bool IsListStart(const std::string& line) const { return IsKey(line) && IsListMark(ValueOf(line, kSeparator)); }
 
 private:
     bool IsKey(const std::string& line) const
@@ -130,8 +120,7 @@ std::string TempFileName(const std::string& fileName)
     return fileName.substr(0, dot) + ".$$$";
 }
 
-SettingsFile::SettingsFile(const std::string& fileName, Scrambling form, platform::FileSystem& files)
-    : files_(files)
+SettingsFile::SettingsFile(const std::string& fileName, Scrambling form, platform::FileSystem& files) : files_(files)
 {
     fileName_.clear();
     SetFile(fileName, form);
@@ -149,7 +138,8 @@ bool SettingsFile::ReadString(const std::string& section, const std::string& key
     SectionScan scan(section, key);
     bool inList = false;
     for (std::string line : ReadLines()) {
-        if (IsListEnd(line)) inList = false;
+        if (IsListEnd(line))
+            inList = false;
         if (!inList) {
             scan.TakeHeader(line);
             if (scan.IsSingleValue(line)) {
@@ -157,7 +147,8 @@ bool SettingsFile::ReadString(const std::string& section, const std::string& key
                 return true;
             }
         }
-        if (OpensList(line)) inList = true;
+        if (OpensList(line))
+            inList = true;
     }
     return false;
 }
@@ -188,16 +179,20 @@ void SettingsFile::WriteString(const std::string& section, const std::string& ke
             done = true;
         } else if (matched) {
             // The first match is replaced; later ones in same-named sections are dropped.
-            if (!done) AppendLine(out, keyLine);
+            if (!done)
+                AppendLine(out, keyLine);
             done = true;
         } else {
             AppendLine(out, line);
         }
-        if (OpensList(line)) inList = true;
-        if (IsListEnd(line)) inList = false;
+        if (OpensList(line))
+            inList = true;
+        if (IsListEnd(line))
+            inList = false;
     }
     if (!done) {
-        if (!scan.InSection()) AppendLine(out, "[" + Trim(section) + "]");
+        if (!scan.InSection())
+            AppendLine(out, "[" + Trim(section) + "]");
         AppendLine(out, keyLine);
     }
     PutInPlace(out);
@@ -212,19 +207,23 @@ void SettingsFile::ReadStrings(const std::string& section, const std::string& ke
     for (std::string line : ReadLines()) {
         if (IsListEnd(line)) {
             inList = false;
-            if (collecting) return;
+            if (collecting)
+                return;
         }
-        if (collecting) list.push_back(line);
+        if (collecting)
+            list.push_back(line);
         if (!inList) {
             scan.TakeHeader(line);
-            if (scan.IsListStart(line)) collecting = true;
+            if (scan.IsListStart(line))
+                collecting = true;
         }
-        if (OpensList(line)) inList = true;
+        if (OpensList(line))
+            inList = true;
     }
 }
 
 void SettingsFile::WriteStrings(const std::string& section, const std::string& key,
-                             const std::vector<std::string>& list)
+                                const std::vector<std::string>& list)
 {
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].find(kListStart) != std::string::npos || IsListEnd(list[i]))
@@ -235,7 +234,8 @@ void SettingsFile::WriteStrings(const std::string& section, const std::string& k
     const std::vector<std::string> lines = ReadLines();
     std::string block;
     AppendLine(block, TrimLeft(key) + kSeparator + kListStart);
-    for (const std::string& item : list) AppendLine(block, item);
+    for (const std::string& item : list)
+        AppendLine(block, item);
     AppendLine(block, std::string(1, kListEnd));
 
     SectionScan scan(section, key);
@@ -247,7 +247,8 @@ void SettingsFile::WriteStrings(const std::string& section, const std::string& k
         bool closesTarget = false;
         if (!inList) {
             closesTarget = scan.TakeHeader(line) && !done;
-            if (scan.IsListStart(line)) dropping = true;
+            if (scan.IsListStart(line))
+                dropping = true;
         }
         if (closesTarget) {
             // As for single values: the header after the block is always kept.
@@ -256,33 +257,30 @@ void SettingsFile::WriteStrings(const std::string& section, const std::string& k
             done = true;
             dropping = false;
         } else if (dropping) {
-            if (!done) out += block;
+            if (!done)
+                out += block;
             done = true;
         } else {
             AppendLine(out, line);
         }
-        if (OpensList(line)) inList = true;
+        if (OpensList(line))
+            inList = true;
         if (IsListEnd(line)) {
             inList = false;
             dropping = false;
         }
     }
     if (!done) {
-        if (!scan.InSection()) AppendLine(out, "[" + Trim(section) + "]");
+        if (!scan.InSection())
+            AppendLine(out, "[" + Trim(section) + "]");
         out += block;
     }
     PutInPlace(out);
 }
 
-std::vector<std::string> SettingsFile::ReadLines()
-{
-    return DecodeLines(files_.ReadAll(fileName_), form_);
-}
+std::vector<std::string> SettingsFile::ReadLines() { return DecodeLines(files_.ReadAll(fileName_), form_); }
 
-void SettingsFile::AppendLine(std::string& out, const std::string& line) const
-{
-    store::AppendLine(out, line, form_);
-}
+void SettingsFile::AppendLine(std::string& out, const std::string& line) const { store::AppendLine(out, line, form_); }
 
 // The old file is only ever replaced by a complete copy, so a failure at any step leaves
 // it readable; the temporary file goes in every case.
@@ -294,16 +292,19 @@ void SettingsFile::PutInPlace(const std::string& content)
         files_.WriteAll(temp, content);
         attributes_ = files_.GetAttributes(fileName_);
         // The file vanished since it was read: copying now would create it.
-        if (attributes_ == platform::kInvalidAttributes) throw platform::FileError(2, fileName_);
+        if (attributes_ == platform::kInvalidAttributes)
+            throw platform::FileError(2, fileName_);
         files_.SetAttributes(fileName_, 0);
         cleared = true;
         // A refused copy leaves the old file whole, and the caller is told: the save did not happen.
-        if (const int error = files_.CopyOver(temp, fileName_)) throw platform::FileError(error, fileName_);
+        if (const int error = files_.CopyOver(temp, fileName_))
+            throw platform::FileError(error, fileName_);
         files_.SetAttributes(fileName_, attributes_);
         cleared = false;
     } catch (...) {
         try {
-            if (cleared) files_.SetAttributes(fileName_, attributes_);
+            if (cleared)
+                files_.SetAttributes(fileName_, attributes_);
             files_.Delete(temp);
         } catch (...) {
             // The first failure is the one worth reporting.

@@ -28,8 +28,7 @@ public:
     bool ReadString(const std::string& section, const std::string& key, std::string& value);
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void ReadStrings(const std::string& section, const std::string& key, std::vector<std::string>& list);
-    void WriteStrings(const std::string& section, const std::string& key,
-                      const std::vector<std::string>& list);
+    void WriteStrings(const std::string& section, const std::string& key, const std::vector<std::string>& list);
 
     const std::string& FileName() const { return fileName_; }
 

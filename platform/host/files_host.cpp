@@ -32,10 +32,12 @@ public:
     std::string ReadAll(const std::string& path) override
     {
         std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) throw FileError(5, path);
+        if (std::filesystem::is_directory(path, ec))
+            throw FileError(5, path);
         errno = 0;
         std::ifstream in(path, std::ios::binary);
-        if (!in) throw FileError(ErrnoToCode(errno ? errno : ENOENT), path);
+        if (!in)
+            throw FileError(ErrnoToCode(errno ? errno : ENOENT), path);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
@@ -43,22 +45,27 @@ public:
     {
         errno = 0;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) throw FileError(ErrnoToCode(errno ? errno : EACCES), path);
+        if (!out)
+            throw FileError(ErrnoToCode(errno ? errno : EACCES), path);
         out.write(content.data(), static_cast<std::streamsize>(content.size()));
         out.close();
-        if (!out) throw FileError(101, path);
+        if (!out)
+            throw FileError(101, path);
     }
 
     void AppendText(const std::string& path, const std::string& text) override
     {
         std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) throw FileError(5, path);
+        if (std::filesystem::is_directory(path, ec))
+            throw FileError(5, path);
         errno = 0;
         std::ofstream out(path, std::ios::binary | std::ios::app);
-        if (!out) throw FileError(ErrnoToCode(errno ? errno : EACCES), path);
+        if (!out)
+            throw FileError(ErrnoToCode(errno ? errno : EACCES), path);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
-        if (!out) throw FileError(101, path);
+        if (!out)
+            throw FileError(101, path);
     }
 
     std::uint32_t GetAttributes(const std::string& path) override

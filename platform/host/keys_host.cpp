@@ -8,7 +8,7 @@ std::string KeyName(unsigned virtualKey)
     static const struct {
         unsigned key;
         const char* name;
-    } kUsKeys[] = {{0xBA, ";"}, {0xBB, "="}, {0xBC, ","}, {0xBD, "-"},  {0xBE, "."}, {0xBF, "/"},
+    } kUsKeys[] = {{0xBA, ";"}, {0xBB, "="}, {0xBC, ","},  {0xBD, "-"}, {0xBE, "."}, {0xBF, "/"},
                    {0xC0, "`"}, {0xDB, "["}, {0xDC, "\\"}, {0xDD, "]"}, {0xDE, "'"}};
     for (const auto& k : kUsKeys)
         if (k.key == virtualKey)

@@ -6,10 +6,7 @@ namespace platform {
 namespace {
 
 // The host has no user locale worth following; ASCII letters are the ones that matter here.
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -19,19 +16,10 @@ bool SameTextLocale(const std::string& a, const std::string& b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
-char LocaleDecimalSeparator()
-{
-    return '.';
-}
+char LocaleDecimalSeparator() { return '.'; }
 
-char LocaleDateSeparator()
-{
-    return '/';
-}
+char LocaleDateSeparator() { return '/'; }
 
-char LocaleTimeSeparator()
-{
-    return ':';
-}
+char LocaleTimeSeparator() { return ':'; }
 
 }  // namespace platform

@@ -18,14 +18,17 @@ public:
     std::string ReadAll(const std::string& path) override
     {
         const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!f) throw FileError(LastErrorCode(), path);
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f)
+            throw FileError(LastErrorCode(), path);
         std::string content;
         char buffer[16384];
         DWORD got = 0;
         for (;;) {
-            if (!ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr)) throw FileError(LastErrorCode(), path);
-            if (got == 0) break;
+            if (!ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr))
+                throw FileError(LastErrorCode(), path);
+            if (got == 0)
+                break;
             content.append(buffer, got);
         }
         return content;
@@ -33,9 +36,10 @@ public:
 
     void WriteAll(const std::string& path, const std::string& content) override
     {
-        const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr));
-        if (!f) throw FileError(LastErrorCode(), path);
+        const OwnedHandle f(
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f)
+            throw FileError(LastErrorCode(), path);
         DWORD written = 0;
         if (!content.empty() &&
             (!WriteFile(f.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
@@ -46,21 +50,19 @@ public:
     void AppendText(const std::string& path, const std::string& text) override
     {
         const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!f) throw FileError(LastErrorCode(), path);
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!f)
+            throw FileError(LastErrorCode(), path);
         LARGE_INTEGER zero{};
-        if (!SetFilePointerEx(f.Get(), zero, nullptr, FILE_END)) throw FileError(LastErrorCode(), path);
+        if (!SetFilePointerEx(f.Get(), zero, nullptr, FILE_END))
+            throw FileError(LastErrorCode(), path);
         DWORD written = 0;
-        if (!text.empty() &&
-            (!WriteFile(f.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-             written != text.size()))
+        if (!text.empty() && (!WriteFile(f.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+                              written != text.size()))
             throw FileError(LastErrorCode(), path);
     }
 
-    std::uint32_t GetAttributes(const std::string& path) override
-    {
-        return GetFileAttributesA(path.c_str());
-    }
+    std::uint32_t GetAttributes(const std::string& path) override { return GetFileAttributesA(path.c_str()); }
 
     bool SetAttributes(const std::string& path, std::uint32_t attributes) override
     {
@@ -73,10 +75,7 @@ public:
         return CopyFileA(source.c_str(), target.c_str(), FALSE) ? 0 : static_cast<int>(GetLastError());
     }
 
-    bool Delete(const std::string& path) override
-    {
-        return DeleteFileA(path.c_str()) != 0;
-    }
+    bool Delete(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
 };
 
 }  // namespace

@@ -35,16 +35,14 @@ ValueKind KindOf(DWORD type)
 }
 
 // Paths are always taken from the root; a leading backslash only says so.
-const char* BelowRoot(const std::string& path)
-{
-    return path.c_str() + (!path.empty() && path[0] == '\\' ? 1 : 0);
-}
+const char* BelowRoot(const std::string& path) { return path.c_str() + (!path.empty() && path[0] == '\\' ? 1 : 0); }
 
 class SystemRegistry final : public Registry {
 public:
     void SetRootKey(RootKey root) override
     {
-        if (RootHandle(root) == root_) return;
+        if (RootHandle(root) == root_)
+            return;
         CloseKey();
         root_ = RootHandle(root);
     }
@@ -53,18 +51,17 @@ public:
     {
         CloseKey();
         HKEY key = nullptr;
-        const LONG rc = how == KeyOpening::CreateIfMissing ? RegCreateKeyExA(root_, BelowRoot(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                    KEY_ALL_ACCESS, nullptr, &key, nullptr)
-                                  : RegOpenKeyExA(root_, BelowRoot(path), 0, KEY_ALL_ACCESS, &key);
-        if (rc != ERROR_SUCCESS) return false;
+        const LONG rc = how == KeyOpening::CreateIfMissing
+                            ? RegCreateKeyExA(root_, BelowRoot(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                              KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                            : RegOpenKeyExA(root_, BelowRoot(path), 0, KEY_ALL_ACCESS, &key);
+        if (rc != ERROR_SUCCESS)
+            return false;
         key_.Reset(key);
         return true;
     }
 
-    void CloseKey() override
-    {
-        key_.Reset();
-    }
+    void CloseKey() override { key_.Reset(); }
 
     bool ValueExists(const std::string& name) override
     {
@@ -82,7 +79,8 @@ public:
     {
         DWORD type = 0;
         std::vector<char> data;
-        if (!QueryData(name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
+        if (!QueryData(name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+            return {};
         data.push_back('\0');
         return std::string(data.data());  // up to the first NUL
     }
@@ -94,7 +92,8 @@ public:
         DWORD size = sizeof value;
         const bool read = key_ && RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type,
                                                    reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
-        if (!read || type != REG_DWORD || size != sizeof value) return 0;
+        if (!read || type != REG_DWORD || size != sizeof value)
+            return 0;
         std::int32_t result = 0;
         std::memcpy(&result, &value, sizeof result);
         return result;
@@ -128,7 +127,8 @@ public:
     std::vector<std::string> GetKeyNames() override
     {
         std::vector<std::string> names;
-        if (!key_) return names;
+        if (!key_)
+            return names;
         // Room for the longest key name even in a double-byte code page.
         char name[512];
         for (DWORD index = 0;; ++index) {
@@ -155,14 +155,15 @@ private:
     // The value's bytes; the size is asked again when the value grows in between.
     bool QueryData(const std::string& name, DWORD& type, std::vector<char>& data)
     {
-        if (!key_) return false;
+        if (!key_)
+            return false;
         DWORD size = 0;
         LONG rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
         while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
             data.resize(size + 1);
             size = static_cast<DWORD>(data.size());
-            rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                                  &size);
+            rc =
+                RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
             if (rc == ERROR_SUCCESS) {
                 data.resize(size);
                 return true;
@@ -183,9 +184,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Registry> NewSystemRegistry()
-{
-    return std::make_unique<SystemRegistry>();
-}
+std::unique_ptr<Registry> NewSystemRegistry() { return std::make_unique<SystemRegistry>(); }
 
 }  // namespace platform

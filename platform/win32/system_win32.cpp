@@ -5,15 +5,16 @@
 #include <utility>
 
 #include "platform/win32/handles.h"
-#include "platform/win32/system_win32.h"
 #include "platform/win32/system_time_win32.h"
+#include "platform/win32/system_win32.h"
 
 namespace platform {
 
 bool EnablePrivilege(const std::string& name, bool enable)
 {
     HANDLE opened = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened)) return false;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened))
+        return false;
     const OwnedHandle token(opened);
     bool done = false;
     LUID id;
@@ -37,17 +38,10 @@ TimeZoneBiases ReadTimeZone()
     TIME_ZONE_INFORMATION info{};
     TimeZoneBiases zone;
     switch (GetTimeZoneInformation(&info)) {
-    case TIME_ZONE_ID_STANDARD:
-        zone.state = TimeZoneState::Standard;
-        break;
-    case TIME_ZONE_ID_DAYLIGHT:
-        zone.state = TimeZoneState::Daylight;
-        break;
-    case TIME_ZONE_ID_INVALID:
-        return zone;  // nothing read: no offset at all rather than garbage
-    default:
-        zone.state = TimeZoneState::Unknown;
-        break;
+    case TIME_ZONE_ID_STANDARD: zone.state = TimeZoneState::Standard; break;
+    case TIME_ZONE_ID_DAYLIGHT: zone.state = TimeZoneState::Daylight; break;
+    case TIME_ZONE_ID_INVALID: return zone;  // nothing read: no offset at all rather than garbage
+    default: zone.state = TimeZoneState::Unknown; break;
     }
     zone.bias = static_cast<int>(info.Bias);
     zone.standardBias = static_cast<int>(info.StandardBias);
@@ -68,15 +62,9 @@ bool BroadcastTimeChange()
     return PostMessageA(HWND_BROADCAST, WM_TIMECHANGE, 0, 0) != FALSE;
 }
 
-bool ExitWindowsWithFlags(std::uint32_t flags)
-{
-    return ExitWindowsEx(flags, 0) != FALSE;
-}
+bool ExitWindowsWithFlags(std::uint32_t flags) { return ExitWindowsEx(flags, 0) != FALSE; }
 
-LibraryHandle LoadLibraryByName(const std::string& name)
-{
-    return LoadLibraryA(name.c_str());
-}
+LibraryHandle LoadLibraryByName(const std::string& name) { return LoadLibraryA(name.c_str()); }
 
 LibraryHandle SystemLibrary(const char* name)
 {
@@ -85,7 +73,8 @@ LibraryHandle SystemLibrary(const char* name)
     if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
         char folder[MAX_PATH];
         const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-        if (length > 0 && length < MAX_PATH) library = LoadLibraryA((std::string(folder) + '\\' + name).c_str());
+        if (length > 0 && length < MAX_PATH)
+            library = LoadLibraryA((std::string(folder) + '\\' + name).c_str());
     }
     return library;
 }
@@ -96,10 +85,7 @@ ProcAddress FindFunction(LibraryHandle library, const std::string& name)
     return reinterpret_cast<ProcAddress>(GetProcAddress(library, name.c_str()));
 }
 
-void FreeLibraryHandle(LibraryHandle library)
-{
-    FreeLibrary(library);
-}
+void FreeLibraryHandle(LibraryHandle library) { FreeLibrary(library); }
 
 void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window, bool altTab)
 {
@@ -107,10 +93,7 @@ void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window,
     reinterpret_cast<SwitchToThisWindowFn>(switchToThisWindow)(window, altTab ? TRUE : FALSE);
 }
 
-bool SetForeground(WindowHandle window)
-{
-    return SetForegroundWindow(window) != FALSE;
-}
+bool SetForeground(WindowHandle window) { return SetForegroundWindow(window) != FALSE; }
 
 static_assert(kSoundAsync == SND_ASYNC && kSoundNoStop == SND_NOSTOP, "sndPlaySound flags");
 
@@ -155,10 +138,7 @@ ShellOpenFunction SetShellOpenFunction(ShellOpenFunction function)
     return std::exchange(ShellOpenCall(), std::move(function));
 }
 
-bool RenameFile(const std::string& from, const std::string& to)
-{
-    return MoveFileA(from.c_str(), to.c_str()) != FALSE;
-}
+bool RenameFile(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != FALSE; }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags)
 {

@@ -13,9 +13,9 @@ struct HINSTANCE__;
 
 namespace platform {
 
-using WindowHandle = HWND__*;      // HWND
+using WindowHandle = HWND__*;        // HWND
 using LibraryHandle = HINSTANCE__*;  // HMODULE
-using ProcAddress = void (*)();    // what GetProcAddress found, before the cast to its type
+using ProcAddress = void (*)();      // what GetProcAddress found, before the cast to its type
 
 // Enables or disables one named privilege of the process token. True only when the token
 // now has it that way; false when the token, the name or the adjustment failed.

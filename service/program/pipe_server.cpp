@@ -41,13 +41,12 @@ ServerPipe::ServerPipe(const std::string& name, const std::string& sddl, PipeMod
         return;
     const platform::OwnedLocal descriptor(made);
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.Get(), FALSE};
-    const DWORD type = mode == PipeMode::Messages ? PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE
-                                                  : PIPE_TYPE_BYTE | PIPE_READMODE_BYTE;
-    pipe_.Reset(CreateNamedPipeA(name.c_str(),
-                                 PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED |
-                                     (instance == Instance::First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-                                 type | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, maxInstances, bufferBytes, bufferBytes,
-                                 0, &security));
+    const DWORD type =
+        mode == PipeMode::Messages ? PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE : PIPE_TYPE_BYTE | PIPE_READMODE_BYTE;
+    pipe_.Reset(CreateNamedPipeA(
+        name.c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (instance == Instance::First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        type | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, maxInstances, bufferBytes, bufferBytes, 0, &security));
 }
 
 IoResult ServerPipe::Finish(OVERLAPPED& overlapped, BOOL started, DWORD& bytes, HANDLE stop, DWORD timeoutMs)
@@ -158,8 +157,7 @@ RequestPipeServer::~RequestPipeServer() { Stop(); }
 
 bool RequestPipeServer::Start()
 {
-    ServerPipe first(name_, sddl_, PipeMode::Messages, Instance::First, PIPE_UNLIMITED_INSTANCES,
-                     limits_.bufferBytes);
+    ServerPipe first(name_, sddl_, PipeMode::Messages, Instance::First, PIPE_UNLIMITED_INSTANCES, limits_.bufferBytes);
     if (!first.Made() || !stop_)
         return false;
     listener_ = std::thread(&RequestPipeServer::Listen, this, std::move(first));

@@ -43,8 +43,8 @@ platform::OwnedHandle NewEvent(EventReset reset);
 class ServerPipe {
 public:
     ServerPipe() = default;
-    ServerPipe(const std::string& name, const std::string& sddl, PipeMode mode, Instance instance,
-               DWORD maxInstances, DWORD bufferBytes);
+    ServerPipe(const std::string& name, const std::string& sddl, PipeMode mode, Instance instance, DWORD maxInstances,
+               DWORD bufferBytes);
     ServerPipe(ServerPipe&&) = default;
     ServerPipe& operator=(ServerPipe&&) = default;
 

@@ -88,8 +88,7 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, void* eventData, voi
             g_service->sessions.Changed(session, service::SessionChange::LoggedOff);
         return NO_ERROR;
     }
-    case SERVICE_CONTROL_INTERROGATE:
-        return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
     }
     return ERROR_CALL_NOT_IMPLEMENTED;
 }

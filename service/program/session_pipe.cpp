@@ -50,8 +50,8 @@ void SessionPipe::Serve()
         if (!pipe.Made()) {
             // Said once; made again as soon as whoever holds the name lets it go.
             if (!recorded)
-                RecordEvent(EventKind::Error, "The pipe " + name_ + " could not be made: " + ErrorText(GetLastError()) +
-                                                  ".");
+                RecordEvent(EventKind::Error,
+                            "The pipe " + name_ + " could not be made: " + ErrorText(GetLastError()) + ".");
             recorded = true;
             if (WaitForSingleObject(stop_.Get(), kRetryMs) == WAIT_OBJECT_0)
                 return;

@@ -146,8 +146,7 @@ void Sessions::Act(Session& session, const Action& action)
 {
     using Kind = Action::Kind;
     switch (action.kind) {
-    case Kind::None:
-        return;
+    case Kind::None: return;
     case Kind::Start:
         session.order = {action.lockAtOnce, action.graceLeftMs};
         Start(session);

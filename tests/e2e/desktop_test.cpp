@@ -10,7 +10,8 @@ HWND WaitForVisibleTaskbar()
 {
     for (int i = 0; i < 100; ++i) {
         HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
-        if (tray && IsWindowVisible(tray)) return tray;
+        if (tray && IsWindowVisible(tray))
+            return tray;
         Sleep(50);
     }
     return nullptr;

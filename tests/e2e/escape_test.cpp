@@ -135,38 +135,34 @@ TEST_P(EscapeWindowTest, LeavesThePcLocked)
 // posted as well, as a program that does not wait sends them.
 INSTANTIATE_TEST_SUITE_P(
     OtherProcess, EscapeWindowTest,
-    testing::Values(WindowAttempt{"Close",
-                                  [](HWND w) {
-                                      PostMessageA(w, WM_CLOSE, 0, 0);
-                                      SendWithTimeout(w, WM_CLOSE, 0, 0);
-                                  }},
-                    WindowAttempt{"SysCommandClose",
-                                  [](HWND w) {
-                                      PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-                                      SendWithTimeout(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-                                  }},
-                    WindowAttempt{"SysCommandMinimize",
-                                  [](HWND w) {
-                                      PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                                      SendWithTimeout(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                                  }},
-                    WindowAttempt{"Hide", [](HWND w) { ShowWindow(w, SW_HIDE); }},
-                    WindowAttempt{"Minimize", [](HWND w) { ShowWindow(w, SW_MINIMIZE); }},
-                    WindowAttempt{"MoveOffScreen",
-                                  [](HWND w) {
-                                      SetWindowPos(w, nullptr, 2000, 2000, 0, 0,
-                                                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                                  }},
-                    WindowAttempt{"Shrink",
-                                  [](HWND w) {
-                                      SetWindowPos(w, nullptr, 0, 0, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE);
-                                  }},
-                    WindowAttempt{"Restore", [](HWND w) { ShowWindow(w, SW_RESTORE); }},
-                    WindowAttempt{"Bottom",
-                                  [](HWND w) {
-                                      SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0,
-                                                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-                                  }}),
+    testing::Values(
+        WindowAttempt{"Close",
+                      [](HWND w) {
+                          PostMessageA(w, WM_CLOSE, 0, 0);
+                          SendWithTimeout(w, WM_CLOSE, 0, 0);
+                      }},
+        WindowAttempt{"SysCommandClose",
+                      [](HWND w) {
+                          PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+                          SendWithTimeout(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+                      }},
+        WindowAttempt{"SysCommandMinimize",
+                      [](HWND w) {
+                          PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                          SendWithTimeout(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                      }},
+        WindowAttempt{"Hide", [](HWND w) { ShowWindow(w, SW_HIDE); }},
+        WindowAttempt{"Minimize", [](HWND w) { ShowWindow(w, SW_MINIMIZE); }},
+        WindowAttempt{"MoveOffScreen",
+                      [](HWND w) {
+                          SetWindowPos(w, nullptr, 2000, 2000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                      }},
+        WindowAttempt{"Shrink", [](HWND w) { SetWindowPos(w, nullptr, 0, 0, 40, 30, SWP_NOZORDER | SWP_NOACTIVATE); }},
+        WindowAttempt{"Restore", [](HWND w) { ShowWindow(w, SW_RESTORE); }},
+        WindowAttempt{"Bottom",
+                      [](HWND w) {
+                          SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                      }}),
     [](const testing::TestParamInfo<WindowAttempt>& info) { return std::string(info.param.name); });
 
 // ---- Another program's window over the lock
@@ -223,7 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Window, EscapeForeignWindowTest,
                          testing::Values(ForeignWindow{"Activated", false, true},
                                          ForeignWindow{"TopmostActivated", true, true},
                                          ForeignWindow{"TopmostRaisedWithoutActivation", true, false}),
-                         [](const testing::TestParamInfo<ForeignWindow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ForeignWindow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- The taskbar
 
@@ -245,7 +243,8 @@ TEST_F(EscapeTest, TheTaskbarShownAgainIsHiddenAgain)
 class HungTaskbar {
 public:
     HungTaskbar()
-        : ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        : ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
           thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr))
     {
         WaitForSingleObject(ready_, kWaitMs);
@@ -368,7 +367,9 @@ const RequestSource kSources[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, SecondLockTest, testing::ValuesIn(kSources),
-                         [](const testing::TestParamInfo<RequestSource>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RequestSource>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The hours run out during the lock: the monitor posts its lock request and the lock screen
 // turns to the red warning, in the one lock that runs. The shutdown comes only after five
@@ -428,9 +429,9 @@ Recorded RecordedClockSet(const std::string& calls)
     for (const std::string& line : SplitLines(calls)) {
         if (std::sscanf(line.c_str(), "SetSystemTime %u-%u-%u %u:%u:%u", &y, &mo, &d, &h, &mi, &s) == 6) {
             r.found = true;
-            r.time = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0,
-                                static_cast<WORD>(d), static_cast<WORD>(h), static_cast<WORD>(mi),
-                                static_cast<WORD>(s), 0};
+            r.time =
+                SYSTEMTIME{static_cast<WORD>(y),  static_cast<WORD>(mo), 0, static_cast<WORD>(d), static_cast<WORD>(h),
+                           static_cast<WORD>(mi), static_cast<WORD>(s),  0};
         }
     }
     return r;
@@ -458,8 +459,8 @@ TEST_F(EscapeTest, TheClockMovedForwardIsSetBackAndTheLockStays)
         ExpectLockedThroughout(static_cast<DWORD>(firstTickDone - at));
 
     WriteFileBytes(dir_.File("clock-move.txt"), "120\n");
-    ASSERT_TRUE(WaitFor([&] { return RecordedClockSet(ReadFileBytes(RecordFile())).found; },
-                        2 * kTickMs + kTickMarginMs))
+    ASSERT_TRUE(
+        WaitFor([&] { return RecordedClockSet(ReadFileBytes(RecordFile())).found; }, 2 * kTickMs + kTickMarginMs))
         << "no clock set: " << ReadFileBytes(RecordFile());
     SYSTEMTIME utcNow;
     GetSystemTime(&utcNow);

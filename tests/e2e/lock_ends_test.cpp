@@ -138,6 +138,7 @@ void PostShortcutKeys(HWND w)
         PostMessageA(w, WM_KEYDOWN, key, 1);
 }
 
+// clang-format off
 const Attack kAttacks[] = {
     {"QuitToTheLockScreen", [](const Target& t) { PostMessageA(t.screen, WM_QUIT, 0, 0); }},
     {"QuitToTheConfigurationWindow", [](const Target& t) { PostMessageA(t.main, WM_QUIT, 0, 0); }},
@@ -187,6 +188,7 @@ const Attack kAttacks[] = {
     {"EveryButtonOfTheConfigurationWindowClicked", [](const Target& t) { ClickEveryButton(t.main); }},
     {"ShortcutKeysToTheConfigurationWindow", [](const Target& t) { PostShortcutKeys(t.main); }},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(FromAnotherProgram, LockEndsAttackTest, testing::ValuesIn(kAttacks),
                          [](const testing::TestParamInfo<Attack>& info) { return std::string(info.param.name); });
@@ -319,9 +321,8 @@ TEST_F(LockEndsTest, AnotherHolderOfTheLockMutexDoesNotStopALock)
         ExpectLockHolds();
         ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == screen_; }));
         TypeOnLockScreen(screen_, kRightPassword, Submit::UnLockButton);
-        EXPECT_TRUE(WaitFor([&] {
-            return !ShownWindow(run_.id, kLockScreenClass) && (!taskbarShown_ || IsWindowVisible(taskbar_));
-        }));
+        EXPECT_TRUE(WaitFor(
+            [&] { return !ShownWindow(run_.id, kLockScreenClass) && (!taskbarShown_ || IsWindowVisible(taskbar_)); }));
     }
 }
 
@@ -347,6 +348,7 @@ struct Chord {
     WORD key;
 };
 
+// clang-format off
 const Chord kChords[] = {
     {"AltTab", MOD_ALT, VK_TAB},           {"AltShiftTab", MOD_ALT | MOD_SHIFT, VK_TAB},
     {"AltEsc", MOD_ALT, VK_ESCAPE},        {"CtrlEsc", MOD_CONTROL, VK_ESCAPE},
@@ -354,6 +356,7 @@ const Chord kChords[] = {
     {"WinR", MOD_WIN, 'R'},                {"WinD", MOD_WIN, 'D'},
     {"WinE", MOD_WIN, 'E'},                {"WinTab", MOD_WIN, VK_TAB},
 };
+// clang-format on
 
 void SendChord(const Chord& c)
 {
@@ -383,8 +386,8 @@ public:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "VardexTestHotKeys";
         RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                                  nullptr);
+        window_ =
+            CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
         SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~HotKeyWindow()

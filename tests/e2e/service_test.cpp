@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "service/protocol.h"
 #include "service/data_folder.h"
+#include "service/protocol.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -26,18 +26,14 @@ protected:
     {
         VardexTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
-                              FALSE));
+        ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_PATH).c_str(), dir_.File("VardexService.exe").c_str(), FALSE));
         // The copies the service starts read the settings of its data folder, which the service
         // fills from the program's folder when it finds it empty.
         EmptyFolder(service::DataDirectory());
     }
 
     // After the test has written the settings the copies read at their start.
-    void StartTheService()
-    {
-        ASSERT_TRUE(service_.Start(dir_.File("VardexService.exe")));
-    }
+    void StartTheService() { ASSERT_TRUE(service_.Start(dir_.File("VardexService.exe"))); }
 
     void TearDown() override
     {
@@ -118,10 +114,12 @@ TEST_F(ServiceTest, AnotherProcessOnThePipeIsRefused)
     // While the started copy holds the pipe's one instance nobody else reaches it; whoever gets
     // through reads nothing, as the service answers only the copy it started.
     HANDLE pipe = INVALID_HANDLE_VALUE;
-    WaitFor([&] {
-        pipe = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        return pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY;
-    }, 3000);
+    WaitFor(
+        [&] {
+            pipe = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            return pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY;
+        },
+        3000);
     if (pipe == INVALID_HANDLE_VALUE)
         return;
     char buffer[64];

@@ -290,7 +290,8 @@ TEST_F(SettingsFileTest, TrayBalloonsWarnBeforeTheHoursEnd)
         for (const std::string& text : ShownBalloonTexts())
             seen += text + " | ";
         return BalloonSays(inTwo);
-    })) << "balloons seen: " << seen;
+    })) << "balloons seen: "
+        << seen;
     EXPECT_TRUE(WaitFor([&] { return BalloonSays(inOne); }, 70000)) << "balloons seen: " << seen;
     EXPECT_TRUE(Running(run));
     EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());

@@ -35,8 +35,8 @@ protected:
         data_ = service::DataDirectory();
         ASSERT_FALSE(data_.empty());
         EmptyFolder(data_);
-        ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_TEST_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
-                              FALSE));
+        ASSERT_TRUE(
+            CopyFileA(WindowsPath(VARDEX_SERVICE_TEST_PATH).c_str(), dir_.File("VardexService.exe").c_str(), FALSE));
     }
 
     // Registered and started as the setup program does; vardex.exe is the service's to start.
@@ -173,7 +173,8 @@ TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswor
     // The window's profile and the peer's are the same section; the log the service writes is
     // named by the peer's profile as Windows gives it, here spelt in capitals.
     std::string upper = profile_;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
     PeerIs("someone", upper + "X", false);
     RunService();
     ASSERT_FALSE(HasFatalFailure());

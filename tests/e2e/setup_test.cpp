@@ -115,8 +115,8 @@ std::string EntryValue(const char* name)
     DWORD size = sizeof value;
     DWORD type = 0;
     HKEY key = OpenMachineKey(kEntryKey);
-    const bool read = key && RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-                                 ERROR_SUCCESS;
+    const bool read =
+        key && RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS;
     if (key)
         RegCloseKey(key);
     return read && type == REG_SZ ? std::string(value) : std::string("<absent>");
@@ -276,9 +276,9 @@ struct Snapshot {
 
     bool operator==(const Snapshot& o) const
     {
-        return programFiles == o.programFiles && screenSaver == o.screenSaver &&
-               uninstallString == o.uninstallString && oldUninstallString == o.oldUninstallString &&
-               mustBeValidated == o.mustBeValidated && bootText == o.bootText && bootAttributes == o.bootAttributes;
+        return programFiles == o.programFiles && screenSaver == o.screenSaver && uninstallString == o.uninstallString &&
+               oldUninstallString == o.oldUninstallString && mustBeValidated == o.mustBeValidated &&
+               bootText == o.bootText && bootAttributes == o.bootAttributes;
     }
 };
 
@@ -306,8 +306,8 @@ ServiceFacts QueryService()
 {
     ServiceFacts facts;
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE found = manager ? OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS)
-                              : nullptr;
+    SC_HANDLE found =
+        manager ? OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS) : nullptr;
     if (found) {
         facts.exists = true;
         DWORD size = 0;
@@ -571,6 +571,7 @@ struct UninstallCase {
     Outcome outcome;
 };
 
+// clang-format off
 const UninstallCase kUninstallCases[] = {
     {"AnotherUserIsRefused", Admin::AnotherUser, {{kRefusal, IDOK}}, Outcome::NothingChanged},
     {"CancelChangesNothing", Admin::None, {{kRemovalQuestion, IDCANCEL}}, Outcome::NothingChanged},
@@ -580,6 +581,7 @@ const UninstallCase kUninstallCases[] = {
     {"YesClearsTheSettingsAndUninstalls", Admin::None, {{kRemovalQuestion, IDOK}, {kSettingsQuestion, IDYES}},
      Outcome::UninstalledAndCleared},
 };
+// clang-format on
 
 // Installed, the program not resident, "MustBeValidated" 1 and a boot file with the boot keys
 // off and the menu on, read-only and hidden.
@@ -642,15 +644,17 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     }
 
     // The setup tool's uninstaller removes the installation, the entry and the screen saver.
-    EXPECT_TRUE(WaitFor([] { return GetFileAttributesA(ProgramDir().c_str()) == INVALID_FILE_ATTRIBUTES; },
-                        kUninstallWaitMs))
+    EXPECT_TRUE(
+        WaitFor([] { return GetFileAttributesA(ProgramDir().c_str()) == INVALID_FILE_ATTRIBUTES; }, kUninstallWaitMs))
         << "the program's directory is still there";
     // The settings and logs in the service's data folder are kept when the user says no.
     HWND dataQuestion = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        dataQuestion = FindWindowA("#32770", kUninstallCaption);
-        return dataQuestion && BoxText(dataQuestion).find("Delete the Vardex settings") != std::string::npos;
-    }, kUninstallWaitMs))
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            dataQuestion = FindWindowA("#32770", kUninstallCaption);
+            return dataQuestion && BoxText(dataQuestion).find("Delete the Vardex settings") != std::string::npos;
+        },
+        kUninstallWaitMs))
         << "no question about the settings and logs";
     Press(dataQuestion, IDNO);
     EXPECT_TRUE(WaitFor([] { return !KeyExists(kEntryKey); }));
@@ -679,7 +683,9 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UninstallTest, testing::ValuesIn(kUninstallCases),
-                         [](const testing::TestParamInfo<UninstallCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<UninstallCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InstalledTest, AMissingSettingsFileIsReportedAndEndsWithCodeOne)
 {
@@ -733,10 +739,12 @@ TEST_F(SetupTest, TheUninstallerAsksBeforeItDeletesTheSettingsAndLogs)
         ASSERT_FALSE(settings.empty());
         Process uninstall = StartProgram(Installed("unins000.exe"), "", ProgramDir());
         HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            box = FindWindowA("#32770", kUninstallCaption);
-            return box && BoxText(box).find("Delete the Vardex settings and access logs") != std::string::npos;
-        }, kUninstallWaitMs))
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                box = FindWindowA("#32770", kUninstallCaption);
+                return box && BoxText(box).find("Delete the Vardex settings and access logs") != std::string::npos;
+            },
+            kUninstallWaitMs))
             << "no question";
         EXPECT_TRUE(WaitFor([] { return GetFileAttributesA(ProgramDir().c_str()) == INVALID_FILE_ATTRIBUTES; }))
             << "the program is removed before the question";

@@ -95,8 +95,8 @@ lock::SystemCalls Recording()
     };
     calls.setSystemTime = [](const platform::SystemTime& t) {
         char text[64];
-        std::snprintf(text, sizeof text, "SetSystemTime %04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day,
-                      t.hour, t.minute, t.second);
+        std::snprintf(text, sizeof text, "SetSystemTime %04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
+                      t.minute, t.second);
         Record(text);
         SYSTEMTIME local{};
         const SYSTEMTIME universal = platform::ToWindowsTime(t);

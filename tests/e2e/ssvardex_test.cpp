@@ -94,8 +94,8 @@ public:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "VardexSaverTestListener";
         RegisterClassA(&wc);  // fails harmlessly from the second case on
-        window_ = CreateWindowExA(0, wc.lpszClassName, "Vardex", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                  nullptr, wc.hInstance, this);
+        window_ = CreateWindowExA(0, wc.lpszClassName, "Vardex", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                  wc.hInstance, this);
     }
     ~Listener()
     {

@@ -1,5 +1,5 @@
-#include "common/names.h"
 #include "tests/e2e/vardex_driver.h"
+#include "common/names.h"
 
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -241,8 +241,8 @@ DWORD RegisteredService::ProcessId() const
 {
     SERVICE_STATUS_PROCESS status{};
     DWORD size = 0;
-    if (!service_ || !QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                                           sizeof status, &size))
+    if (!service_ ||
+        !QueryServiceStatusEx(service_, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status, &size))
         return 0;
     return status.dwCurrentState == SERVICE_RUNNING ? status.dwProcessId : 0;
 }

@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <gtest/gtest.h>
 #include <tlhelp32.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -132,8 +132,8 @@ TEST_F(VardexTest, QorvinshadeWindowHoldsTheStartUntilItIsGone)
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = "Qorvinshade";
     RegisterClassA(&wc);
-    HWND foreign = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
-                                   wc.hInstance, nullptr);
+    HWND foreign =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(foreign, nullptr);
 
     const Started run = Start();

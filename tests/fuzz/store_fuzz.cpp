@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "store/settings_file.h"
 #include "store/line_codec.h"
+#include "store/settings_file.h"
 #include "tests/support/memory_files.h"
 
 namespace {
@@ -39,7 +39,8 @@ public:
     {
         std::string text;
         const std::size_t length = Byte() % (maxLength + 1);
-        while (text.size() < length && !AtEnd()) text += static_cast<char>(Byte());
+        while (text.size() < length && !AtEnd())
+            text += static_cast<char>(Byte());
         return text;
     }
 
@@ -49,29 +50,29 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string TrimLeft(const std::string& s)
 {
     std::size_t first = 0;
-    while (first < s.size() && IsBlank(s[first])) ++first;
+    while (first < s.size() && IsBlank(s[first]))
+        ++first;
     return s.substr(first);
 }
 
 std::string Trim(std::string s)
 {
     s = TrimLeft(s);
-    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    while (!s.empty() && IsBlank(s.back()))
+        s.pop_back();
     return s;
 }
 
 std::string UpperAscii(std::string s)
 {
     for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
     return s;
 }
@@ -79,8 +80,10 @@ std::string UpperAscii(std::string s)
 std::string FlipCase(std::string s)
 {
     for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return s;
 }
@@ -94,7 +97,8 @@ void CheckDecodeIsStable(const std::string& bytes, bool scramble)
 {
     const Lines lines = store::DecodeLines(bytes, FormOf(scramble));
     std::string again;
-    for (const std::string& line : lines) store::AppendLine(again, line, FormOf(scramble));
+    for (const std::string& line : lines)
+        store::AppendLine(again, line, FormOf(scramble));
     FUZZ_CHECK(store::DecodeLines(again, FormOf(scramble)) == lines);
 }
 
@@ -136,8 +140,10 @@ std::string Clean(const std::string& s, bool scramble, char alsoBanned)
 {
     std::string out;
     for (char c : s) {
-        if (c == 3 || c == alsoBanned) continue;
-        if (!scramble && (c == '\r' || c == 26)) continue;
+        if (c == 3 || c == alsoBanned)
+            continue;
+        if (!scramble && (c == '\r' || c == 26))
+            continue;
         out += c;
     }
     return out;
@@ -194,10 +200,7 @@ private:
 
 using Slot = std::pair<std::string, std::string>;
 
-Slot SlotOf(const std::string& section, const std::string& key)
-{
-    return {UpperAscii(section), UpperAscii(key)};
-}
+Slot SlotOf(const std::string& section, const std::string& key) { return {UpperAscii(section), UpperAscii(key)}; }
 
 // Lines no write may lose: comments (no '=', so no key), blank lines and headers, some of
 // them repeating a section name; headers carry blanks the store trims off.
@@ -228,7 +231,8 @@ bool IsSubsequence(const Lines& part, const Lines& whole)
 {
     std::size_t next = 0;
     for (const std::string& line : whole) {
-        if (next < part.size() && line == part[next]) ++next;
+        if (next < part.size() && line == part[next])
+            ++next;
     }
     return next == part.size();
 }
@@ -240,15 +244,19 @@ public:
     {
         starting_ = StartingFile(in, names_, scramble_, kept_);
         std::string content;
-        for (const std::string& line : starting_) store::AppendLine(content, line, FormOf(scramble_));
+        for (const std::string& line : starting_)
+            store::AppendLine(content, line, FormOf(scramble_));
         files_.Put(kFile, content);
     }
 
     void Run()
     {
-        for (int step = 0; step < 48 && !in_.AtEnd(); ++step) Step();
-        for (const auto& entry : singles_) CheckSingle(entry.first.first, entry.first.second);
-        for (const auto& entry : lists_) CheckList(entry.first.first, entry.first.second);
+        for (int step = 0; step < 48 && !in_.AtEnd(); ++step)
+            Step();
+        for (const auto& entry : singles_)
+            CheckSingle(entry.first.first, entry.first.second);
+        for (const auto& entry : lists_)
+            CheckList(entry.first.first, entry.first.second);
         // Headers are trimmed by the first write, not before.
         const Lines& kept = wrote_ ? kept_ : starting_;
         FUZZ_CHECK(IsSubsequence(kept, store::DecodeLines(files_.Content(kFile), FormOf(scramble_))));
@@ -268,7 +276,8 @@ private:
             singles_[SlotOf(section, key)] = value;
         } else if (op == 1) {
             Lines items(in_.Byte() % 5);
-            for (std::string& item : items) item = names_.Item();
+            for (std::string& item : items)
+                item = names_.Item();
             store_.WriteStrings(section, key, items);
             wrote_ = true;
             lists_[SlotOf(section, key)] = items;

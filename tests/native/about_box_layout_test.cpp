@@ -81,10 +81,12 @@ struct FontCase {
     int extraWidth;  // pixels at 96 dpi added to every text: a wider face
 };
 
+// clang-format off
 const FontCase kFontCases[] = {
     {"At96Dpi", 96, 0},          {"At120Dpi", 120, 0},        {"At144Dpi", 144, 0},
     {"At192Dpi", 192, 0},        {"WideFaceAt96Dpi", 96, 40}, {"WideFaceAt144Dpi", 144, 40},
 };
+// clang-format on
 
 class AboutBoxFonts : public testing::TestWithParam<FontCase> {};
 

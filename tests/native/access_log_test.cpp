@@ -33,7 +33,8 @@ TEST(LogTimeStamp, DayMonthYearHourMinuteSecondZeroPadded)
         {Calendar(987, 1, 2, 0, 0, 0), '/', ':', "02/01/0987 00:00:00"},
         {Calendar(9999, 12, 31, 23, 59, 59, 999), '/', ':', "31/12/9999 23:59:59"},  // milliseconds dropped
     };
-    for (const Case& c : cases) EXPECT_EQ(config::LogTimeStamp(c.time, c.date, c.time_), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(config::LogTimeStamp(c.time, c.date, c.time_), c.expected);
 }
 
 TEST(SplitLines, EndsALineAtCrLfLoneCrOrLoneLf)
@@ -54,7 +55,8 @@ TEST(SplitLines, EndsALineAtCrLfLoneCrOrLoneLf)
         {"one\r", {"one"}},
         {"one\r\r\n", {"one", ""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(config::SplitLines(c.text), c.lines) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(config::SplitLines(c.text), c.lines) << '"' << c.text << '"';
 }
 
 struct Box {
@@ -183,8 +185,10 @@ TEST_F(AccessLogTest, FailedWriteIsReportedAndTheCallerGoesOn)
         SCOPED_TRACE(c.name);
         test_support::MemoryFiles disk;
         boxes.clear();
-        if (c.exists) disk.Put(kLog, "old\r\n", c.attributes);
-        if (c.createError) disk.FailCreate(kLog, c.createError);
+        if (c.exists)
+            disk.Put(kLog, "old\r\n", c.attributes);
+        if (c.createError)
+            disk.FailCreate(kLog, c.createError);
         config::AccessLog failing(record, Environment(disk));
 
         EXPECT_NO_THROW(failing.WriteLogLine("Access Denied"));
@@ -283,7 +287,8 @@ protected:
         serviceEnv.dataDirectory = "C:\\Vardex\\";
         serviceEnv.files = files;
         std::string settings;
-        for (const char* line : {"[]", "Admin=carol"}) store::AppendLine(settings, line, store::Scrambling::Scrambled);
+        for (const char* line : {"[]", "Admin=carol"})
+            store::AppendLine(settings, line, store::Scrambling::Scrambled);
         files.Put("C:\\Vardex\\Vardex.dat", settings);
         config::AccessLogEnvironment env = Environment(files);
         env.logProfile = "alice";

@@ -24,11 +24,11 @@ TEST(MulDiv, MatchesWindows)
 TEST(DialogUnits, XAndYRoundHalvesAwayFromZero)
 {
     const DialogBase base{5, 13};
-    EXPECT_EQ(dialogs::X(base, 38), 48);    // 47.5
+    EXPECT_EQ(dialogs::X(base, 38), 48);  // 47.5
     EXPECT_EQ(dialogs::X(base, -38), -48);
-    EXPECT_EQ(dialogs::Y(base, 36), 59);    // 58.5
+    EXPECT_EQ(dialogs::Y(base, 36), 59);  // 58.5
     EXPECT_EQ(dialogs::Y(base, -36), -59);
-    EXPECT_EQ(dialogs::Y(base, 18), 29);    // 29.25
+    EXPECT_EQ(dialogs::Y(base, 18), 29);  // 29.25
 }
 
 TEST(AverageCharWidth, TruncatesTheWidthAndKeepsTheHeight)
@@ -73,6 +73,7 @@ struct LayoutCase {
 };
 
 // Labels (sized to their text) and fields (default height) leave those sizes at 0.
+// clang-format off
 const LayoutCase kLayoutCases[] = {
     {"one field, 6 x 13", dialogs::OneFieldLayout, {6, 13},
      {270, 114, 1, {{12, 13, 0, 0}, {}}, {{12, 29, 246, 0}, {}}, {57, 75, 75, 23}, {138, 75, 75, 23}}},
@@ -85,6 +86,7 @@ const LayoutCase kLayoutCases[] = {
      {315, 196, 2, {{14, 16, 0, 0}, {14, 72, 0, 0}}, {{14, 36, 287, 0}, {14, 92, 287, 0}},
       {67, 148, 88, 28}, {161, 148, 88, 28}}},
 };
+// clang-format on
 
 TEST(PasswordDialogLayout, PlacesEveryControlForTheBase)
 {

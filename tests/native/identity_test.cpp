@@ -24,8 +24,8 @@ protected:
     Strings Profiles(bool withDirectories)
     {
         Strings list{"stale"};
-        store::GetUserProfiles(factory, list,
-                               withDirectories ? store::ProfileEntries::WithDirectories : store::ProfileEntries::NamesOnly);
+        store::GetUserProfiles(
+            factory, list, withDirectories ? store::ProfileEntries::WithDirectories : store::ProfileEntries::NamesOnly);
         return list;
     }
 
@@ -34,7 +34,8 @@ protected:
 };
 
 template <class Case>
-class IdentityCases : public Identity, public ::testing::WithParamInterface<Case> {};
+class IdentityCases : public Identity, public ::testing::WithParamInterface<Case> {
+};
 
 using UserName = IdentityCases<UserNameCase>;
 TEST_P(UserName, ComesFromTheControlKey)
@@ -81,8 +82,7 @@ TEST_P(WriteValue, WritesTheKindAsked)
 {
     SeedWith(GetParam().seed);
     const auto object = reg.NewObject();
-    store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, GetParam().text,
-                         GetParam().kind);
+    store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, GetParam().text, GetParam().kind);
     EXPECT_EQ(reg.OpenKeyCount(), 0);
     EXPECT_EQ(Stored(kWritePath, kWriteName), GetParam().stored);
 }
@@ -111,8 +111,7 @@ TEST_F(Identity, IntegerKindLetsTheConversionErrorThroughAndClosesTheKey)
         reg.SetString(RootKey::LocalMachine, kWritePath, kWriteName, "old");
         const auto object = reg.NewObject();
         try {
-            store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, text,
-                                 store::kRegInteger);
+            store::WriteRegValue(object.get(), RootKey::LocalMachine, kWritePath, kWriteName, text, store::kRegInteger);
             ADD_FAILURE() << "no conversion error";
         } catch (const store::ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid integer value");
@@ -143,8 +142,8 @@ TEST_F(Identity, NoRegistryObjectDoesNothing)
     std::string text = "stale";
     store::ReadRegValue(nullptr, RootKey::LocalMachine, kControlKey, "Current User", text);
     EXPECT_EQ(text, "");
-    EXPECT_NO_THROW(store::WriteRegValue(nullptr, RootKey::LocalMachine, kWritePath, kWriteName, "abc",
-                                         store::kRegInteger));
+    EXPECT_NO_THROW(
+        store::WriteRegValue(nullptr, RootKey::LocalMachine, kWritePath, kWriteName, "abc", store::kRegInteger));
     EXPECT_FALSE(reg.KeyExists(RootKey::LocalMachine, kWritePath));
 }
 
@@ -203,8 +202,7 @@ TEST_F(Identity, ProfilesKeepTheRegistrysOrder)
 
 TEST_F(Identity, StringsEndAtTheirFirstNul)
 {
-    reg.SetValue(RootKey::LocalMachine, kControlKey, "Current User",
-                 {ValueKind::String, {'a', 'b', 0, 'c', 'd', 0}});
+    reg.SetValue(RootKey::LocalMachine, kControlKey, "Current User", {ValueKind::String, {'a', 'b', 0, 'c', 'd', 0}});
     EXPECT_EQ(store::GetCurrentUserName(factory), "ab");
 }
 
@@ -230,11 +228,13 @@ TEST(SameTextLocale, IgnoresLetterCaseOnly)
         const char* b;
         bool same;
     };
+    // clang-format off
     const Case cases[] = {
         {"", "", true},      {"alice", "ALICE", true}, {"MiXeD 1", "mixed 1", true}, {"alice", "alicE ", false},
         {"alice", "al", false}, {"a", "", false},      {"[", "{", false},             {"@", "`", false},
         {"1", "!", false},   {"^", "~", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(platform::SameTextLocale(c.a, c.b), c.same) << '"' << c.a << "\" \"" << c.b << '"';
         EXPECT_EQ(platform::SameTextLocale(c.b, c.a), c.same) << '"' << c.b << "\" \"" << c.a << '"';

@@ -51,6 +51,7 @@ TEST_P(KeyRulesTest, HoldsExactlyTheChordsThatLeaveTheLock)
     }
 }
 
+// clang-format off
 const Sequence kSequences[] = {
     {"TypingGoesOn",
      {},
@@ -110,6 +111,7 @@ const Sequence kSequences[] = {
     {"UpWithoutDownGoesOn", {}, {Up(kTab, false), Up(kLeftWindows, false)}},
     {"CodesBeyondTheTableGoOn", {}, {Down(300, false), Up(300, false)}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeyRulesTest, testing::ValuesIn(kSequences),
                          [](const testing::TestParamInfo<Sequence>& info) { return std::string(info.param.name); });

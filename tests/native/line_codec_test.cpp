@@ -63,7 +63,8 @@ TEST(ScrambledLine, FirstDigitIsLoweredByThePositionShift)
 TEST(ScrambledLine, EveryByteUnderEveryShiftRoundTrips)
 {
     std::string line;
-    for (int i = 0; i < 15 * 256; ++i) line += static_cast<char>(i % 256);
+    for (int i = 0; i < 15 * 256; ++i)
+        line += static_cast<char>(i % 256);
     const std::string out = Scrambled(line);
     ASSERT_EQ(out.size(), 2 * line.size() + 1);
     for (std::size_t i = 0; i + 1 < out.size(); ++i) {
@@ -78,7 +79,8 @@ TEST(ScrambledLine, LinesOfAnyBytesRoundTripTogether)
 {
     const Lines lines = {"\r\n", "", std::string("\0\x1A\x03!", 4), "[S]", "Key=\xFF\xA7"};
     std::string out;
-    for (const std::string& l : lines) store::AppendLine(out, l, store::Scrambling::Scrambled);
+    for (const std::string& l : lines)
+        store::AppendLine(out, l, store::Scrambling::Scrambled);
     EXPECT_EQ(out.find('\x1A'), std::string::npos);
     EXPECT_EQ(store::DecodeLines(out, store::Scrambling::Scrambled), lines);
 }
@@ -90,6 +92,7 @@ struct DecodeCase {
 };
 
 // An invalid pair reads as 0: at position 1 that is A7 XOR 0 minus addend 1 = A6.
+// clang-format off
 const DecodeCase kScrambledCases[] = {
     {"empty file", "", {}},
     {"lower-case digits", "c5b2af!", {"abc"}},
@@ -102,6 +105,7 @@ const DecodeCase kScrambledCases[] = {
     {"byte 26 inside a pair", "C5B\x1A" "2!", {"a"}},
     {"line breaks are ordinary bytes", "C5\r\n", {std::string("a") + static_cast<char>(0xA7 - 3)}},
 };
+// clang-format on
 
 TEST(ScrambledLine, DecodesDamagedAndOddInput)
 {
@@ -110,6 +114,7 @@ TEST(ScrambledLine, DecodesDamagedAndOddInput)
     }
 }
 
+// clang-format off
 const DecodeCase kPlainCases[] = {
     {"empty file", "", {}},
     {"CR LF lines", "a\r\nb\r\n", {"a", "b"}},
@@ -124,6 +129,7 @@ const DecodeCase kPlainCases[] = {
     {"byte 26 first", "\x1A" "a\r\n", {}},
     {"blanks kept", "  [S]  \r\n", {"  [S]  "}},
 };
+// clang-format on
 
 TEST(PlainLine, DecodesLinesUpToCrAndByte26)
 {

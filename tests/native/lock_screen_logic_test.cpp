@@ -23,12 +23,9 @@ using Calls = std::vector<std::string>;
 const char* Name(TextColour colour)
 {
     switch (colour) {
-    case TextColour::Lime:
-        return "lime";
-    case TextColour::Red:
-        return "red";
-    case TextColour::WindowText:
-        return "window text";
+    case TextColour::Lime: return "lime";
+    case TextColour::Red: return "red";
+    case TextColour::WindowText: return "window text";
     }
     return "?";
 }
@@ -73,9 +70,8 @@ public:
 };
 
 const std::string kAlarm = "C:\\Vardex\\alarm.wav";
-const std::string kWarning =
-    "warning | TIME RESTRICTION WARNING! | Your work time period has expired. | "
-    "You have about 5 minutes to complete a work | before turning off the system.";
+const std::string kWarning = "warning | TIME RESTRICTION WARNING! | Your work time period has expired. | "
+                             "You have about 5 minutes to complete a work | before turning off the system.";
 
 class LockScreenLogicTest : public ::testing::Test {
 protected:
@@ -262,8 +258,8 @@ struct ShutDownCase {
 
 TEST_F(LockScreenLogicTest, ShutDownTwiceWithinTheAlertRequestsTheShutdown)
 {
-    for (const ShutDownCase& c : {ShutDownCase{0, true}, ShutDownCase{1, true}, ShutDownCase{2, false},
-                                  ShutDownCase{5, false}}) {
+    for (const ShutDownCase& c :
+         {ShutDownCase{0, true}, ShutDownCase{1, true}, ShutDownCase{2, false}, ShutDownCase{5, false}}) {
         SCOPED_TRACE(std::to_string(c.ticksBetween) + " ticks between the presses");
         RecordingView caseView;
         LockScreenLogic caseLogic(caseView, state);
@@ -373,6 +369,7 @@ struct PowerCase {
 
 TEST_F(LockScreenLogicTest, AnIdleLockAppliesThePowerModeOnceAfterTheTimeOut)
 {
+    // clang-format off
     const PowerCase cases[] = {
         {"15 s, Blank Screen", 15, 0, {6}},
         {"15 s, Suspend", 15, 1, {6}},
@@ -382,6 +379,7 @@ TEST_F(LockScreenLogicTest, AnIdleLockAppliesThePowerModeOnceAfterTheTimeOut)
         {"15 s, None", 15, -1, {}},
         {"0 s, None", 0, -1, {}},
     };
+    // clang-format on
     for (const PowerCase& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingView caseView;
@@ -549,6 +547,7 @@ void ExpectRect(const dialogs::Rect& actual, const dialogs::Rect& expected, cons
 TEST(LockScreenLayout, PlacesTheControlsInDialogUnitsOfTheFormFont)
 {
     // Worked out by hand from X(n) = MulDiv(n, width, 4) and Y(n) = MulDiv(n, height, 8).
+    // clang-format off
     const LayoutCase cases[] = {
         {{7, 16}, 1024, 768, 21, 403, 460,
          {14, 16, 996, 0}, {14, 72, 0, 0}, {14, 92, 0, 0}, {14, 736, 0, 0}, {14, 112, 186, 21},
@@ -558,6 +557,7 @@ TEST(LockScreenLayout, PlacesTheControlsInDialogUnitsOfTheFormFont)
          {12, 13, 776, 0}, {12, 59, 0, 0}, {12, 75, 0, 0}, {12, 574, 0, 0}, {12, 91, 159, 21},
          {12, 115, 76, 16}, {96, 115, 76, 16}, {638, 59, 150, 72}, {12, 140, 776, 421}},
     };
+    // clang-format on
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.base.width) + "x" + std::to_string(c.base.height));
         const lock::LockScreenLayout l = lock::LockScreenLayoutFor(c.base, c.width, c.height, c.editHeight);
@@ -620,6 +620,7 @@ struct CoverCase {
 
 const dialogs::Rect kFallback{0, 0, 640, 480};
 
+// clang-format off
 const CoverCase kCoverCases[] = {
     {"one monitor", {{{0, 0, 1024, 768}, true}}, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
     {"side by side", {{{0, 0, 1920, 1080}, true}, {{1920, 0, 1280, 1024}, false}}, {0, 0, 3200, 1080},
@@ -636,6 +637,7 @@ const CoverCase kCoverCases[] = {
      {0, 0, 800, 600}},
     {"no list", {}, kFallback, {0, 0, 640, 480}},
 };
+// clang-format on
 
 void ExpectSameRect(const dialogs::Rect& actual, const dialogs::Rect& expected)
 {
@@ -663,8 +665,8 @@ TEST(Cover, LayoutLiesWithinThePrimaryMonitorAndFitsIt)
         const lock::Cover cover = lock::CoverFor(c.monitors, kFallback);
         const lock::LockScreenLayout l = lock::LockScreenLayoutOn(base, cover, 21);
         const dialogs::Rect& p = cover.primary;
-        for (const dialogs::Rect* r : {&l.title, &l.profile, &l.prompt, &l.version, &l.password, &l.unlock,
-                                       &l.shutDown, &l.picture, &l.scroll}) {
+        for (const dialogs::Rect* r : {&l.title, &l.profile, &l.prompt, &l.version, &l.password, &l.unlock, &l.shutDown,
+                                       &l.picture, &l.scroll}) {
             EXPECT_GE(r->left, p.left);
             EXPECT_GE(r->top, p.top);
             EXPECT_LE(r->left + r->width, p.left + p.width);
@@ -685,7 +687,7 @@ TEST(GuessWait, StartsAfterFiveAndDoublesUpToFifteenMinutes)
     const struct {
         unsigned failures;
         std::uint64_t seconds;
-    } cases[] = {{0, 0},   {1, 0},   {4, 0},    {5, 30},   {6, 60},          {7, 120},
+    } cases[] = {{0, 0},   {1, 0},   {4, 0},    {5, 30},   {6, 60},        {7, 120},
                  {8, 240}, {9, 480}, {10, 900}, {11, 900}, {1000000, 900}, {~0u, 900}};
     for (const auto& c : cases)
         EXPECT_EQ(lock::WaitAfterFailures(c.failures), c.seconds * 1000) << c.failures << " failures";
@@ -860,8 +862,8 @@ TEST_F(LockScreenLogicTest, AnAcceptedPasswordIsReportedWithItsStoredFormAfterTh
                 reports.back() += " " + stored + " " + typed;
         };
         caseLogic.TryUnlock(c.typed);
-        EXPECT_EQ(reports, std::string(c.reported).empty() ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{c.reported});
+        EXPECT_EQ(reports,
+                  std::string(c.reported).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reported});
     }
 }
 

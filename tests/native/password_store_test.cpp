@@ -75,7 +75,8 @@ TEST(PasswordHashText, AcceptsTheLimitsOfEachField)
         kScheme + std::to_string(store::kMaxPasswordIterations) + "$" + kSalt16 + "$" + kHash32,
         kScheme + "1$" + std::string(2 * store::kMaxPasswordSaltBytes, 'a') + "$" + kHash32,
     };
-    for (const std::string& text : accepted) EXPECT_TRUE(ParsePasswordHash(text).has_value()) << text;
+    for (const std::string& text : accepted)
+        EXPECT_TRUE(ParsePasswordHash(text).has_value()) << text;
 }
 
 // Hashes the program writes go into a "LockPwd=" line: one line, no list mark (byte 3),
@@ -97,6 +98,7 @@ TEST(HashPassword, UnlocksWithThePasswordAndNothingElse)
         bool unlocks;
     };
     const std::string password = "Correct Horse 7";
+    // clang-format off
     const Case cases[] = {
         {"Correct Horse 7", true},
         {"correct horse 7", false},   // letter case counts
@@ -108,8 +110,10 @@ TEST(HashPassword, UnlocksWithThePasswordAndNothingElse)
         {"Correct Horse 8", false},   // last byte differs
         {"", false},
     };
+    // clang-format on
     const std::string stored = HashPassword(password, kFast);
-    for (const Case& c : cases) EXPECT_EQ(VerifyPassword(stored, c.typed), c.unlocks) << "'" << c.typed << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(VerifyPassword(stored, c.typed), c.unlocks) << "'" << c.typed << "'";
     // Whoever reads the file learns the stored text; typing it in does not unlock.
     EXPECT_FALSE(VerifyPassword(stored, stored));
 }
@@ -117,7 +121,13 @@ TEST(HashPassword, UnlocksWithThePasswordAndNothingElse)
 TEST(HashPassword, RoundTripsEveryKindOfPassword)
 {
     const std::string passwords[] = {
-        "a", std::string(255, 'x'), std::string("nul\0inside", 10), "Gr\xFC\xDF" "e", "$pbkdf2-sha256$", "~Vardex~",
+        "a",
+        std::string(255, 'x'),
+        std::string("nul\0inside", 10),
+        "Gr\xFC\xDF"
+        "e",
+        "$pbkdf2-sha256$",
+        "~Vardex~",
     };
     for (const std::string& p : passwords) {
         const std::string stored = HashPassword(p, kFast);
@@ -178,6 +188,7 @@ TEST(StoredHash, MadeElsewhereVerifies)
 }
 
 // Values from files written before hashing: the password itself.
+// clang-format off
 const std::string kLegacy[] = {
     "secret", "Secret With Blanks ", "x", std::string(255, 'p'), "Gr\xFC\xDF" "e",
     // Close to the hash form but not claiming it: no leading '$', another case, another scheme.
@@ -186,6 +197,7 @@ const std::string kLegacy[] = {
     "$pbkdf2-sha1$1000$" + kSalt16 + "$" + kHash32,
     "$pbkdf2-sha256",
 };
+// clang-format on
 
 TEST(LegacyPassword, UnlocksByExactComparison)
 {
@@ -209,7 +221,8 @@ TEST(LegacyPassword, IsHashedAtTheNextSave)
         const std::string stored = ForStorage(legacy, kFast);
         EXPECT_TRUE(IsHashForm(stored)) << legacy;
         EXPECT_FALSE(NeedsUpgrade(stored));
-        EXPECT_EQ(stored.find(legacy, kScheme.size()), std::string::npos) << "the password itself is still in " << stored;
+        EXPECT_EQ(stored.find(legacy, kScheme.size()), std::string::npos)
+            << "the password itself is still in " << stored;
         EXPECT_TRUE(VerifyPassword(stored, legacy)) << legacy;
         EXPECT_FALSE(VerifyPassword(stored, legacy + "x")) << legacy;
         EXPECT_EQ(ForStorage(stored, kFast), stored) << "a second save must keep the hash";
@@ -233,6 +246,7 @@ TEST(NoPassword, IsTheEmptyValue)
 // them as they are instead of hashing them as if they were a password.
 TEST(DamagedHash, NeverUnlocksAndIsKeptAsItIs)
 {
+    // clang-format off
     const std::string damaged[] = {
         kScheme,
         kScheme + "1000",
@@ -265,6 +279,7 @@ TEST(DamagedHash, NeverUnlocksAndIsKeptAsItIs)
         kScheme + "1000$" + kSalt16 + "$" + std::string(62, '0') + "z0",
         kScheme + "1000$" + std::string("0001020304050607\0" "8090a0b0c0d0e0f", 32) + "$" + kHash32,
     };
+    // clang-format on
     for (const std::string& value : damaged) {
         EXPECT_TRUE(IsHashForm(value)) << value;
         EXPECT_FALSE(ParsePasswordHash(value).has_value()) << value;
@@ -311,7 +326,8 @@ TEST(PasswordDialog, PrefillIsTheSamePlaceholderForEveryPassword)
     EXPECT_EQ(store::PasswordPrefill(""), "");
     const std::string stored[] = {HashPassword("one", kFast), HashPassword("a much longer second password", kFast),
                                   "legacy plain", kScheme + "damaged"};
-    for (const std::string& s : stored) EXPECT_EQ(store::PasswordPrefill(s), store::kPasswordPlaceholder) << s;
+    for (const std::string& s : stored)
+        EXPECT_EQ(store::PasswordPrefill(s), store::kPasswordPlaceholder) << s;
 }
 
 TEST(PasswordDialog, OkKeepsChangesOrRemovesThePassword)

@@ -11,9 +11,11 @@ namespace {
 
 TEST(SessionPipeLines, ReportsRoundTrip)
 {
-    const std::vector<ClientReport> reports = {
-        {false, false, 0, false}, {true, false, 0, false}, {true, true, 0, false},
-        {true, true, 299'999, false}, {false, false, 0, true}};
+    const std::vector<ClientReport> reports = {{false, false, 0, false},
+                                               {true, false, 0, false},
+                                               {true, true, 0, false},
+                                               {true, true, 299'999, false},
+                                               {false, false, 0, true}};
     for (const ClientReport& report : reports) {
         ClientReport back{true, true, 7, true};
         ASSERT_TRUE(ParseReport(FormatReport(report), back)) << FormatReport(report);
@@ -28,16 +30,16 @@ TEST(SessionPipeLines, MalformedReportsAreRefusedAndChangeNothing)
 {
     const char* lines[] = {
         "",
-        "locked=1 hours=in grace=0",                         // a word missing
-        "locked=1 hours=in grace=0 exiting=0 extra=1",       // a word too many
-        "locked=2 hours=in grace=0 exiting=0",               // not a flag
-        "locked=1 hours=maybe grace=0 exiting=0",            // not in/out
-        "locked=1 hours=out grace=-5 exiting=0",             // negative grace
-        "locked=1 hours=out grace=12x exiting=0",            // not a number
+        "locked=1 hours=in grace=0",                    // a word missing
+        "locked=1 hours=in grace=0 exiting=0 extra=1",  // a word too many
+        "locked=2 hours=in grace=0 exiting=0",          // not a flag
+        "locked=1 hours=maybe grace=0 exiting=0",       // not in/out
+        "locked=1 hours=out grace=-5 exiting=0",        // negative grace
+        "locked=1 hours=out grace=12x exiting=0",       // not a number
         "locked=1 hours=out grace=99999999999999999999 exiting=0",
-        "locked=1 locked=0 hours=in grace=0",                // repeated key
-        "locked=1 hours=in grace=0 =0",                      // no key
-        "locked=1 hours=in grace=0 exiting",                 // no "="
+        "locked=1 locked=0 hours=in grace=0",  // repeated key
+        "locked=1 hours=in grace=0 =0",        // no key
+        "locked=1 hours=in grace=0 exiting",   // no "="
     };
     for (const char* line : lines) {
         ClientReport report{true, true, 42, false};
@@ -48,8 +50,8 @@ TEST(SessionPipeLines, MalformedReportsAreRefusedAndChangeNothing)
 
 TEST(SessionPipeLines, StartOrdersRoundTripAndRefuseJunk)
 {
-    for (const StartOrder& order : {StartOrder{false, -1}, StartOrder{true, -1}, StartOrder{true, 0},
-                                    StartOrder{true, 123'456}}) {
+    for (const StartOrder& order :
+         {StartOrder{false, -1}, StartOrder{true, -1}, StartOrder{true, 0}, StartOrder{true, 123'456}}) {
         StartOrder back{!order.lockAtOnce, 99};
         ASSERT_TRUE(ParseStartOrder(FormatStartOrder(order), back));
         EXPECT_EQ(back.lockAtOnce, order.lockAtOnce);

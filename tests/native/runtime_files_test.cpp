@@ -70,7 +70,8 @@ TEST(DefaultSettingsFile, LoadsToTheDefaults)
 std::uint32_t Le(const std::string& b, std::size_t at, int bytes)
 {
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
     return v;
 }
 

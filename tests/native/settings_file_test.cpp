@@ -25,14 +25,14 @@ store::Scrambling FormOf(bool scramble) { return scramble ? store::Scrambling::S
 std::string Encode(const Lines& lines, bool scramble)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, FormOf(scramble));
+    for (const std::string& line : lines)
+        store::AppendLine(out, line, FormOf(scramble));
     return out;
 }
 
 class StoreTest : public ::testing::Test {
 protected:
-    void Given(const Lines& lines, bool scramble = false,
-               std::uint32_t attributes = test_support::kAttrArchive)
+    void Given(const Lines& lines, bool scramble = false, std::uint32_t attributes = test_support::kAttrArchive)
     {
         files.Put(kFile, Encode(lines, scramble), attributes);
     }
@@ -55,6 +55,7 @@ struct ReadCase {
     std::string value;
 };
 
+// clang-format off
 const ReadCase kReadCases[] = {
     {"empty file", {}, "", "Key", false, ""},
     {"value is all after the first =", {"[S]", "Key=x=y"}, "S", "Key", true, "x=y"},
@@ -81,6 +82,7 @@ const ReadCase kReadCases[] = {
      {"[S]", "L=\x03", "Key=1", "[T]", kEnd, "Key=2"}, "S", "Key", true, "2"},
     {"code 3 anywhere starts a block", {"[S]", "note \x03 here", "Key=1", kEnd, "Key=2"}, "S", "Key", true, "2"},
 };
+// clang-format on
 
 TEST_F(StoreTest, ReadStringFindsTheFirstSingleValueOfTheKey)
 {
@@ -103,6 +105,7 @@ struct WriteCase {
     Lines after;
 };
 
+// clang-format off
 const WriteCase kWriteCases[] = {
     {"empty file gets the global header", {}, "", "Key", "v", {"[]", "Key=v"}},
     {"replaced in place", {"[S]", "A=1", "Key=old", "B=2"}, "S", "Key", "new", {"[S]", "A=1", "Key=new", "B=2"}},
@@ -130,6 +133,7 @@ const WriteCase kWriteCases[] = {
     {"lines before the first header untouched",
      {"Key=1", "[]"}, "", "Key", "v", {"Key=1", "[]", "Key=v"}},
 };
+// clang-format on
 
 TEST_F(StoreTest, WriteStringReplacesOrAddsTheKeyLine)
 {
@@ -151,6 +155,7 @@ struct WriteListCase {
     Lines after;
 };
 
+// clang-format off
 const WriteListCase kWriteListCases[] = {
     {"empty file gets the global header", {}, "", "Key", {"a", "b"}, {"[]", "Key=\x03", "a", "b", kEnd}},
     {"longer old block replaced whole",
@@ -171,6 +176,7 @@ const WriteListCase kWriteListCases[] = {
      {"[S]", "Key=\x03", "1", kEnd, "[S]", "Key=\x03", "2", kEnd, "B=3"}, "S", "Key", {"x"},
      {"[S]", "Key=\x03", "x", kEnd, "[S]", "B=3"}},
 };
+// clang-format on
 
 TEST_F(StoreTest, WriteStringsReplacesOrAddsTheBlock)
 {
@@ -191,6 +197,7 @@ struct ReadListCase {
     Lines items;
 };
 
+// clang-format off
 const ReadListCase kReadListCases[] = {
     {"items verbatim", {"[S]", "Key=\x03", "[T]", "A=1", " x ", "", kEnd}, "S", "Key", {"[T]", "A=1", " x ", ""}},
     {"missing key", {"[S]", "A=1"}, "S", "Key", {}},
@@ -205,6 +212,7 @@ const ReadListCase kReadListCases[] = {
     {"block before any header", {"Key=\x03", "a", kEnd, "[]"}, "", "Key", {}},
     {"unterminated block reads to the end", {"[S]", "Key=\x03", "a", "b"}, "S", "Key", {"a", "b"}},
 };
+// clang-format on
 
 TEST_F(StoreTest, ReadStringsReturnsTheFirstBlockOfTheKey)
 {
@@ -247,8 +255,8 @@ TEST_F(StoreTest, CommentsAndBlankLinesSurviveRepeatedWrites)
         store.WriteStrings("T", "L", {n, n});
         store.WriteString("U", "K", n);
     }
-    EXPECT_EQ(Now(), (Lines{"; top", "", "[S]", "; about S", "A=2", "", "K=2", "[T]", "  ; indented", "B=2",
-                            "L=\x03", "2", "2", kEnd, "[U]", "K=2"}));
+    EXPECT_EQ(Now(), (Lines{"; top", "", "[S]", "; about S", "A=2", "", "K=2", "[T]", "  ; indented", "B=2", "L=\x03",
+                            "2", "2", kEnd, "[U]", "K=2"}));
 }
 
 TEST_F(StoreTest, SingleValueAndBlockOfOneKeyAreIndependent)
@@ -270,7 +278,8 @@ TEST_F(StoreTest, SingleValueAndBlockOfOneKeyAreIndependent)
 
 TEST_F(StoreTest, Byte26EndsReadingAndAWriteDropsWhatFollowed)
 {
-    files.Put(kFile, "[S]\r\nA=1\r\n\x1A" "B=2\r\n");
+    files.Put(kFile, "[S]\r\nA=1\r\n\x1A"
+                     "B=2\r\n");
     std::string value;
     EXPECT_FALSE(Store().ReadString("S", "B", value));
 
@@ -288,7 +297,8 @@ TEST_F(StoreTest, ScrambledFileHoldsOnlyHexPairsAndLineEnds)
     store.WriteStrings(".Default", "Text", {"first line of text", "second line of text"});
 
     const std::string raw = files.Content(kFile);
-    for (char c : raw) ASSERT_TRUE(c == '!' || (c >= 34 && c <= 70)) << static_cast<int>(c);
+    for (char c : raw)
+        ASSERT_TRUE(c == '!' || (c >= 34 && c <= 70)) << static_cast<int>(c);
     EXPECT_EQ(store::DecodeLines(raw, store::Scrambling::Scrambled),
               (Lines{"[]", "HotKey=16576", "[.Default]", "TimeOut=60", "Text=\x03", "first line of text",
                      "second line of text", kEnd}));
@@ -336,10 +346,11 @@ TEST_F(StoreTest, ListItemsAndValuesThatWouldBreakABlockAreRefusedAndTheFileKept
 {
     struct Case {
         const char* name;
-        Lines items;      // written with WriteStrings when value is empty
+        Lines items;        // written with WriteStrings when value is empty
         std::string value;  // written with WriteString otherwise
         bool refused;
     };
+    // clang-format off
     const Case cases[] = {
         {"item of code 4 alone", {"first", kEnd, "TimeLimit=0"}, "", true},
         {"item of code 4 alone as the only one", {kEnd}, "", true},
@@ -350,6 +361,7 @@ TEST_F(StoreTest, ListItemsAndValuesThatWouldBreakABlockAreRefusedAndTheFileKept
         {"value of code 3 alone", {}, "\x03", true},
         {"value of code 4 alone is kept", {}, kEnd, false},
     };
+    // clang-format on
     for (const bool scramble : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (scramble ? ", scrambled" : ", plain"));
@@ -411,18 +423,24 @@ TEST_F(StoreTest, WriteBuildsTheCopyBesideTheFileAndPutsItInPlace)
 {
     Given({"[S]"});
     Store().WriteString("S", "Key", "v");
-    EXPECT_EQ(files.Calls(), (Lines{"ReadAll " + kFile, "WriteAll " + kTemp, "GetAttributes " + kFile,
-                                    "SetAttributes " + kFile + " 0", "CopyOver " + kTemp + " " + kFile,
-                                    "SetAttributes " + kFile + " 32", "Delete " + kTemp}));
+    EXPECT_EQ(files.Calls(),
+              (Lines{"ReadAll " + kFile, "WriteAll " + kTemp, "GetAttributes " + kFile, "SetAttributes " + kFile + " 0",
+                     "CopyOver " + kTemp + " " + kFile, "SetAttributes " + kFile + " 32", "Delete " + kTemp}));
     EXPECT_EQ(files.Paths(), Lines{kFile});
 }
 
 TEST_F(StoreTest, MissingFileFailsEveryOperationAndCreatesNothing)
 {
     const std::vector<std::function<void(store::SettingsFile&)>> operations = {
-        [](store::SettingsFile& s) { std::string v; s.ReadString("S", "K", v); },
+        [](store::SettingsFile& s) {
+            std::string v;
+            s.ReadString("S", "K", v);
+        },
         [](store::SettingsFile& s) { s.WriteString("S", "K", "v"); },
-        [](store::SettingsFile& s) { Lines l; s.ReadStrings("S", "K", l); },
+        [](store::SettingsFile& s) {
+            Lines l;
+            s.ReadStrings("S", "K", l);
+        },
         [](store::SettingsFile& s) { s.WriteStrings("S", "K", {"v"}); },
     };
     for (std::size_t i = 0; i < operations.size(); ++i) {
@@ -490,7 +508,8 @@ TEST_F(StoreTest, ProtectedFileIsRewrittenAndKeepsItsAttributes)
 
         Lines attributeCalls;
         for (const std::string& call : files.Calls()) {
-            if (call.rfind("SetAttributes ", 0) == 0) attributeCalls.push_back(call);
+            if (call.rfind("SetAttributes ", 0) == 0)
+                attributeCalls.push_back(call);
         }
         EXPECT_EQ(attributeCalls, (Lines{"SetAttributes " + kFile + " 0",
                                          "SetAttributes " + kFile + " " + std::to_string(attributes)}));
@@ -536,7 +555,8 @@ const TempNameCase kTempNames[] = {
 
 TEST(StoreFiles, TempNameReplacesOnlyTheFileNamesExtension)
 {
-    for (const TempNameCase& c : kTempNames) EXPECT_EQ(store::TempFileName(c.file), c.temp) << c.file;
+    for (const TempNameCase& c : kTempNames)
+        EXPECT_EQ(store::TempFileName(c.file), c.temp) << c.file;
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "lock/lock_state.h"
 #include "service/settings_service.h"
 #include "store/convert.h"
-#include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "store/password_store.h"
+#include "store/settings_file.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/memory_registry.h"
 
@@ -47,9 +47,9 @@ struct Section {
 using Ini = std::vector<Section>;
 
 // Options of a profile section other than the password and the time restriction.
-const Lines kOwnOptions = {"TimeOut=30", "PowerMode=1", "LockStyle=1", "ShutDown=1", "StartUp=0",
-                           "LogFile=1",  "Text=" + kList, "own text", kEnd};
-const Lines kDefaultOptions = {"TimeOut=600", "PowerMode=3", "LockStyle=0", "ShutDown=0", "StartUp=1",
+const Lines kOwnOptions = {"TimeOut=30", "PowerMode=1",   "LockStyle=1", "ShutDown=1", "StartUp=0",
+                           "LogFile=1",  "Text=" + kList, "own text",    kEnd};
+const Lines kDefaultOptions = {"TimeOut=600", "PowerMode=3",   "LockStyle=0",  "ShutDown=0",  "StartUp=1",
                                "LogFile=0",   "Text=" + kList, "default text", "second line", kEnd};
 
 Lines Join(Lines a, const Lines& b)
@@ -69,8 +69,8 @@ struct Options {
     Lines text;
     bool operator==(const Options& o) const
     {
-        return timeOut == o.timeOut && powerMode == o.powerMode && lockStyle == o.lockStyle &&
-               shutDown == o.shutDown && startUp == o.startUp && logFile == o.logFile && text == o.text;
+        return timeOut == o.timeOut && powerMode == o.powerMode && lockStyle == o.lockStyle && shutDown == o.shutDown &&
+               startUp == o.startUp && logFile == o.logFile && text == o.text;
     }
 };
 const Options kOwn = {"30", 1, 1, true, false, true, {"own text"}};
@@ -78,8 +78,8 @@ const Options kDefault = {"600", 3, 0, false, true, false, {"default text", "sec
 
 void PrintTo(const Options& o, std::ostream* out)
 {
-    *out << "{" << o.timeOut << " " << o.powerMode << " " << o.lockStyle << " " << o.shutDown << o.startUp
-         << o.logFile << " " << o.text.size() << " lines}";
+    *out << "{" << o.timeOut << " " << o.powerMode << " " << o.lockStyle << " " << o.shutDown << o.startUp << o.logFile
+         << " " << o.text.size() << " lines}";
 }
 
 class SettingsModelTest : public ::testing::Test {
@@ -97,7 +97,8 @@ protected:
         env.newPasswordPrompt = [this](const std::string& caption, const std::string& prompt1,
                                        const std::string& prompt2, std::string& value1, std::string& value2) {
             events.push_back("prompt " + caption + "|" + prompt1 + "|" + prompt2 + "|" + value1 + "|" + value2);
-            if (!typed) return false;
+            if (!typed)
+                return false;
             value1 = typed->first;
             value2 = typed->second;
             return true;
@@ -110,7 +111,8 @@ protected:
     // The model is made on first use, so a test may change env before.
     config::SettingsModel& Model()
     {
-        if (!model_) model_.emplace(env, lockState);
+        if (!model_)
+            model_.emplace(env, lockState);
         return *model_;
     }
     // A new model from env as it is now.
@@ -128,14 +130,16 @@ protected:
         std::string content;
         for (const Section& section : ini) {
             store::AppendLine(content, "[" + section.name + "]", store::Scrambling::Scrambled);
-            for (const std::string& line : section.lines) store::AppendLine(content, line, store::Scrambling::Scrambled);
+            for (const std::string& line : section.lines)
+                store::AppendLine(content, line, store::Scrambling::Scrambled);
         }
         files.Put(kFile, content);
     }
     void GivenBoot(const Lines& lines, std::uint32_t attributes = test_support::kAttrArchive)
     {
         std::string content;
-        for (const std::string& line : lines) store::AppendLine(content, line, store::Scrambling::Plain);
+        for (const std::string& line : lines)
+            store::AppendLine(content, line, store::Scrambling::Plain);
         files.Put(kBoot, content, attributes);
     }
     void GivenProfiles(const Lines& names)
@@ -152,7 +156,8 @@ protected:
     {
         store::SettingsFile store(file, file == kFile ? store::Scrambling::Scrambled : store::Scrambling::Plain, files);
         std::string value;
-        if (!store.ReadString(section, key, value)) return std::nullopt;
+        if (!store.ReadString(section, key, value))
+            return std::nullopt;
         return value;
     }
     Lines StoredList(const std::string& section, const std::string& key)
@@ -162,8 +167,10 @@ protected:
         store.ReadStrings(section, key, list);
         return list;
     }
-    Options Shown() { return {R().timeOutText, R().powerMode, R().lockStyle, R().shutDown, R().startUp, R().logFile,
-                              R().scrollText}; }
+    Options Shown()
+    {
+        return {R().timeOutText, R().powerMode, R().lockStyle, R().shutDown, R().startUp, R().logFile, R().scrollText};
+    }
     std::optional<MemoryRegistry::Value> Validation() const
     {
         return reg.GetValue(RootKey::LocalMachine, kLogon, "MustBeValidated");
@@ -171,7 +178,8 @@ protected:
     bool Touched(const std::string& path) const
     {
         for (const std::string& call : files.Calls()) {
-            if (call.find(" " + path) != std::string::npos) return true;
+            if (call.find(" " + path) != std::string::npos)
+                return true;
         }
         return false;
     }
@@ -216,7 +224,8 @@ TEST(FloatText, GeneralFormWithTheLocaleSeparator)
         {1234567890123456.0, '.', "1.23456789012346E15"},
         {1e20, '.', "1E20"},
     };
-    for (const Case& c : cases) EXPECT_EQ(store::FormatDouble(c.value, c.separator), c.text) << c.value;
+    for (const Case& c : cases)
+        EXPECT_EQ(store::FormatDouble(c.value, c.separator), c.text) << c.value;
 }
 
 TEST(FloatText, ReadsTheLocaleFormAndRefusesOthers)
@@ -226,17 +235,20 @@ TEST(FloatText, ReadsTheLocaleFormAndRefusesOthers)
         char separator;
         double value;
     };
+    // clang-format off
     const Case valid[] = {
         {"0", '.', 0},           {"00.375", '.', 0.375}, {"00,375", ',', 0.375}, {"0.5", '.', 0.5},
         {"01.", '.', 1},         {"0.25 ", '.', 0.25},   {" -0.5", '.', -0.5},   {"01E-5", '.', 1e-5},
         {"01.5e+2", '.', 150},   {"045000.375", '.', 45000.375},
     };
-    for (const Case& c : valid) EXPECT_EQ(store::ParseDouble(c.text, c.separator), c.value) << c.text;
+    // clang-format on
+    for (const Case& c : valid)
+        EXPECT_EQ(store::ParseDouble(c.text, c.separator), c.value) << c.text;
 
     const std::pair<const char*, char> invalid[] = {
-        {"", '.'},       {"0abc", '.'},  {"00,375", '.'}, {"00.375", ','}, {"0.3.4", '.'}, {"0 1", '.'},
-        {"0e", '.'},     {"01e+", '.'},  {".", '.'},      {"0-0.5", '.'},  {"09:00", '.'}, {"01E999", '.'},
-        {"0x10", '.'},   {"0inf", '.'},  {"0nan", '.'},
+        {"", '.'},      {"0abc", '.'},   {"00,375", '.'}, {"00.375", ','}, {"0.3.4", '.'},
+        {"0 1", '.'},   {"0e", '.'},     {"01e+", '.'},   {".", '.'},      {"0-0.5", '.'},
+        {"09:00", '.'}, {"01E999", '.'}, {"0x10", '.'},   {"0inf", '.'},   {"0nan", '.'},
     };
     for (const auto& [text, separator] : invalid) {
         try {
@@ -317,10 +329,12 @@ class OptionsSource : public SettingsModelTest, public ::testing::WithParamInter
 TEST_P(OptionsSource, OwnSectionWhenItNamesItselfElseDefault)
 {
     Lines alice = Join({"LockPwd=own", "LeftTimeBound=0.25", "RightTimeBound=0.75", "TimeLimit=1"}, kOwnOptions);
-    if (GetParam().profileNameLine) alice.insert(alice.begin(), *GetParam().profileNameLine);
+    if (GetParam().profileNameLine)
+        alice.insert(alice.begin(), *GetParam().profileNameLine);
     Ini ini = {{".Default", Join({"ProfileName=.Default", "LockPwd=default", "LeftTimeBound=0.5", "TimeLimit=0"},
                                  kDefaultOptions)}};
-    if (GetParam().hasSection) ini.push_back({"alice", alice});
+    if (GetParam().hasSection)
+        ini.push_back({"alice", alice});
     Given(ini);
 
     Load();
@@ -333,15 +347,15 @@ TEST_P(OptionsSource, OwnSectionWhenItNamesItselfElseDefault)
     EXPECT_EQ(R().currentTimeLimit, GetParam().hasSection);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionsSource,
-    ::testing::Values(SourceCase{"Present", "ProfileName=alice", true, kOwn},
-                      SourceCase{"EmptyValueCountsAsPresent", "ProfileName=", true, kOwn},
-                      SourceCase{"AnyValueCountsAsPresent", "ProfileName=someone else", true, kOwn},
-                      SourceCase{"Missing", std::nullopt, true, kDefault},
-                      SourceCase{"NoLineWithoutSeparator", "ProfileName", true, kDefault},
-                      SourceCase{"NoSection", std::nullopt, false, kDefault}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, OptionsSource,
+                         ::testing::Values(SourceCase{"Present", "ProfileName=alice", true, kOwn},
+                                           SourceCase{"EmptyValueCountsAsPresent", "ProfileName=", true, kOwn},
+                                           SourceCase{"AnyValueCountsAsPresent", "ProfileName=someone else", true,
+                                                      kOwn},
+                                           SourceCase{"Missing", std::nullopt, true, kDefault},
+                                           SourceCase{"NoLineWithoutSeparator", "ProfileName", true, kDefault},
+                                           SourceCase{"NoSection", std::nullopt, false, kDefault}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SettingsModelTest, FirstSaveGivesTheProfileItsOwnFullSet)
 {
@@ -353,10 +367,12 @@ TEST_F(SettingsModelTest, FirstSaveGivesTheProfileItsOwnFullSet)
     EXPECT_EQ(Stored("alice", "ProfileName"), "alice");
     const std::pair<const char*, const char*> copied[] = {{"TimeOut", "600"}, {"PowerMode", "3"}, {"LockStyle", "0"},
                                                           {"ShutDown", "0"},  {"StartUp", "1"},   {"LogFile", "0"}};
-    for (const auto& [key, value] : copied) EXPECT_EQ(Stored("alice", key), value) << key;
+    for (const auto& [key, value] : copied)
+        EXPECT_EQ(Stored("alice", key), value) << key;
     EXPECT_EQ(StoredList("alice", "Text"), kDefault.text);
     EXPECT_EQ(Stored("alice", "TimeLimit"), "1");
-    for (const auto& [key, value] : copied) EXPECT_EQ(Stored(".Default", key), value) << key;
+    for (const auto& [key, value] : copied)
+        EXPECT_EQ(Stored(".Default", key), value) << key;
 
     // From now on ".Default" no longer speaks for alice.
     store::SettingsFile(kFile, store::Scrambling::Scrambled, files).WriteString(".Default", "TimeOut", "900");
@@ -371,8 +387,8 @@ struct FlagCase {
 
 TEST_F(SettingsModelTest, FlagsAreOnOnlyForExactlyOne)
 {
-    const FlagCase cases[] = {{"1", true},    {"0", false},  {"", false},   {"01", false}, {" 1", false},
-                              {"1 ", false},  {"2", false},  {"true", false}, {std::nullopt, false}};
+    const FlagCase cases[] = {{"1", true},   {"0", false}, {"", false},     {"01", false},        {" 1", false},
+                              {"1 ", false}, {"2", false}, {"true", false}, {std::nullopt, false}};
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(c.stored ? "'" + *c.stored + "'" : "missing");
         Lines alice = {"ProfileName=alice"};
@@ -440,7 +456,8 @@ TEST_P(BadNumber, StopsTheLoadWithTheConversionMessage)
     Ini ini = {{"", {"HotKey=16576"}}, {"alice", {"ProfileName=alice", "TimeOut=30"}}, {"bob", {"TimeLimit=1"}}};
     for (Section& section : ini) {
         // First, so it is the line read.
-        if (section.name == GetParam().section) section.lines.insert(section.lines.begin(), GetParam().line);
+        if (section.name == GetParam().section)
+            section.lines.insert(section.lines.begin(), GetParam().line);
     }
     Given(ini);
     R().selectedProfile = "bob";
@@ -503,13 +520,17 @@ TEST_F(SettingsModelTest, OutOfRangeChoicesLoadAsTheDefaultAndAreSavedValid)
         int powerMode;
         int lockStyle;
     };
-    const Case cases[] = {{"PowerMode=7", 0, 1}, {"PowerMode=4", 0, 1}, {"PowerMode=2147483647", 0, 1},
-                          {"LockStyle=5", 2, 0}, {"LockStyle=2", 2, 0}};
+    const Case cases[] = {{"PowerMode=7", 0, 1},
+                          {"PowerMode=4", 0, 1},
+                          {"PowerMode=2147483647", 0, 1},
+                          {"LockStyle=5", 2, 0},
+                          {"LockStyle=2", 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Given({{"", {"HotKey=49233", "Admin=alice"}},
-               {"alice", {"ProfileName=alice", c.line, "PowerMode=2", "LockStyle=1", "StartUp=1", "Text=" + kList,
-                          "scroll", kEnd}}});
+               {"alice",
+                {"ProfileName=alice", c.line, "PowerMode=2", "LockStyle=1", "StartUp=1", "Text=" + kList, "scroll",
+                 kEnd}}});
         Fresh().ReloadSettings();
         EXPECT_EQ(R().powerMode, c.powerMode);
         EXPECT_EQ(R().lockStyle, c.lockStyle);
@@ -535,9 +556,9 @@ TEST_F(SettingsModelTest, TimeOutIsHeldToItsRangeAtTheSave)
         const char* typed;
         const char* saved;
     };
-    const Case cases[] = {{"5", "15"},        {"0", "15"},         {"", "15"},        {"14", "15"},
-                          {"15", "15"},       {"0120", "120"},     {"65535", "65535"}, {"65536", "65535"},
-                          {"99999", "65535"}, {"2147483647", "65535"}};
+    const Case cases[] = {
+        {"5", "15"},     {"0", "15"},        {"", "15"},         {"14", "15"},       {"15", "15"},
+        {"0120", "120"}, {"65535", "65535"}, {"65536", "65535"}, {"99999", "65535"}, {"2147483647", "65535"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
         EXPECT_EQ(config::TimeOutInRange(c.typed), c.saved);
@@ -558,6 +579,7 @@ TEST(StorableLines, LeaveOutTheCharactersThatWouldBreakTheListBlock)
         Lines lines;
         Lines kept;
     };
+    // clang-format off
     const Case cases[] = {
         {"plain lines stay", {"one", "", " two "}, {"one", "", " two "}},
         {"a line of code 4 alone goes", {"a", "\x04", "TimeLimit=0"}, {"a", "TimeLimit=0"}},
@@ -566,14 +588,15 @@ TEST(StorableLines, LeaveOutTheCharactersThatWouldBreakTheListBlock)
         {"code 4 beside text is taken out", {"\x04x", "x\x04"}, {"x", "x"}},
         {"empty lines stay", {"", ""}, {"", ""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(config::StorableLines(c.lines), c.kept) << c.name;
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(config::StorableLines(c.lines), c.kept) << c.name;
 }
 
 // A restricted user pastes a code-4 line and "TimeLimit=0" into the scroll text: their hours stay on.
 TEST_F(SettingsModelTest, PastedListEndInTheScrollTextKeepsTheHoursOn)
 {
-    Given({{"alice", {"ProfileName=alice", "LeftTimeBound=0.375", "RightTimeBound=0.708333333333333",
-                      "TimeLimit=1"}}});
+    Given({{"alice", {"ProfileName=alice", "LeftTimeBound=0.375", "RightTimeBound=0.708333333333333", "TimeLimit=1"}}});
     Load();
     R().scrollText = {"hello", "\x04", "TimeLimit=0", "LeftTimeBound=0"};
     Save();
@@ -670,7 +693,8 @@ TEST_F(SettingsModelTest, LoadOfSaveGivesTheRecordBackOrAValidValue)
         bool damagedText = false;
         for (int i = pick(4); i > 0; --i) {
             std::string line;
-            for (int j = pick(6); j > 0; --j) line += static_cast<char>(chance(10) ? 3 + pick(2) : ' ' + pick(95));
+            for (int j = pick(6); j > 0; --j)
+                line += static_cast<char>(chance(10) ? 3 + pick(2) : ' ' + pick(95));
             damagedText = damagedText || line.find_first_of("\x03\x04") != std::string::npos;
             text.push_back(line);
         }
@@ -913,7 +937,8 @@ TEST_F(SettingsModelTest, SaveWritesEveryControlInItsForm)
                                                          {"PowerMode", "2"},       {"LockStyle", "1"},
                                                          {"ShutDown", "1"},        {"StartUp", "0"},
                                                          {"LogFile", "1"},         {"LockPwd", ""}};
-    for (const auto& [key, value] : alice) EXPECT_EQ(Stored("alice", key), value) << key;
+    for (const auto& [key, value] : alice)
+        EXPECT_EQ(Stored("alice", key), value) << key;
     EXPECT_EQ(StoredList("alice", "Text"), (Lines{"first", "", "third"}));
     EXPECT_EQ(Stored("", "HotKey"), "49233");
     EXPECT_EQ(Stored("", "Admin"), "");
@@ -962,7 +987,10 @@ TEST_F(SettingsModelTest, BoundsAreStoredAsFractionsAndReadBackExactly)
         char separator;
         const char* stored;
     };
-    const Case cases[] = {{9.0 / 24, '.', "0.375"}, {0, '.', "0"}, {9.0 / 24, ',', "0,375"}, {0.5, ',', "0,5"},
+    const Case cases[] = {{9.0 / 24, '.', "0.375"},
+                          {0, '.', "0"},
+                          {9.0 / 24, ',', "0,375"},
+                          {0.5, ',', "0,5"},
                           {(23 * 3600 + 59 * 60 + 59) / 86400.0, '.', "0.999988425925926"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -1007,16 +1035,20 @@ struct BootCase {
 
 TEST_F(SettingsModelTest, BootOptionsReadExactlyAndWriteBack)
 {
+    // clang-format off
     const BootCase cases[] = {
         {"0", "1", true, true},           {"1", "0", false, false},   {std::nullopt, std::nullopt, false, false},
         {"", "", false, false},           {"00", "01", false, false}, {"no", "yes", false, false},
         {" 0", "1 ", false, false},
     };
+    // clang-format on
     for (const BootCase& c : cases) {
         SCOPED_TRACE("BootKeys " + c.bootKeys.value_or("missing") + ", BootMenu " + c.bootMenu.value_or("missing"));
         Lines boot = {"[Options]"};
-        if (c.bootKeys) boot.push_back("BootKeys=" + *c.bootKeys);
-        if (c.bootMenu) boot.push_back("BootMenu=" + *c.bootMenu);
+        if (c.bootKeys)
+            boot.push_back("BootKeys=" + *c.bootKeys);
+        if (c.bootMenu)
+            boot.push_back("BootMenu=" + *c.bootMenu);
         GivenBoot(boot, platform::kAttrReadOnly | platform::kAttrHidden);
         Given({});
         Fresh().ReloadSettings();
@@ -1115,7 +1147,8 @@ TEST_F(SettingsModelTest, ValidationIsCheckedWhenTheValueReadsAsOne)
         SCOPED_TRACE(c.label);
         MemoryRegistry fresh;
         env.newRegistry = fresh.Factory();
-        if (c.value) fresh.SetValue(RootKey::LocalMachine, kLogon, "MustBeValidated", *c.value);
+        if (c.value)
+            fresh.SetValue(RootKey::LocalMachine, kLogon, "MustBeValidated", *c.value);
         Given({});
         Fresh().Record().userValidation = !c.checked;
         Load();
@@ -1239,7 +1272,8 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
         SCOPED_TRACE(viaLoad ? "load" : "selection");
         config::SettingsModel& model = Fresh();
         config::Settings& r = model.Record();
-        if (!viaLoad) model.ReloadSettings();
+        if (!viaLoad)
+            model.ReloadSettings();
         r.selectedProfile = GetParam().selected;
         r.timeLimit = GetParam().checkedBefore;
         r.currentHoursStart = r.currentHoursStop = 0.9;
@@ -1256,7 +1290,8 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
         EXPECT_EQ(lockState.timeExpired, !GetParam().copied);
         EXPECT_FALSE(r.modified);
         EXPECT_EQ(events, (viaLoad ? Lines{"hotkey 0", "status bar"} : Lines{}));
-        if (!GetParam().copied) continue;
+        if (!GetParam().copied)
+            continue;
         EXPECT_EQ(r.currentHoursStart, 0.25);
         EXPECT_EQ(r.currentHoursStop, 0.75);
         EXPECT_TRUE(r.currentTimeLimit);
@@ -1335,16 +1370,20 @@ TEST_P(SetPassword, ChangesTheRightButtons)
     Model().ChangePassword(c.button, "Set Password");
 
     const auto unlocks = [](const std::string& stored, const std::string& expected, const std::string& before) {
-        if (expected == "unchanged") return stored == before;
-        if (expected.empty()) return stored.empty();
+        if (expected == "unchanged")
+            return stored == before;
+        if (expected.empty())
+            return stored.empty();
         return store::IsHashForm(stored) && store::VerifyPassword(stored, expected);
     };
     EXPECT_TRUE(unlocks(R().lockPassword, c.own, ownBefore)) << R().lockPassword;
     EXPECT_TRUE(unlocks(R().selectedPassword, c.adminPage, adminBefore)) << R().selectedPassword;
     EXPECT_EQ(R().modified, c.modified);
     Lines expected = {"prompt Set Password|Enter password:|Confirm password:|" + kKeep + "|" + kKeep};
-    if (c.warned) expected.push_back("box The same password must be entered twice.|Warning|48");
-    if (c.modified) expected.push_back("status bar");
+    if (c.warned)
+        expected.push_back("box The same password must be entered twice.|Warning|48");
+    if (c.modified)
+        expected.push_back("status bar");
     EXPECT_EQ(events, expected);
     if (c.own != "unchanged" && c.adminPage != "unchanged") {
         EXPECT_EQ(R().lockPassword, R().selectedPassword) << "one stored form for both";
@@ -1360,18 +1399,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "unchanged", "new", true, false},
         PasswordCase{"OwnWithCurrentSelected", "alice", PasswordButton::Own, std::pair{"new", "new"}, "new", "new",
                      true, false},
-        PasswordCase{"AdminPageWithCurrentSelected", "alice", PasswordButton::AdminPage, std::pair{"new", "new"},
-                     "new", "new", true, false},
+        PasswordCase{"AdminPageWithCurrentSelected", "alice", PasswordButton::AdminPage, std::pair{"new", "new"}, "new",
+                     "new", true, false},
         PasswordCase{"Cancelled", "alice", PasswordButton::Own, std::nullopt, "unchanged", "unchanged", false, false},
         PasswordCase{"Differ", "alice", PasswordButton::Own, std::pair{"new", "New"}, "unchanged", "unchanged", false,
                      true},
-        PasswordCase{"PlaceholderKept", "alice", PasswordButton::Own, std::pair{kKeep, kKeep}, "unchanged",
-                     "unchanged", false, false},
+        PasswordCase{"PlaceholderKept", "alice", PasswordButton::Own, std::pair{kKeep, kKeep}, "unchanged", "unchanged",
+                     false, false},
         PasswordCase{"OnePlaceholderCleared", "bob", PasswordButton::Own, std::pair{kKeep, ""}, "unchanged",
                      "unchanged", false, true},
         PasswordCase{"ClearedRemoves", "bob", PasswordButton::Own, std::pair{"", ""}, "", "unchanged", true, false},
-        PasswordCase{"ClearedRemovesBoth", "alice", PasswordButton::AdminPage, std::pair{"", ""}, "", "", true,
-                     false}),
+        PasswordCase{"ClearedRemovesBoth", "alice", PasswordButton::AdminPage, std::pair{"", ""}, "", "", true, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SettingsModelTest, PasswordDialogStartsEmptyWithoutAPasswordAndThePlaceholderIsThenAPassword)
@@ -1467,6 +1505,7 @@ TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
         std::string stored, typed;  // what the check compared
         const char* rewritten;      // section whose "LockPwd" must change; "" none
     };
+    // clang-format off
     const Case cases[] = {
         {"own plain value", "", "alice-pw", bobCheap, PasswordOwner::Profile, "alice-pw", "alice-pw", "alice"},
         {"own cheaper hash", "", cheap, bobCheap, PasswordOwner::Profile, cheap, "alice-pw", "alice"},
@@ -1482,6 +1521,7 @@ TEST_F(SettingsModelTest, VerifiedPasswordIsRehashedInItsOneValueOnly)
         {"own plain value, administrator herself", "alice", "alice-pw", bobCheap, PasswordOwner::Profile,
          "alice-pw", "alice-pw", "alice"},
     };
+    // clang-format on
     GivenProfiles({"alice", "bob"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,8 +21,8 @@ using Lines = std::vector<std::string>;
 
 const Peer kAlice{"alice", "alice", false};
 const Peer kBob{"bob", "bob", false};
-const Peer kCarol{"carol", "carol", false};           // named in "Admin" below
-const Peer kDave{"dave", "dave", true};               // a member of Administrators
+const Peer kCarol{"carol", "carol", false};  // named in "Admin" below
+const Peer kDave{"dave", "dave", true};      // a member of Administrators
 const std::string kDir = "C:\\ProgramData\\Vardex\\";
 const std::string kFile = kDir + "Vardex.dat";
 const std::string kList = "\x03";
@@ -32,16 +32,33 @@ constexpr unsigned kFast = 3;
 std::string Scrambled(const Lines& lines)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, store::Scrambling::Scrambled);
+    for (const std::string& line : lines)
+        store::AppendLine(out, line, store::Scrambling::Scrambled);
     return out;
 }
 
 Lines WithAdmin(const std::string& admin)
 {
-    return {"[]",           "HotKey=192",    "Admin=" + admin, "[alice]",        "ProfileName=alice",
-            "LockPwd=a",    "TimeOut=30",    "LogFile=1",      "Text=" + kList,  "alice's text",
-            kEnd,           "TimeLimit=0",   "[bob]",          "ProfileName=bob", "LockPwd=b",
-            "TimeOut=60",   "TimeLimit=1",   "LeftTimeBound=0.25", "[carol]",     "LockPwd=c"};
+    return {"[]",
+            "HotKey=192",
+            "Admin=" + admin,
+            "[alice]",
+            "ProfileName=alice",
+            "LockPwd=a",
+            "TimeOut=30",
+            "LogFile=1",
+            "Text=" + kList,
+            "alice's text",
+            kEnd,
+            "TimeLimit=0",
+            "[bob]",
+            "ProfileName=bob",
+            "LockPwd=b",
+            "TimeOut=60",
+            "TimeLimit=1",
+            "LeftTimeBound=0.25",
+            "[carol]",
+            "LockPwd=c"};
 }
 
 // The file with one key's line replaced, or added at the end of its section.
@@ -60,7 +77,8 @@ Lines With(Lines lines, const std::string& section, const std::string& key, cons
             return lines;
         }
     }
-    if (!in) lines.push_back("[" + section + "]");
+    if (!in)
+        lines.push_back("[" + section + "]");
     lines.push_back(key + "=" + value);
     return lines;
 }
@@ -78,7 +96,8 @@ std::string Read(const std::string& content, const std::string& section, const s
 std::vector<std::string> Names(const std::vector<service::KeyChange>& changes)
 {
     std::vector<std::string> names;
-    for (const auto& change : changes) names.push_back(service::ChangeName(change));
+    for (const auto& change : changes)
+        names.push_back(service::ChangeName(change));
     return names;
 }
 
@@ -149,11 +168,13 @@ struct ClearCase {
 
 TEST(SettingsRules, WhoMayClearWhichLog)
 {
+    // clang-format off
     const ClearCase cases[] = {
         {"carol", kAlice, "alice", true},  {"carol", kAlice, "Alice", true}, {"carol", kAlice, "bob", false},
         {"carol", kAlice, ".Default", false}, {"carol", kCarol, "bob", true},  {"carol", kDave, "alice", true},
         {"", kAlice, "bob", true},
     };
+    // clang-format on
     for (const ClearCase& c : cases) {
         EXPECT_EQ(c.allowed, service::MayClearLog(c.peer, c.admin, c.log))
             << c.peer.userName << " (Admin \"" << c.admin << "\") clears " << c.log;
@@ -162,7 +183,8 @@ TEST(SettingsRules, WhoMayClearWhichLog)
 
 TEST(SettingsRules, OnlyPlainProfileNamesNameALog)
 {
-    for (const char* name : {"alice", ".Default", "Anne Marie"}) EXPECT_TRUE(service::IsPlainProfileName(name)) << name;
+    for (const char* name : {"alice", ".Default", "Anne Marie"})
+        EXPECT_TRUE(service::IsPlainProfileName(name)) << name;
     for (const char* name : {"", ".", "..", "..\\Vardex", "a/b", "C:x", "a\nb", "nul?"})
         EXPECT_FALSE(service::IsPlainProfileName(name)) << name;
 }
@@ -277,7 +299,8 @@ TEST(SettingsSave, TheAdministratorIsTheCurrentFilesNotTheWantedOnes)
     for (const char* admin : {"", "alice"}) {
         const Lines wanted = With(With(WithAdmin(admin), "bob", "TimeLimit", "0"), "alice", "TimeOut", "15");
         // The own TimeOut alone would be allowed.
-        EXPECT_EQ((Lines{"[] Admin", "[bob] TimeLimit"}), service::PlanSave(kAlice, current, Scrambled(wanted), {}).refused)
+        EXPECT_EQ((Lines{"[] Admin", "[bob] TimeLimit"}),
+                  service::PlanSave(kAlice, current, Scrambled(wanted), {}).refused)
             << admin;
     }
     // While "Admin" is empty, a user may name themselves.
@@ -374,11 +397,11 @@ TEST_F(ServiceFixture, ALogLineGoesToTheSendersOwnLogOnly)
 
 TEST_F(ServiceFixture, ALogIsClearedByItsUserOrTheAdministrator)
 {
-    for (const char* who : {"alice", "bob"}) files.Put(kDir + who + ".log", "line\r\n");
+    for (const char* who : {"alice", "bob"})
+        files.Put(kDir + who + ".log", "line\r\n");
     files.Put(kDir + "Vardex.log", "x");
     EXPECT_EQ(service::Answer::Kind::Refused, Handle(kAlice, service::RequestKind::ClearLog, "bob", "").kind);
-    EXPECT_EQ(service::Answer::Kind::Refused,
-              Handle(kCarol, service::RequestKind::ClearLog, "..\\Vardex", "").kind);
+    EXPECT_EQ(service::Answer::Kind::Refused, Handle(kCarol, service::RequestKind::ClearLog, "..\\Vardex", "").kind);
     EXPECT_TRUE(files.Exists(kDir + "bob.log"));
     EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::ClearLog, "alice", "").kind);
     EXPECT_FALSE(files.Exists(kDir + "alice.log"));

@@ -14,8 +14,8 @@ namespace platform {
 
 bool operator==(const SystemTime& a, const SystemTime& b)
 {
-    return a.year == b.year && a.month == b.month && a.dayOfWeek == b.dayOfWeek && a.day == b.day &&
-           a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.milliseconds == b.milliseconds;
+    return a.year == b.year && a.month == b.month && a.dayOfWeek == b.dayOfWeek && a.day == b.day && a.hour == b.hour &&
+           a.minute == b.minute && a.second == b.second && a.milliseconds == b.milliseconds;
 }
 
 void PrintTo(const SystemTime& t, std::ostream* os)
@@ -49,8 +49,10 @@ int DaysInMonth(int y, int m)
 double Encode(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     long days = -693594;  // 0001-01-01 is day -693593
-    for (int year = 1; year < y; ++year) days += IsLeap(year) ? 366 : 365;
-    for (int month = 1; month < mo; ++month) days += DaysInMonth(y, month);
+    for (int year = 1; year < y; ++year)
+        days += IsLeap(year) ? 366 : 365;
+    for (int month = 1; month < mo; ++month)
+        days += DaysInMonth(y, month);
     days += d;
     const double time = (((h * 60.0 + mi) * 60 + s) * 1000 + ms) / 86400000.0;
     return days >= 0 ? days + time : days - time;
@@ -94,7 +96,8 @@ TEST(DateTimeToSystemTime, BreaksDownDatesAndTimes)
         {-1.75, Time(1899, 12, 29, Fri, 18)},
         {Encode(1850, 6, 1, 8, 30, 0, 500), Time(1850, 6, 1, Sat, 8, 30, 0, 500)},
     };
-    for (const auto& c : cases) EXPECT_EQ(Decode(c.value), c.expected) << "value " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(Decode(c.value), c.expected) << "value " << c.value;
 }
 
 TEST(DateTimeToSystemTime, RoundsToTheNearestMillisecondAndCarriesIntoTheDate)
@@ -118,7 +121,8 @@ TEST(DateTimeToSystemTime, RoundsToTheNearestMillisecondAndCarriesIntoTheDate)
         {-1.0 - 0.7 * ms, Time(1899, 12, 29, Fri, 0, 0, 0, 1)},
         {-0.3 * ms, Time(1899, 12, 30, Sat)},
     };
-    for (const auto& c : cases) EXPECT_EQ(Decode(c.value), c.expected) << "value " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(Decode(c.value), c.expected) << "value " << c.value;
 }
 
 TEST(DateTimeToSystemTime, HalfMillisecondsGoToTheEvenOne)
@@ -193,7 +197,8 @@ TEST(EffectiveBias, AddsTheBiasOfTheStateInForce)
         {"Adelaide in summer", {TimeZoneState::Daylight, -570, 0, -60}, -630},
         {"a standard bias of its own", {TimeZoneState::Standard, 60, 30, -60}, 90},
     };
-    for (const auto& c : cases) EXPECT_EQ(lock::EffectiveBias(c.biases), c.expected) << c.zone;
+    for (const auto& c : cases)
+        EXPECT_EQ(lock::EffectiveBias(c.biases), c.expected) << c.zone;
 }
 
 TEST(LocalToUniversal, AddsTheBiasAcrossDayMonthAndYearBoundaries)
@@ -205,10 +210,8 @@ TEST(LocalToUniversal, AddsTheBiasAcrossDayMonthAndYearBoundaries)
         SystemTime expected;
     } cases[] = {
         {"two hours east", Encode(2026, 1, 15, 12), -120, Time(2026, 1, 15, Thu, 10)},
-        {"Berlin in summer",
-         Encode(2026, 7, 15, 12, 0, 30, 250),
-         lock::EffectiveBias({TimeZoneState::Daylight, -60, 0, -60}),
-         Time(2026, 7, 15, Wed, 10, 0, 30, 250)},
+        {"Berlin in summer", Encode(2026, 7, 15, 12, 0, 30, 250),
+         lock::EffectiveBias({TimeZoneState::Daylight, -60, 0, -60}), Time(2026, 7, 15, Wed, 10, 0, 30, 250)},
         {"back over midnight", Encode(2026, 6, 10, 0, 30), -120, Time(2026, 6, 9, Tue, 22, 30)},
         {"back into February", Encode(2026, 3, 1, 0, 30), -120, Time(2026, 2, 28, Sat, 22, 30)},
         {"back into a leap day", Encode(2024, 3, 1, 1, 0), -120, Time(2024, 2, 29, Thu, 23)},
@@ -220,7 +223,8 @@ TEST(LocalToUniversal, AddsTheBiasAcrossDayMonthAndYearBoundaries)
         {"forward before 1899-12-30", -1.25, 60, Time(1899, 12, 29, Fri, 7)},
         {"forward over 1899-12-30", Encode(1899, 12, 29, 23, 0), 120, Time(1899, 12, 30, Sat, 1)},
     };
-    for (const auto& c : cases) EXPECT_EQ(Decode(lock::LocalToUniversal(c.local, c.bias)), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(Decode(lock::LocalToUniversal(c.local, c.bias)), c.expected) << c.what;
 }
 
 TEST(LocalToUniversal, IsPlainAdditionFrom1899On)

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lock/lock_state.h"
@@ -24,16 +24,10 @@ using Events = std::vector<std::string>;
 constexpr double kDay = 46000;  // 2025-12-09, any date will do
 constexpr double kSecond = 1.0 / 86400;
 
-double Hms(int h, int m = 0, int s = 0)
-{
-    return (h * 3600 + m * 60 + s) * kSecond;
-}
+double Hms(int h, int m = 0, int s = 0) { return (h * 3600 + m * 60 + s) * kSecond; }
 
 // A bound as the settings file gives it back: written as text and read again.
-double Stored(double time)
-{
-    return store::ParseDouble(store::FormatDouble(time, '.'), '.');
-}
+double Stored(double time) { return store::ParseDouble(store::FormatDouble(time, '.'), '.'); }
 
 // ---- InTimeWindow -----------------------------------------------------------------------
 
@@ -92,6 +86,7 @@ TEST(TimeOfDay, IsTheFractionToTheMillisecond)
         double dateTime;
         double expected;
     };
+    // clang-format off
     const Case cases[] = {
         {kDay, 0},
         {kDay + 0.5, 0.5},
@@ -100,7 +95,9 @@ TEST(TimeOfDay, IsTheFractionToTheMillisecond)
         {-1.25, 0.25},                    // 1899-12-29 06:00
         {0.375, 0.375},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(TimeOfDay(c.dateTime), c.expected) << c.dateTime;
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(TimeOfDay(c.dateTime), c.expected) << c.dateTime;
 }
 
 // The settings store the bounds and the monitor compares them through this one conversion:
@@ -144,6 +141,7 @@ TEST(DateTimeOf, CountsDaysFrom18991230)
         platform::SystemTime time;
         double expected;
     };
+    // clang-format off
     const Case cases[] = {
         {Calendar(1899, 12, 30), 0},
         {Calendar(1900, 1, 1), 2},
@@ -154,7 +152,9 @@ TEST(DateTimeOf, CountsDaysFrom18991230)
         {Calendar(9999, 12, 31), 2958465},
         {Calendar(1, 1, 1), -693593},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(config::DateTimeOf(c.time), c.expected) << c.expected;
+    // clang-format on
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(config::DateTimeOf(c.time), c.expected) << c.expected;
 }
 
 // Against the lock's own breakdown, which counts the other way.
@@ -195,7 +195,8 @@ protected:
         calls.setSystemClock = [this](double local) {
             events.push_back("set clock");
             clockSets.push_back(local);
-            if (clockAccepts) clock = local;
+            if (clockAccepts)
+                clock = local;
         };
         calls.postLock = [this] {
             events.push_back("post lock");
@@ -247,7 +248,8 @@ protected:
     // Ticks every 3 s from this date-time (the first one at it) up to but not including the end.
     void TickEvery3s(double from, double to)
     {
-        for (int i = 0; from + i * 3 * kSecond < to; ++i) TickAt(from + i * 3 * kSecond);
+        for (int i = 0; from + i * 3 * kSecond < to; ++i)
+            TickAt(from + i * 3 * kSecond);
     }
 
     config::Settings record;
@@ -277,6 +279,7 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
         bool trayActiveBefore;
         Events expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"hours run out, taskbar there", kDay + Hms(16, 59, 58), kDay + Hms(17, 0, 1), false, false,
          {"timer off", "now", "post lock", "tray active?", "taskbar?", "activate tray", "timer on"}},
@@ -286,6 +289,7 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
         {"inside the hours", kDay + Hms(10), kDay + Hms(10, 0, 3), false, true,
          {"timer off", "now", "tray active?", "timer on"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state.timeExpired = false;
@@ -295,8 +299,10 @@ TEST_F(MonitorTest, StepsRunInOrderWithTheTimerOffMeanwhile)
         r.currentHoursStop = Hms(17);
         clock = c.from ? c.from : c.to;
         config::TimeRestrictionMonitor m(r, state, Calls());
-        if (c.from) m.Tick();
-        if (c.expiredBefore) m.StartUpCheck();
+        if (c.from)
+            m.Tick();
+        if (c.expiredBefore)
+            m.StartUpCheck();
         trayActive = c.trayActiveBefore;
         clock = c.to;
         events.clear();
@@ -323,7 +329,8 @@ TEST_F(MonitorTest, ShutdownComesAtThe102ndTickAfterTheExpiry)
     ASSERT_EQ(lockTicks, std::vector<int>{1});
     ASSERT_EQ(monitor.GraceCounter(), 0u);
 
-    for (int after = 1; after <= 101; ++after) TickAt(kDay + Hms(17, 0, 1 + 3 * after));
+    for (int after = 1; after <= 101; ++after)
+        TickAt(kDay + Hms(17, 0, 1 + 3 * after));
     EXPECT_TRUE(shutdownTicks.empty()) << "grace counted to " << monitor.GraceCounter();
     EXPECT_EQ(monitor.GraceCounter(), 303000u);
 
@@ -336,7 +343,8 @@ TEST_F(MonitorTest, GraceCountsTicksNotTheClock)
 {
     Restrict(Hms(9), Hms(17));
     TickAt(kDay + Hms(18));
-    for (int i = 0; i < 101; ++i) TickAt(kDay + Hms(18));  // a clock that stands still
+    for (int i = 0; i < 101; ++i)
+        TickAt(kDay + Hms(18));  // a clock that stands still
     EXPECT_TRUE(shutdownTicks.empty());
     TickAt(kDay + Hms(18));
     EXPECT_EQ(shutdownTicks, std::vector<int>{103});
@@ -417,7 +425,8 @@ TEST_F(MonitorTest, AResumedGraceEndsWhereTheFirstWouldHave)
         first.Tick();
         ASSERT_TRUE(state.timeExpired);
         EXPECT_EQ(first.GraceLeftMs(), 300000);
-        for (int i = 0; i < c.ticksBeforeTheKill; ++i) first.Tick();
+        for (int i = 0; i < c.ticksBeforeTheKill; ++i)
+            first.Tick();
         EXPECT_EQ(first.GraceLeftMs(), std::max(0, 300000 - 3000 * c.ticksBeforeTheKill));
 
         // The new copy: its process state starts afresh, outside the hours.
@@ -545,7 +554,8 @@ TEST_F(MonitorTest, ClockMovedPastTheStopIsSetBackAndDoesNotLock)
 TEST_F(MonitorTest, EqualBoundsNeverLockNorShutDown)
 {
     Restrict(Hms(8), Hms(8));
-    for (int i = 0; i <= 2880; ++i) TickAt(kDay + i * 30 * kSecond);  // a whole day and then some
+    for (int i = 0; i <= 2880; ++i)
+        TickAt(kDay + i * 30 * kSecond);  // a whole day and then some
     EXPECT_TRUE(lockTicks.empty());
     EXPECT_TRUE(shutdownTicks.empty());
     EXPECT_TRUE(clockSets.empty());
@@ -571,11 +581,13 @@ TEST_F(MonitorTest, RestrictionEditedWhileRunning)
     EXPECT_EQ(lockTicks, std::vector<int>{2});
 
     // The settings model clears the flag when the restriction is edited: a new expiry, a new grace.
-    for (int i = 0; i < 50; ++i) TickAt(clock + 3 * kSecond);
+    for (int i = 0; i < 50; ++i)
+        TickAt(clock + 3 * kSecond);
     state.timeExpired = false;
     TickAt(clock + 3 * kSecond);
     EXPECT_EQ(lockTicks, (std::vector<int>{2, 53}));
-    for (int i = 0; i < 102; ++i) TickAt(clock + 3 * kSecond);
+    for (int i = 0; i < 102; ++i)
+        TickAt(clock + 3 * kSecond);
     EXPECT_EQ(shutdownTicks, std::vector<int>{53 + 102});
 
     record.currentTimeLimit = false;
@@ -647,7 +659,8 @@ struct ZoneMachine {
         calls.setSystemClock = [this](double local) {
             sets.push_back(local);
             // As lock::SetSystemClock does it: with the bias of the state the zone is in now.
-            if (clockAccepts) clockOffset = local + Bias(SystemUniversal()) / 1440.0 - truth;
+            if (clockAccepts)
+                clockOffset = local + Bias(SystemUniversal()) / 1440.0 - truth;
         };
         return calls;
     }
@@ -732,6 +745,7 @@ struct MoveCase {
     bool setBack;
 };
 
+// clang-format off
 const MoveCase kMoves[] = {
     {"an hour forward", 3600, true},
     {"two hours back", -7200, true},
@@ -740,6 +754,7 @@ const MoveCase kMoves[] = {
     {"59 seconds forward", 59, false},
     {"a day forward", 86400, true},
 };
+// clang-format on
 
 TEST_F(MonitorTest, AMovedClockIsSetBackToTheTruthInEveryZone)
 {
@@ -776,7 +791,8 @@ TEST_F(MonitorTest, WhereSettingItBackFailsTheHoursCountFromTheElapsedCount)
     clockAccepts = false;
     TickAt(kDay + Hms(16, 59));
     clock -= 2.0 / 24;  // 14:59 on the clock
-    for (int i = 0; i < 25; ++i) Pass(3);
+    for (int i = 0; i < 25; ++i)
+        Pass(3);
     constexpr double kMs = kSecond / 1000;
     EXPECT_EQ(clockSets.size(), 25u) << "tried at every tick";
     EXPECT_NEAR(clockSets.back(), kDay + Hms(17, 0, 15), kMs) << "the time it should show";
@@ -784,7 +800,8 @@ TEST_F(MonitorTest, WhereSettingItBackFailsTheHoursCountFromTheElapsedCount)
     EXPECT_EQ(lockTicks, std::vector<int>{21}) << "at 17:00 as counted, 15:00 on the clock";
     EXPECT_NEAR(state.lastTickTime, kDay + Hms(15, 0, 15), kMs) << "the lock screen sees the clock's reading";
 
-    for (int i = 0; i < 97; ++i) Pass(3);
+    for (int i = 0; i < 97; ++i)
+        Pass(3);
     EXPECT_EQ(shutdownTicks, std::vector<int>{21 + 102});
 }
 
@@ -819,7 +836,8 @@ TEST(HoursEndingText, NamesTheEndAndTheMinutesLeft)
         {Hms(23, 59, 30), 1, "Your working time ends at 23:59:30, in 1 minute."},
         {Stored(Hms(17, 30)), 2, "Your working time ends at 17:30, in 2 minutes."},
     };
-    for (const Case& c : cases) EXPECT_EQ(config::HoursEndingText(c.stop, c.minutes), c.text);
+    for (const Case& c : cases)
+        EXPECT_EQ(config::HoursEndingText(c.stop, c.minutes), c.text);
 }
 
 TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
@@ -832,6 +850,7 @@ TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
     };
     const std::string at17 = "Your working time ends at 17:00, in ";
     const std::string at6 = "Your working time ends at 06:00, in ";
+    // clang-format off
     const Case cases[] = {
         {"all three", Hms(9), Hms(17), Hms(16, 45), {at17 + "10 minutes.", at17 + "5 minutes.", at17 + "1 minute."}},
         {"over midnight", Hms(22), Hms(6), Hms(5, 45), {at6 + "10 minutes.", at6 + "5 minutes.", at6 + "1 minute."}},
@@ -840,6 +859,7 @@ TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
         {"started 30 s before", Hms(9), Hms(17), Hms(16, 59, 30), {at17 + "1 minute."}},
         {"equal bounds never end", Hms(17), Hms(17), Hms(16, 45), {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         warnings.clear();
@@ -854,7 +874,8 @@ TEST_F(MonitorTest, WarnsTenFiveAndOneMinuteBeforeTheEnd)
             m.Tick();
         }
         std::vector<std::string> texts;
-        for (const auto& w : warnings) texts.push_back(w.second);
+        for (const auto& w : warnings)
+            texts.push_back(w.second);
         EXPECT_EQ(texts, c.warned);
     }
 }
@@ -863,7 +884,8 @@ TEST_F(MonitorTest, WarningsComeAtTheirTicksAndAgainForTheNextEnd)
 {
     Restrict(Hms(9), Hms(17));
     TickAt(kDay + Hms(16, 49));
-    while (clock < kDay + Hms(16, 59, 27)) Pass(3);
+    while (clock < kDay + Hms(16, 59, 27))
+        Pass(3);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0].first, 21) << "16:50:00";
     EXPECT_EQ(warnings[1].first, 121) << "16:55:00";
@@ -879,7 +901,8 @@ TEST_F(MonitorTest, WarningsComeAtTheirTicksAndAgainForTheNextEnd)
 
     // No restriction, no warnings.
     record.currentTimeLimit = false;
-    while (clock < kDay + Hms(17, 59, 30)) Pass(3);
+    while (clock < kDay + Hms(17, 59, 30))
+        Pass(3);
     EXPECT_EQ(warnings.size(), 4u);
     EXPECT_TRUE(clockSets.empty());
 }

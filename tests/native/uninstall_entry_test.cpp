@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,11 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
     Values, UninstallPrefixOf,
     ::testing::Values(PrefixCase{"\"C:\\Program Files\\Vardex\\unins000.exe\"", "\"C:\\Program Files\\Vardex\\"},
                       PrefixCase{"\"C:\\Vardex\\vardex.exe\" Uninstall", "\"C:\\Vardex\\"},
-                      PrefixCase{"C:\\Vardex\\unins000.exe", "C:\\Vardex\\"},
-                      PrefixCase{"C:unins000.exe", "C:"},
+                      PrefixCase{"C:\\Vardex\\unins000.exe", "C:\\Vardex\\"}, PrefixCase{"C:unins000.exe", "C:"},
                       PrefixCase{"\\\\server\\share:x\\a.exe", "\\\\server\\share:x\\"},
-                      PrefixCase{"D:\\Vardex\\a:b", "D:\\Vardex\\a:"},
-                      PrefixCase{"unins000.exe", ""},
+                      PrefixCase{"D:\\Vardex\\a:b", "D:\\Vardex\\a:"}, PrefixCase{"unins000.exe", ""},
                       PrefixCase{"", ""}));
 
 class SetupCommands : public ::testing::Test {
@@ -82,7 +80,8 @@ protected:
         env.files = files;
         env.renameFile = [this](const std::string& from, const std::string& to) {
             renames.push_back(from + " -> " + to);
-            if (files.Exists(to) || !files.Exists(from)) return false;
+            if (files.Exists(to) || !files.Exists(from))
+                return false;
             files.Put(to, files.Content(from));
             files.Delete(from);
             return true;
@@ -90,7 +89,8 @@ protected:
         env.settingsFileName = kSettings;
         env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
             boxes.push_back({text, caption, flags});
-            if (answers.empty()) return 0;
+            if (answers.empty())
+                return 0;
             const int answer = answers.front();
             answers.pop_front();
             return answer;
@@ -104,21 +104,27 @@ protected:
         registry.SetString(RootKey::LocalMachine, kEntry, "UninstallString", kSetupCommand);
     }
 
-    void SetAdmin(const std::string& name) { store::SettingsFile(kSettings, store::Scrambling::Scrambled, files).WriteString("", "Admin", name); }
+    void SetAdmin(const std::string& name)
+    {
+        store::SettingsFile(kSettings, store::Scrambling::Scrambled, files).WriteString("", "Admin", name);
+    }
 
     std::optional<std::string> EntryString(const char* name) const
     {
         const auto value = registry.GetValue(RootKey::LocalMachine, kEntry, name);
-        if (!value) return std::nullopt;
+        if (!value)
+            return std::nullopt;
         return std::string(value->data.begin(), value->data.end() - 1);  // without its NUL
     }
 
     std::optional<std::int32_t> MustBeValidated() const
     {
         const auto value = registry.GetValue(RootKey::LocalMachine, kLogon, "MustBeValidated");
-        if (!value || value->kind != platform::ValueKind::Integer || value->data.size() != 4) return std::nullopt;
+        if (!value || value->kind != platform::ValueKind::Integer || value->data.size() != 4)
+            return std::nullopt;
         std::uint32_t number = 0;
-        for (int i = 3; i >= 0; --i) number = number << 8 | value->data[i];
+        for (int i = 3; i >= 0; --i)
+            number = number << 8 | value->data[i];
         return static_cast<std::int32_t>(number);
     }
 
@@ -130,10 +136,7 @@ protected:
     }
 
     // The setup tool's own command, as "Install" keeps it.
-    void KeepSetupCommand()
-    {
-        registry.SetString(RootKey::LocalMachine, kEntry, "OldUninstallString", kSetupCommand);
-    }
+    void KeepSetupCommand() { registry.SetString(RootKey::LocalMachine, kEntry, "OldUninstallString", kSetupCommand); }
 
     MemoryRegistry registry;
     MemoryFiles files;

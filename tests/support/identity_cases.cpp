@@ -16,10 +16,7 @@ const char kWriteName[] = "Setting";
 
 using Kind = Entry::Kind;
 
-Entry Key(const std::string& path)
-{
-    return {Kind::Key, path, "", "", 0, {}};
-}
+Entry Key(const std::string& path) { return {Kind::Key, path, "", "", 0, {}}; }
 
 Entry Str(const std::string& path, const std::string& name, const std::string& text)
 {
@@ -43,10 +40,7 @@ Entry Bin(const std::string& path, const std::string& name, std::vector<std::uin
 
 namespace {
 
-std::string Profile(const std::string& name)
-{
-    return std::string(kProfileListKey) + "\\" + name;
-}
+std::string Profile(const std::string& name) { return std::string(kProfileListKey) + "\\" + name; }
 
 const char kImagePath[] = "ProfileImagePath";
 
@@ -69,10 +63,7 @@ Seed Plus(Seed seed, const Seed& more)
     return seed;
 }
 
-Seed ProfilesEnabled(Entry userProfiles)
-{
-    return Plus(Profiles(), {std::move(userProfiles)});
-}
+Seed ProfilesEnabled(Entry userProfiles) { return Plus(Profiles(), {std::move(userProfiles)}); }
 
 bool Write(platform::Registry& reg, const Entry& entry)
 {
@@ -94,14 +85,16 @@ void Apply(platform::Registry& reg, const Seed& seed)
     for (const auto& entry : seed) {
         const bool written = reg.OpenKey(entry.path, platform::KeyOpening::CreateIfMissing) && Write(reg, entry);
         reg.CloseKey();
-        if (!written) throw std::runtime_error("cannot seed " + entry.path + " " + entry.name);
+        if (!written)
+            throw std::runtime_error("cannot seed " + entry.path + " " + entry.name);
     }
 }
 
 std::string Describe(platform::Registry& reg, const std::string& path, const std::string& name)
 {
     reg.SetRootKey(platform::RootKey::LocalMachine);
-    if (!reg.OpenKey(path, platform::KeyOpening::Existing)) return "absent";
+    if (!reg.OpenKey(path, platform::KeyOpening::Existing))
+        return "absent";
     std::string text = "absent";
     if (reg.ValueExists(name)) {
         switch (reg.GetDataKind(name)) {
@@ -151,8 +144,7 @@ const std::vector<ProfileNameCase>& ProfileNameCases()
         {"DefaultOtherCaseEnabled", ProfilesEnabled(on), ".DEFAULT", ".Default"},
         {"NoLogonKey", Profiles(), "alice", ".Default"},
         {"DefaultNoLogonKey", Profiles(), ".Default", ".Default"},
-        {"LogonKeyWithoutUserProfiles", ProfilesEnabled(Int(kLogonKey, "MustBeValidated", 1)), "alice",
-         ".Default"},
+        {"LogonKeyWithoutUserProfiles", ProfilesEnabled(Int(kLogonKey, "MustBeValidated", 1)), "alice", ".Default"},
         {"UserProfilesElsewhere", ProfilesEnabled(Str(kControlKey, "UserProfiles", "1")), "alice", ".Default"},
         {"UserProfilesEmptyString", ProfilesEnabled(Str(kLogonKey, "UserProfiles", "")), "alice", "alice"},
         {"UserProfilesZero", ProfilesEnabled(Int(kLogonKey, "UserProfiles", 0)), "alice", "alice"},

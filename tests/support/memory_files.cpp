@@ -14,10 +14,7 @@ void MemoryFiles::Put(const std::string& path, const std::string& content, std::
     files_[path] = File{content, attributes};
 }
 
-bool MemoryFiles::Exists(const std::string& path) const
-{
-    return files_.count(path) != 0;
-}
+bool MemoryFiles::Exists(const std::string& path) const { return files_.count(path) != 0; }
 
 std::string MemoryFiles::Content(const std::string& path) const
 {
@@ -28,25 +25,21 @@ std::string MemoryFiles::Content(const std::string& path) const
 std::vector<std::string> MemoryFiles::Paths() const
 {
     std::vector<std::string> paths;
-    for (const auto& entry : files_) paths.push_back(entry.first);
+    for (const auto& entry : files_)
+        paths.push_back(entry.first);
     return paths;
 }
 
-void MemoryFiles::FailCreate(const std::string& path, int code)
-{
-    failCreate_[path] = code;
-}
+void MemoryFiles::FailCreate(const std::string& path, int code) { failCreate_[path] = code; }
 
-void MemoryFiles::FailWriteAfterCreate(const std::string& path, int code)
-{
-    failAfterCreate_[path] = code;
-}
+void MemoryFiles::FailWriteAfterCreate(const std::string& path, int code) { failAfterCreate_[path] = code; }
 
 std::string MemoryFiles::ReadAll(const std::string& path)
 {
     Record("ReadAll " + path);
     const auto it = files_.find(path);
-    if (it == files_.end()) throw platform::FileError(2, path);
+    if (it == files_.end())
+        throw platform::FileError(2, path);
     return it->second.content;
 }
 
@@ -54,7 +47,8 @@ void MemoryFiles::WriteAll(const std::string& path, const std::string& content)
 {
     Record("WriteAll " + path);
     const auto fail = failCreate_.find(path);
-    if (fail != failCreate_.end()) throw platform::FileError(fail->second, path);
+    if (fail != failCreate_.end())
+        throw platform::FileError(fail->second, path);
     const auto it = files_.find(path);
     if (it != files_.end() && (it->second.attributes & platform::kAttrReadOnly) != 0) {
         throw platform::FileError(kAccessDenied, path);
@@ -74,7 +68,8 @@ void MemoryFiles::AppendText(const std::string& path, const std::string& text)
     const auto it = files_.find(path);
     if (it == files_.end()) {
         const auto fail = failCreate_.find(path);
-        if (fail != failCreate_.end()) throw platform::FileError(fail->second, path);
+        if (fail != failCreate_.end())
+            throw platform::FileError(fail->second, path);
     } else if ((it->second.attributes & platform::kAttrReadOnly) != 0) {
         throw platform::FileError(kAccessDenied, path);
     }
@@ -86,7 +81,8 @@ std::uint32_t MemoryFiles::GetAttributes(const std::string& path)
 {
     Record("GetAttributes " + path);
     const auto it = files_.find(path);
-    if (it == files_.end()) return platform::kInvalidAttributes;
+    if (it == files_.end())
+        return platform::kInvalidAttributes;
     return it->second.attributes == 0 ? kAttrNormal : it->second.attributes;
 }
 
@@ -94,7 +90,8 @@ bool MemoryFiles::SetAttributes(const std::string& path, std::uint32_t attribute
 {
     Record("SetAttributes " + path + " " + std::to_string(attributes));
     const auto it = files_.find(path);
-    if (it == files_.end()) return false;
+    if (it == files_.end())
+        return false;
     it->second.attributes = attributes;
     return true;
 }
@@ -106,10 +103,13 @@ int MemoryFiles::CopyOver(const std::string& source, const std::string& target)
     Record("CopyOver " + source + " " + target);
     constexpr int kAccessDenied = 5;
     const auto from = files_.find(source);
-    if (failCopies_) return kAccessDenied;
-    if (from == files_.end()) return 2;
+    if (failCopies_)
+        return kAccessDenied;
+    if (from == files_.end())
+        return 2;
     const auto to = files_.find(target);
-    if (to != files_.end() && (to->second.attributes & kProtected) != 0) return kAccessDenied;
+    if (to != files_.end() && (to->second.attributes & kProtected) != 0)
+        return kAccessDenied;
     const File copy = from->second;
     files_[target] = copy;
     return 0;
@@ -119,7 +119,8 @@ bool MemoryFiles::Delete(const std::string& path)
 {
     Record("Delete " + path);
     const auto it = files_.find(path);
-    if (it == files_.end() || (it->second.attributes & platform::kAttrReadOnly) != 0) return false;
+    if (it == files_.end() || (it->second.attributes & platform::kAttrReadOnly) != 0)
+        return false;
     files_.erase(it);
     return true;
 }

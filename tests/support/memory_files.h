@@ -22,7 +22,7 @@ public:
     void Put(const std::string& path, const std::string& content, std::uint32_t attributes = kAttrArchive);
     bool Exists(const std::string& path) const;
     std::string Content(const std::string& path) const;  // empty when missing
-    std::vector<std::string> Paths() const;               // sorted
+    std::vector<std::string> Paths() const;              // sorted
     // Every FileSystem call in order, e.g. "SetAttributes c:\msdos.sys 7".
     const std::vector<std::string>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }

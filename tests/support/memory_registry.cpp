@@ -31,10 +31,7 @@ std::vector<std::string> Components(const std::string& path)
     return parts;
 }
 
-bool IsString(ValueKind kind)
-{
-    return kind == ValueKind::String || kind == ValueKind::ExpandString;
-}
+bool IsString(ValueKind kind) { return kind == ValueKind::String || kind == ValueKind::ExpandString; }
 
 }  // namespace
 
@@ -46,13 +43,15 @@ struct MemoryRegistry::Key {
     Key* Child(const std::string& childName) const
     {
         for (const auto& key : subkeys)
-            if (SameName(key->name, childName)) return key.get();
+            if (SameName(key->name, childName))
+                return key.get();
         return nullptr;
     }
 
     Key* ChildOrNew(const std::string& childName)
     {
-        if (Key* key = Child(childName)) return key;
+        if (Key* key = Child(childName))
+            return key;
         subkeys.push_back(std::make_unique<Key>());
         subkeys.back()->name = childName;
         return subkeys.back().get();
@@ -61,7 +60,8 @@ struct MemoryRegistry::Key {
     Value* Find(const std::string& valueName)
     {
         for (auto& entry : values)
-            if (SameName(entry.first, valueName)) return &entry.second;
+            if (SameName(entry.first, valueName))
+                return &entry.second;
         return nullptr;
     }
 
@@ -84,15 +84,19 @@ public:
 
     void SetRootKey(RootKey root) override
     {
-        if (root != root_) CloseKey();
+        if (root != root_)
+            CloseKey();
         root_ = root;
     }
 
     bool OpenKey(const std::string& path, platform::KeyOpening how) override
     {
         CloseKey();
-        if (data_.Denied(root_, path)) return false;
-        if ((how == platform::KeyOpening::CreateIfMissing ? data_.FindOrCreate(root_, path) : data_.Find(root_, path)) == nullptr) return false;
+        if (data_.Denied(root_, path))
+            return false;
+        if ((how == platform::KeyOpening::CreateIfMissing ? data_.FindOrCreate(root_, path)
+                                                          : data_.Find(root_, path)) == nullptr)
+            return false;
         path_ = path;
         open_ = true;
         ++data_.openKeys_;
@@ -101,7 +105,8 @@ public:
 
     void CloseKey() override
     {
-        if (!open_) return;
+        if (!open_)
+            return;
         open_ = false;
         --data_.openKeys_;
     }
@@ -111,7 +116,8 @@ public:
     ValueKind GetDataKind(const std::string& name) override
     {
         const Value* value = Find(name);
-        if (value == nullptr) return ValueKind::None;
+        if (value == nullptr)
+            return ValueKind::None;
         switch (value->kind) {
         case ValueKind::None:
         case ValueKind::String:
@@ -126,7 +132,8 @@ public:
     std::string ReadString(const std::string& name) override
     {
         const Value* value = Find(name);
-        if (value == nullptr || !IsString(value->kind)) return {};
+        if (value == nullptr || !IsString(value->kind))
+            return {};
         const auto end = std::find(value->data.begin(), value->data.end(), 0);
         return std::string(value->data.begin(), end);
     }
@@ -134,7 +141,8 @@ public:
     std::int32_t ReadInteger(const std::string& name) override
     {
         const Value* value = Find(name);
-        if (value == nullptr || value->kind != ValueKind::Integer || value->data.size() != 4) return 0;
+        if (value == nullptr || value->kind != ValueKind::Integer || value->data.size() != 4)
+            return 0;
         const std::uint32_t bits = value->data[0] | value->data[1] << 8 | value->data[2] << 16 |
                                    static_cast<std::uint32_t>(value->data[3]) << 24;
         std::int32_t number = 0;
@@ -165,10 +173,12 @@ public:
     bool DeleteValue(const std::string& name) override
     {
         Key* key = Current();
-        if (key == nullptr) return false;
+        if (key == nullptr)
+            return false;
         const auto old = std::find_if(key->values.begin(), key->values.end(),
                                       [&](const auto& entry) { return SameName(entry.first, name); });
-        if (old == key->values.end()) return false;
+        if (old == key->values.end())
+            return false;
         key->values.erase(old);
         return true;
     }
@@ -177,23 +187,27 @@ public:
     {
         std::vector<std::string> names;
         if (const Key* key = Current())
-            for (const auto& subkey : key->subkeys) names.push_back(subkey->name);
+            for (const auto& subkey : key->subkeys)
+                names.push_back(subkey->name);
         return names;
     }
 
     bool DeleteKey(const std::string& path) override
     {
         auto parts = Components(path);
-        if (parts.empty() || data_.Denied(root_, path)) return false;
+        if (parts.empty() || data_.Denied(root_, path))
+            return false;
         const std::string last = parts.back();
         parts.pop_back();
         Key* parent = data_.roots_.at(root_).get();
         for (const auto& part : parts)
-            if ((parent = parent->Child(part)) == nullptr) return false;
+            if ((parent = parent->Child(part)) == nullptr)
+                return false;
         auto& subkeys = parent->subkeys;
-        const auto old = std::find_if(subkeys.begin(), subkeys.end(),
-                                      [&](const auto& key) { return SameName(key->name, last); });
-        if (old == subkeys.end()) return false;
+        const auto old =
+            std::find_if(subkeys.begin(), subkeys.end(), [&](const auto& key) { return SameName(key->name, last); });
+        if (old == subkeys.end())
+            return false;
         subkeys.erase(old);
         return true;
     }
@@ -210,7 +224,8 @@ private:
     bool Write(const std::string& name, Value value)
     {
         Key* key = Current();
-        if (key == nullptr) return false;
+        if (key == nullptr)
+            return false;
         key->Set(name, std::move(value));
         return true;
     }
@@ -229,28 +244,21 @@ MemoryRegistry::MemoryRegistry()
 
 MemoryRegistry::~MemoryRegistry() = default;
 
-std::unique_ptr<platform::Registry> MemoryRegistry::NewObject()
-{
-    return std::make_unique<Object>(*this);
-}
+std::unique_ptr<platform::Registry> MemoryRegistry::NewObject() { return std::make_unique<Object>(*this); }
 
 platform::RegistryFactory MemoryRegistry::Factory()
 {
     return [this] { return NewObject(); };
 }
 
-void MemoryRegistry::AddKey(RootKey root, const std::string& path)
-{
-    FindOrCreate(root, path);
-}
+void MemoryRegistry::AddKey(RootKey root, const std::string& path) { FindOrCreate(root, path); }
 
 void MemoryRegistry::SetValue(RootKey root, const std::string& path, const std::string& name, Value value)
 {
     FindOrCreate(root, path)->Set(name, std::move(value));
 }
 
-void MemoryRegistry::SetString(RootKey root, const std::string& path, const std::string& name,
-                               const std::string& text)
+void MemoryRegistry::SetString(RootKey root, const std::string& path, const std::string& name, const std::string& text)
 {
     SetValue(root, path, name, {ValueKind::String, StringBytes(text)});
 }
@@ -261,8 +269,7 @@ void MemoryRegistry::SetExpandString(RootKey root, const std::string& path, cons
     SetValue(root, path, name, {ValueKind::ExpandString, StringBytes(text)});
 }
 
-void MemoryRegistry::SetInteger(RootKey root, const std::string& path, const std::string& name,
-                                std::int32_t number)
+void MemoryRegistry::SetInteger(RootKey root, const std::string& path, const std::string& name, std::int32_t number)
 {
     SetValue(root, path, name, {ValueKind::Integer, IntegerBytes(number)});
 }
@@ -272,22 +279,17 @@ void MemoryRegistry::SetBinary(RootKey root, const std::string& path, const std:
     SetValue(root, path, name, {ValueKind::Binary, data});
 }
 
-void MemoryRegistry::DenyAccess(RootKey root, const std::string& path)
-{
-    denied_.emplace_back(root, path);
-}
+void MemoryRegistry::DenyAccess(RootKey root, const std::string& path) { denied_.emplace_back(root, path); }
 
-bool MemoryRegistry::KeyExists(RootKey root, const std::string& path) const
-{
-    return Find(root, path) != nullptr;
-}
+bool MemoryRegistry::KeyExists(RootKey root, const std::string& path) const { return Find(root, path) != nullptr; }
 
 std::optional<MemoryRegistry::Value> MemoryRegistry::GetValue(RootKey root, const std::string& path,
                                                               const std::string& name) const
 {
     Key* key = Find(root, path);
     const Value* value = key == nullptr ? nullptr : key->Find(name);
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return *value;
 }
 
@@ -310,14 +312,16 @@ MemoryRegistry::Key* MemoryRegistry::Find(RootKey root, const std::string& path)
 {
     Key* key = roots_.at(root).get();
     for (const auto& part : Components(path))
-        if ((key = key->Child(part)) == nullptr) return nullptr;
+        if ((key = key->Child(part)) == nullptr)
+            return nullptr;
     return key;
 }
 
 MemoryRegistry::Key* MemoryRegistry::FindOrCreate(RootKey root, const std::string& path)
 {
     Key* key = roots_.at(root).get();
-    for (const auto& part : Components(path)) key = key->ChildOrNew(part);
+    for (const auto& part : Components(path))
+        key = key->ChildOrNew(part);
     return key;
 }
 

@@ -32,8 +32,7 @@ public:
     // Seeding: keys on the way are made as needed. A path "" is the root itself.
     void AddKey(platform::RootKey root, const std::string& path);
     void SetValue(platform::RootKey root, const std::string& path, const std::string& name, Value value);
-    void SetString(platform::RootKey root, const std::string& path, const std::string& name,
-                   const std::string& text);
+    void SetString(platform::RootKey root, const std::string& path, const std::string& name, const std::string& text);
     void SetExpandString(platform::RootKey root, const std::string& path, const std::string& name,
                          const std::string& text);
     void SetInteger(platform::RootKey root, const std::string& path, const std::string& name, std::int32_t number);

@@ -16,6 +16,7 @@ constexpr std::int32_t kMinInt = -kMaxInt - 1;
 
 // MulDiv(INT_MIN, x, negative) is left out: Wine negates the number first and gets the sign
 // wrong there.
+// clang-format off
 constexpr MulDivCase kMulDivCases[] = {
     // Layout figures at a base of 6 x 13.
     {180, 6, 4, 270},
@@ -64,3 +65,4 @@ constexpr MulDivCase kMulDivCases[] = {
     {1431655765, 3, 3, 1431655765},
     {1431655764, 3, 2, 2147483646},
 };
+// clang-format on

@@ -35,6 +35,7 @@ struct StoredCase {
     std::string password;
 };
 
+// clang-format off
 inline const StoredCase kStoredCases[] = {
     {"$pbkdf2-sha256$1000$000102030405060708090a0b0c0d0e0f$"
      "b7c7b7e8275a248649ab1006db2825a704be8b82fa80e744c2d528baede8d3d2",
@@ -48,6 +49,7 @@ inline const StoredCase kStoredCases[] = {
      "017d4c3f51025b28f5bddb9d83309b9812ebad3d10374e702730c55b0f5b1c31",
      std::string(255, 'x')},
 };
+// clang-format on
 
 inline std::string Hex(const std::string& bytes)
 {

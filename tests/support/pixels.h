@@ -55,13 +55,9 @@ inline Pixels PrintClient(HWND control, LPARAM flags = PRF_CLIENT)
 {
     RECT r{};
     GetClientRect(control, &r);
-    return Paint(r.right, r.bottom, [&](HDC dc, HDC) {
-        SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
-    });
+    return Paint(r.right, r.bottom,
+                 [&](HDC dc, HDC) { SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags); });
 }
 
 // A pixel as GDI's COLORREF.
-inline COLORREF ColorOf(std::uint32_t pixel)
-{
-    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
-}
+inline COLORREF ColorOf(std::uint32_t pixel) { return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF); }

@@ -17,8 +17,8 @@ TempDir::TempDir()
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = fs::temp_directory_path() /
-            ("vardex-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        const fs::path candidate =
+            fs::temp_directory_path() / ("vardex-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate.string();
@@ -37,10 +37,7 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::File(const std::string& name) const
-{
-    return (fs::path(path_) / name).string();
-}
+std::string TempDir::File(const std::string& name) const { return (fs::path(path_) / name).string(); }
 
 std::string ReadFileBytes(const std::string& path)
 {

@@ -37,8 +37,8 @@ UserScript::Step FindBox(Opened& d)
         EXPECT_EQ(c.size(), 11u);
         if (c.size() != 11)
             return true;
-        HWND* slots[] = {&d.panel,       &d.title, &d.version,     &d.date, &d.authorCaption, &d.author,
-                         &d.homeCaption, &d.home,  &d.mailCaption, &d.mail, &d.ok};
+        HWND* slots[] = {&d.panel, &d.title,       &d.version, &d.date, &d.authorCaption, &d.author, &d.homeCaption,
+                         &d.home,  &d.mailCaption, &d.mail,    &d.ok};
         for (std::size_t i = 0; i < c.size(); ++i)
             *slots[i] = c[i];
         const std::vector<HWND> inPanel = Children(d.panel);

@@ -73,10 +73,11 @@ TEST_F(AccessLogOnWindows, NothingHoldsTheFileBetweenLines)
 {
     config::AccessLog log(record, env);
     log.WriteLogLine("Access Denied");
-    const HANDLE exclusive =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE exclusive = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << GetLastError();
-    if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
+    if (exclusive != INVALID_HANDLE_VALUE)
+        CloseHandle(exclusive);
 }
 
 long long Ticks(const SYSTEMTIME& t)
@@ -219,8 +220,8 @@ TEST_F(AccessLogOnWindows, PageReadsTheWholeFile)
 TEST_F(AccessLogOnWindows, LogHeldByAnotherProgramIsReportedOnThePage)
 {
     WriteFileBytes(path, "one\r\n");
-    const HANDLE held =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     config::AccessLog log(record, env);
     log.PageShown(true);

@@ -137,6 +137,7 @@ struct PromptCase {
 
 TEST(PasswordPrompt, ResultFollowsHowTheUserClosedAndWhetherTheFieldChanged)
 {
+    // clang-format off
     const PromptCase cases[] = {
         {"untouched, Enter", "old", {Key(VK_RETURN)}, false, "old"},
         {"untouched and empty, OK clicked", "", {ClickOk()}, false, ""},
@@ -154,6 +155,7 @@ TEST(PasswordPrompt, ResultFollowsHowTheUserClosedAndWhetherTheFieldChanged)
          false, "old"},
         {"typed, Space on the focused OK", "", {Type("x"), Key(VK_TAB), Key(VK_SPACE)}, true, "x"},
     };
+    // clang-format on
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string value = c.initial;
@@ -181,6 +183,7 @@ struct NewPromptCase {
 
 TEST(NewPasswordPrompt, TrueWhenOkClosesItAndEitherFieldChanged)
 {
+    // clang-format off
     const NewPromptCase cases[] = {
         {"untouched, Enter", {Key(VK_RETURN)}, false, "pw", "pw"},
         {"both cleared", {Key(VK_DELETE), Key(VK_TAB), Key(VK_DELETE), Key(VK_RETURN)}, true, "", ""},
@@ -193,6 +196,7 @@ TEST(NewPasswordPrompt, TrueWhenOkClosesItAndEitherFieldChanged)
         {"typed, close box", {Key(VK_TAB), Type("new"), CloseBox()}, false, "pw", "pw"},
         {"typed, Cancel clicked", {Type("new"), ClickCancel()}, false, "pw", "pw"},
     };
+    // clang-format on
     for (const NewPromptCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string value1 = "pw";
@@ -260,6 +264,7 @@ struct LookCase {
 // Tahoma 8 at 96 dpi, whose 52 letters measure 330 x 13, a base of 6 x 13.
 TEST(PasswordDialogs, ControlsStandWhereTheLayoutPutsThem)
 {
+    // clang-format off
     const LookCase cases[] = {
         {"one field", {kPrompt}, {"abc"},
          [](std::vector<std::string>& v) { return dialogs::PasswordPrompt(kCaption, kPrompt, v[0], '*'); },
@@ -270,6 +275,7 @@ TEST(PasswordDialogs, ControlsStandWhereTheLayoutPutsThem)
          },
          270, 159, {13, 59}, {29, 75}, 120},
     };
+    // clang-format on
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.name);
         Opened d;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,10 +47,8 @@ bool IsCheckOrRadio(HWND w)
     case BS_3STATE:
     case BS_AUTO3STATE:
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON:
-        return true;
-    default:
-        return false;
+    case BS_AUTORADIOBUTTON: return true;
+    default: return false;
     }
 }
 
@@ -184,8 +182,8 @@ void ExpectWholeCaption(HWND box)
     const Span shown = DarkColumns(Painted(box, metrics.tmHeight), metrics.tmHeight);
     ASSERT_GE(free.first, 0) << Name(box);
     ASSERT_GE(shown.first, 0) << Name(box);
-    EXPECT_GE(shown.last - shown.first, free.last - free.first) << Name(box) << " shows columns " << shown.first
-                                                                << " to " << shown.last;
+    EXPECT_GE(shown.last - shown.first, free.last - free.first)
+        << Name(box) << " shows columns " << shown.first << " to " << shown.last;
 }
 
 // Labels, buttons, check boxes and group-box captions with a text: what a user reads.
@@ -464,9 +462,9 @@ void ExpectPlacedAsBefore(const std::map<HWND, RECT>& before)
 {
     for (const auto& [child, was] : before) {
         const RECT now = RectInParent(child);
-        EXPECT_TRUE(EqualRect(&now, &was)) << Name(child) << " was at " << was.left << "," << was.top << "-"
-                                           << was.right << "," << was.bottom << ", is at " << now.left << ","
-                                           << now.top << "-" << now.right << "," << now.bottom;
+        EXPECT_TRUE(EqualRect(&now, &was))
+            << Name(child) << " was at " << was.left << "," << was.top << "-" << was.right << "," << was.bottom
+            << ", is at " << now.left << "," << now.top << "-" << now.right << "," << now.bottom;
     }
 }
 

@@ -15,8 +15,8 @@
 
 #include "config/access_log.h"
 #include "config/settings_model.h"
-#include "store/settings_file.h"
 #include "store/line_codec.h"
+#include "store/settings_file.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/lock_session.h"
 
@@ -148,8 +148,8 @@ TEST_F(SaveFault, OnAFullFileSystemTheSaveReportsDiskFull)
     ASSERT_NE(fill, INVALID_HANDLE_VALUE);
     const std::string block(4096, 'x');
     DWORD written = 0;
-    for (int i = 0; i < 64 && WriteFile(fill, block.data(), DWORD(block.size()), &written, nullptr) &&
-                    written == block.size();
+    for (int i = 0;
+         i < 64 && WriteFile(fill, block.data(), DWORD(block.size()), &written, nullptr) && written == block.size();
          ++i) {
     }
     while (WriteFile(fill, "x", 1, &written, nullptr) && written == 1) {
@@ -193,7 +193,8 @@ struct LocalFault {
 
 std::function<void()> Hold(const std::string& path, DWORD share)
 {
-    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held =
+        CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(held, INVALID_HANDLE_VALUE);
     return [held] { CloseHandle(held); };
 }

@@ -64,11 +64,13 @@ void CheckGdiGuard(const GdiCase<Guard>& c)
 
 TEST(HandleGuards, GdiObjectsAreDeletedOnceWhenTheirGuardEndsOrTakesAnother)
 {
-    const GdiCase<platform::OwnedBrush> brush{"brush", HandleKind::Brush, [] { return CreateSolidBrush(RGB(1, 2, 3)); }};
+    const GdiCase<platform::OwnedBrush> brush{"brush", HandleKind::Brush,
+                                              [] { return CreateSolidBrush(RGB(1, 2, 3)); }};
     const GdiCase<platform::OwnedPen> pen{"pen", HandleKind::Pen, [] { return CreatePen(PS_SOLID, 2, RGB(4, 5, 6)); }};
-    const GdiCase<platform::OwnedFont> font{"font", HandleKind::Font,
-                                            [] { return CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
-                                                                    0, 0, 0, "Tahoma"); }};
+    const GdiCase<platform::OwnedFont> font{"font", HandleKind::Font, [] {
+                                                return CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0,
+                                                                   0, 0, 0, "Tahoma");
+                                            }};
     const GdiCase<platform::OwnedBitmap> bitmap{"bitmap", HandleKind::Bitmap,
                                                 [] { return CreateBitmap(8, 8, 1, 1, nullptr); }};
     CheckGdiGuard(brush);
@@ -197,8 +199,8 @@ TEST(HandleGuards, AKernelHandleIsClosedAndAFailedOneHeldAsNone)
     }
     SetLastError(ERROR_SUCCESS);
     {
-        const platform::OwnedHandle file(CreateFileA("Z:\\no\\such\\dir\\file", GENERIC_READ, 0, nullptr,
-                                                     OPEN_EXISTING, 0, nullptr));
+        const platform::OwnedHandle file(
+            CreateFileA("Z:\\no\\such\\dir\\file", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         EXPECT_FALSE(file);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND)) << "taking it keeps the error";
     }

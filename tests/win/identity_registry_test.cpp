@@ -47,8 +47,8 @@ protected:
     Strings Profiles(bool withDirectories)
     {
         Strings list{"stale"};
-        store::GetUserProfiles(factory, list,
-                               withDirectories ? store::ProfileEntries::WithDirectories : store::ProfileEntries::NamesOnly);
+        store::GetUserProfiles(
+            factory, list, withDirectories ? store::ProfileEntries::WithDirectories : store::ProfileEntries::NamesOnly);
         return list;
     }
 
@@ -56,7 +56,8 @@ protected:
 };
 
 template <class Case>
-class IdentityCases : public Identity, public ::testing::WithParamInterface<Case> {};
+class IdentityCases : public Identity, public ::testing::WithParamInterface<Case> {
+};
 
 using UserName = IdentityCases<UserNameCase>;
 TEST_P(UserName, ComesFromTheControlKey)
@@ -182,11 +183,13 @@ TEST(SameTextLocale, IgnoresLetterCaseByTheUserLocale)
         bool same;
     };
     // The prefix's ANSI code page is 1252, where 0xC4 and 0xE4 are the two cases of A-umlaut.
+    // clang-format off
     const Case cases[] = {
         {"", "", true},          {"alice", "ALICE", true},   {"MiXeD 1", "mixed 1", true},
         {"\xC4rger", "\xE4RGER", true}, {"alice", "alicE ", false}, {"alice", "al", false},
         {"a", "", false},        {"[", "{", false},          {"\xC4", "A", false},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(platform::SameTextLocale(c.a, c.b), c.same) << '"' << c.a << "\" \"" << c.b << '"';
         EXPECT_EQ(platform::SameTextLocale(c.b, c.a), c.same) << '"' << c.b << "\" \"" << c.a << '"';

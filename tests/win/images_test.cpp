@@ -49,8 +49,8 @@ TEST(MenuImages, EachIsAPictureOfItsOwnOnATransparentGround)
         EXPECT_EQ(size.cy, kMenuImageSize);
 
         const Pixels pixels = PixelsOf(picture, kMenuImageSize, kMenuImageSize);
-        const auto painted = std::count_if(pixels.begin(), pixels.end(),
-                                           [](std::uint32_t p) { return ColorOf(p) != kMenuImageMask; });
+        const auto painted =
+            std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return ColorOf(p) != kMenuImageMask; });
         // Something to see, and some ground to see through.
         EXPECT_GE(painted, 40);
         EXPECT_LT(painted, kMenuImageSize * kMenuImageSize);

@@ -9,9 +9,9 @@
 
 #include "common/names.h"
 #include "lock/lock_driver.h"
+#include "lock/lock_screen.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
-#include "lock/lock_screen.h"
 
 namespace {
 
@@ -42,8 +42,12 @@ int main(int argc, char** argv)
     request.picture = &picture;
     request.profileName = "alice";
     request.password = kPassword;
-    request.scrollLines = {"This computer is locked.", "", "Only the right password unlocks it.",
-                           "Every attempt is written to the access log.", "", "Vardex"};
+    request.scrollLines = {"This computer is locked.",
+                           "",
+                           "Only the right password unlocks it.",
+                           "Every attempt is written to the access log.",
+                           "",
+                           "Vardex"};
     request.timeOut = 15;
     request.powerMode = 0;
     request.writeLog = [](const std::string& line) { std::printf("log: %s\n", line.c_str()); };

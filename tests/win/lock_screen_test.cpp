@@ -17,10 +17,10 @@
 #include "dialogs/product.h"
 #include "lock/guess_throttle.h"
 #include "lock/lock_driver.h"
+#include "lock/lock_screen.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
 #include "lock/system_controls.h"
-#include "lock/lock_screen.h"
 #include "tests/support/password_cases.h"
 #include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
@@ -144,8 +144,7 @@ private:
         case WM_CLOSE:
         case WM_SHOWWINDOW:
         case WM_SIZE:
-        case WM_WINDOWPOSCHANGING:
-            return true;
+        case WM_WINDOWPOSCHANGING: return true;
         }
         return false;
     }
@@ -193,8 +192,8 @@ HWND MakeWindow(const char* className, const char* title, int left, int top, int
         wc.lpszClassName = className;
         RegisterClassA(&wc);
     }
-    HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, left, top, width, height, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW, left, top, width, height, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     ShowWindow(window, SW_SHOWNOACTIVATE);
     return window;
 }
@@ -235,8 +234,8 @@ protected:
     {
         ui::App().SetTitle("Vardex");
         state.programDir = "C:\\Vardex\\";
-        previousBox_ = ui::App().SetMessageBoxFunction(
-            [this](HWND, const std::string& text, const std::string&, UINT) -> int {
+        previousBox_ =
+            ui::App().SetMessageBoxFunction([this](HWND, const std::string& text, const std::string&, UINT) -> int {
                 if (boxThrows)
                     throw std::runtime_error("the report failed");
                 reports.push_back(text);
@@ -380,10 +379,8 @@ TEST_P(LockScreenLoop, CoversTheScreenInFrontWithTheShellHiddenUntilUnlocked)
     p.loop.waitForInput = GetParam();
     double black = 0;
     bool mutexWhileLocked = false;
-    Lock({Locked(),
-          Until([&] { return (black = BlackShareOfScreen()) > 0.75; }),
-          Do([&] { mutexWhileLocked = LockMutexExists(); }),
-          Click(&LockScreen::unlockButton)},
+    Lock({Locked(), Until([&] { return (black = BlackShareOfScreen()) > 0.75; }),
+          Do([&] { mutexWhileLocked = LockMutexExists(); }), Click(&LockScreen::unlockButton)},
          p);
 
     EXPECT_GT(black, 0.75) << "the screenshot is not mostly black";
@@ -542,9 +539,8 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
           }),
           Until(received(WM_SYSCOMMAND, SC_CLOSE)), Locked(),
           Do([&] { PressWithAlt(Form().passwordEdit->Handle(), VK_SPACE); }),
-          Until(received(WM_SYSCOMMAND, SC_KEYMENU)), Locked(),
-          Do([&] { PostMessageA(lockWindow, WM_CLOSE, 0, 0); }), Until(received(WM_CLOSE, 0)), Locked(),
-          Do([&] { PostMessageA(lockWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
+          Until(received(WM_SYSCOMMAND, SC_KEYMENU)), Locked(), Do([&] { PostMessageA(lockWindow, WM_CLOSE, 0, 0); }),
+          Until(received(WM_CLOSE, 0)), Locked(), Do([&] { PostMessageA(lockWindow, WM_SYSCOMMAND, SC_MINIMIZE, 0); }),
           Until(received(WM_SYSCOMMAND, SC_MINIMIZE)), Locked(), Do([&] {
               EXPECT_EQ(Form().Result(), lock::LockResult::None);
               EXPECT_TRUE(LockMutexExists());
@@ -605,12 +601,11 @@ TEST_F(LockScreenTest, AnotherProgramCannotCloseHideMinimizeRestoreOrLowerTheLoc
                   STARTUPINFOA startup{};
                   startup.cb = sizeof startup;
                   const std::string program = ProgramBesideThisOne("lock_intruder.exe");
-                  ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                             nullptr, &startup, &process))
+                  ASSERT_TRUE(CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                             &startup, &process))
                       << program << ": error " << GetLastError();
               }),
-              Until([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }),
-              Until([&] {
+              Until([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }), Until([&] {
                   return trace.Has([&](const Seen& s) { return s.window == lockWindow && intrusion.received(s); });
               }),
               Locked(), Do([&] {
@@ -681,15 +676,9 @@ TEST_F(LockScreenTest, OnlyItsOwnEndsEndTheLock)
             steps.push_back(Until([] { return Form().Logic().ShutDownArmed(); }));
             steps.push_back(Click(&LockScreen::shutDownButton));
             break;
-        case Act::CloseMainForm:
-            steps.push_back(Do([&] { main.Close(); }));
-            break;
-        case Act::PostQuit:
-            steps.push_back(Do([] { PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0); }));
-            break;
-        case Act::EndRunningLock:
-            steps.push_back(Do([] { lock::EndRunningLock(); }));
-            break;
+        case Act::CloseMainForm: steps.push_back(Do([&] { main.Close(); })); break;
+        case Act::PostQuit: steps.push_back(Do([] { PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0); })); break;
+        case Act::EndRunningLock: steps.push_back(Do([] { lock::EndRunningLock(); })); break;
         }
         bool failureShown = false;
         if (!c.endsTheLock) {
@@ -773,8 +762,7 @@ TEST_F(LockScreenTest, TimeExpiredPutsTheRedWarningInTheScrollTextAndSoundsTheAl
               EXPECT_EQ(Form().scrollPanel->FontColor(), RGB(255, 0, 0));
               EXPECT_EQ(sounds, (std::vector<Sound>{{kAlarm, 0x11}}));
           }),
-          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([this] { state.timeExpired = false; }), Tick(),
-          Do([&] {
+          Tick(), Do([&] { EXPECT_EQ(sounds.size(), 2u); }), Do([this] { state.timeExpired = false; }), Tick(), Do([&] {
               EXPECT_EQ(sounds.size(), 2u) << "the alarm went on";
               EXPECT_EQ(Form().scrollPanel->Lines(), lock::WarningLines());
           }),
@@ -897,12 +885,14 @@ TEST_F(LockScreenTest, CoversEveryMonitorWithThePasswordOnThePrimaryOne)
 
 TEST_F(LockScreenTest, ADisplayChangeDuringALockLaysItOutAgainAtOnce)
 {
+    // clang-format off
     const std::vector<lock::Monitor> steps[] = {
         {kPrimary, {{-800, -100, 800, 600}, false}},      // two monitors
         {kPrimary},                                       // one removed
         {kPrimary, {{1024, 0, 1280, 1024}, false}},       // another added
         {{{0, 0, 800, 600}, true}, {{800, 0, 1280, 1024}, false}},  // the primary at a new resolution
     };
+    // clang-format on
     monitors = steps[0];
     std::vector<Step> script{Locked(), Do([&] { ExpectCovers(steps[0]); })};
     for (std::size_t i = 1; i < std::size(steps); ++i) {
@@ -971,8 +961,7 @@ TEST_F(LockScreenTest, AGuessingProgramGetsFiveTriesAndThenNotEvenTheRightPasswo
     const std::vector<std::string> fiveDenied(5, "Access Denied");
     // Five wrong ones, then the right one, over and over.
     const std::string guesses = "guess 40 aaa bbb ccc ddd eee \"right one\"";
-    Lock({Locked(), Do([&] { guesser = StartIntruder(Form().Handle(), guesses); }),
-          Until(finished), Do([&] {
+    Lock({Locked(), Do([&] { guesser = StartIntruder(Form().Handle(), guesses); }), Until(finished), Do([&] {
               EXPECT_EQ(exitCode, 0u) << "the guessing program did not run";
               EXPECT_EQ(log, fiveDenied) << "tries after the fifth were checked";
               EXPECT_EQ(sounds.size(), 5u);

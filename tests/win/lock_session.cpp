@@ -1,5 +1,5 @@
-#include "common/names.h"
 #include "tests/win/lock_session.h"
+#include "common/names.h"
 
 #include <windows.h>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "lock/lock_driver.h"
-#include "lock/system_controls.h"
 #include "lock/lock_screen.h"
 #include "lock/lock_state.h"
+#include "lock/system_controls.h"
 #include "tests/win/user_script.h"
 
 // The lock screen of this thread, or null.

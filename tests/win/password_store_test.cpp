@@ -58,15 +58,18 @@ TEST(CngPasswordStore, HashesRoundTrip)
         std::string typed;
         bool unlocks;
     };
+    // clang-format off
     const Case cases[] = {
         {"Correct Horse 7", true},   {"correct horse 7", false}, {"Correct Horse 7 ", false},
         {"Correct Horse ", false},   {"Correct Horse 8", false}, {"", false},
     };
+    // clang-format on
     const std::string first = store::HashPassword("Correct Horse 7", kFast);
     const std::string second = store::HashPassword("Correct Horse 7", kFast);
     EXPECT_NE(first, second) << "each hash has its own salt";
     for (const std::string& stored : {first, second}) {
-        for (const Case& c : cases) EXPECT_EQ(VerifyPassword(stored, c.typed), c.unlocks) << "'" << c.typed << "'";
+        for (const Case& c : cases)
+            EXPECT_EQ(VerifyPassword(stored, c.typed), c.unlocks) << "'" << c.typed << "'";
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Programs, Resources, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Program>& info) { return std::string(info.param.file[0] == 'v' ? "vardex" : "SSVardex"); });
+                         [](const testing::TestParamInfo<Program>& info) {
+                             return std::string(info.param.file[0] == 'v' ? "vardex" : "SSVardex");
+                         });
 
 TEST_P(Resources, TheManifestRunsAsInvokerOnWindows7To11WithCommonControls6)
 {

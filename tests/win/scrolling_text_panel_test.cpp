@@ -26,10 +26,7 @@ public:
         height = r.bottom;
     }
 
-    COLORREF At(int x, int y) const
-    {
-        return ColorOf(pixels_[static_cast<std::size_t>(y) * width + x]);
-    }
+    COLORREF At(int x, int y) const { return ColorOf(pixels_[static_cast<std::size_t>(y) * width + x]); }
     int Count(COLORREF color) const
     {
         int n = 0;

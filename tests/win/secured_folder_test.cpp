@@ -35,8 +35,8 @@ std::vector<Entry> EntriesOf(const std::string& sddl, bool& protectedList)
 {
     std::vector<Entry> entries;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor,
-                                                                     nullptr))
+    EXPECT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         << sddl;
     if (!descriptor)
         return entries;
@@ -88,10 +88,13 @@ TEST(SecuredFolder, SystemAndAdministratorsChangeItUsersOnlyRead)
     for (const Entry& e : entries) {
         EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, e.type);
         // Files made in the folder, and folders, inherit every entry.
-        EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, e.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE |
-                                                                         INHERIT_ONLY_ACE | NO_PROPAGATE_INHERIT_ACE));
+        EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                  e.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE | NO_PROPAGATE_INHERIT_ACE));
         switch (e.who) {
-        case WinLocalSystemSid: ++system; EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), e.mask); break;
+        case WinLocalSystemSid:
+            ++system;
+            EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), e.mask);
+            break;
         case WinBuiltinAdministratorsSid:
             ++administrators;
             EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), e.mask);
@@ -117,11 +120,11 @@ TEST(SecuredFolder, AFolderThatWasThereGetsTheListTooAndAFailureIsTold)
     const std::string folder = temp.File("made before");
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     int applied = 0;
-    EXPECT_FALSE(platform::MakeSecuredFolder(folder, service::kDataFolderSecurity,
-                                             [&](const std::string&, const std::string&) {
-                                                 ++applied;
-                                                 return false;
-                                             }));
+    EXPECT_FALSE(
+        platform::MakeSecuredFolder(folder, service::kDataFolderSecurity, [&](const std::string&, const std::string&) {
+            ++applied;
+            return false;
+        }));
     EXPECT_EQ(1, applied);
     // A folder that cannot be made is not given a list.
     EXPECT_FALSE(platform::MakeSecuredFolder(temp.File("missing\\inner"), service::kDataFolderSecurity,

@@ -1,7 +1,7 @@
 // vardex.exe's end of the settings pipe against a program that made a pipe of that name while
 // the service does not run: it is told nothing, not even a typed password.
-#include "common/names.h"
 #include "service/client/settings_client.h"
+#include "common/names.h"
 
 #include <windows.h>
 
@@ -17,8 +17,9 @@ namespace {
 
 TEST(SettingsClient, APipeNotServedByTheServiceIsToldNothing)
 {
-    HANDLE squatter = CreateNamedPipeA(names::kSettingsPipe, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                       PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    HANDLE squatter =
+        CreateNamedPipeA(names::kSettingsPipe, PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(squatter, INVALID_HANDLE_VALUE) << GetLastError();
     std::string heard;
     bool connected = false;

@@ -14,9 +14,9 @@
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "store/convert.h"
-#include "store/settings_file.h"
 #include "store/line_codec.h"
 #include "store/password_store.h"
+#include "store/settings_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,10 +32,7 @@ const std::string kList = "\x03";
 const std::string kEnd = "\x04";
 constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-bool Exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void Remove(const std::string& path)
 {
@@ -48,7 +45,8 @@ store::Scrambling FormOf(bool scramble) { return scramble ? store::Scrambling::S
 std::string Text(const Lines& lines, bool scramble)
 {
     std::string out;
-    for (const std::string& line : lines) store::AppendLine(out, line, FormOf(scramble));
+    for (const std::string& line : lines)
+        store::AppendLine(out, line, FormOf(scramble));
     return out;
 }
 
@@ -67,7 +65,8 @@ public:
     SavedBootFile()
     {
         attributes_ = GetFileAttributesA(kBoot);
-        if (attributes_ != INVALID_FILE_ATTRIBUTES) content_ = ReadFileBytes(kBoot);
+        if (attributes_ != INVALID_FILE_ATTRIBUTES)
+            content_ = ReadFileBytes(kBoot);
         Remove(kBoot);
         Remove(kBootTemp);
     }
@@ -75,7 +74,8 @@ public:
     {
         Remove(kBoot);
         Remove(kBootTemp);
-        if (attributes_ == INVALID_FILE_ATTRIBUTES) return;
+        if (attributes_ == INVALID_FILE_ATTRIBUTES)
+            return;
         WriteFileBytes(kBoot, content_);
         SetFileAttributesA(kBoot, attributes_);
     }
@@ -126,7 +126,8 @@ protected:
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(RootKey::LocalMachine);
-        if (!reg->OpenKey(kLogon, platform::KeyOpening::Existing) || !reg->ValueExists("MustBeValidated")) return "absent";
+        if (!reg->OpenKey(kLogon, platform::KeyOpening::Existing) || !reg->ValueExists("MustBeValidated"))
+            return "absent";
         const auto kind = reg->GetDataKind("MustBeValidated");
         const std::string text = kind == platform::ValueKind::Integer
                                      ? "integer:" + std::to_string(reg->ReadInteger("MustBeValidated"))
@@ -138,7 +139,8 @@ protected:
     {
         store::SettingsFile store(file, store::Scrambling::Scrambled);
         std::string value;
-        if (!store.ReadString(section, key, value)) return std::nullopt;
+        if (!store.ReadString(section, key, value))
+            return std::nullopt;
         return value;
     }
 
@@ -155,9 +157,9 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     GivenValidation(1);
     const char sep = env.decimalSeparator;
     WriteFileBytes(file, Text({"[]", "HotKey=16576", "Admin=alice", "[alice]", "ProfileName=alice", "LockPwd=plain",
-                    "TimeOut=60", "PowerMode=2", "LogFile=1", "Text=" + kList, "Locked.", kEnd,
-                    "[bob]", std::string("LeftTimeBound=0") + sep + "375", "TimeLimit=1"},
-                   true));
+                               "TimeOut=60", "PowerMode=2", "LogFile=1", "Text=" + kList, "Locked.", kEnd, "[bob]",
+                               std::string("LeftTimeBound=0") + sep + "375", "TimeLimit=1"},
+                              true));
     const Lines bootLines = {"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=1", "BootMenu=0", "BootGUI=1"};
     WriteFileBytes(kBoot, Text(bootLines, false));
     ASSERT_TRUE(SetFileAttributesA(kBoot, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
@@ -190,9 +192,8 @@ TEST_F(SettingsOnWindows, LoadsAndSavesRealFilesAndRegistry)
     r.userValidation = false;
     model.SaveSettings();
 
-    EXPECT_EQ(ReadFileBytes(kBoot), Text({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=0", "BootMenu=1",
-                                  "BootGUI=1"},
-                                 false));
+    EXPECT_EQ(ReadFileBytes(kBoot),
+              Text({"[Paths]", "WinDir=C:\\WINDOWS", "[Options]", "BootKeys=0", "BootMenu=1", "BootGUI=1"}, false));
     EXPECT_EQ(GetFileAttributesA(kBoot) & kKept, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
     EXPECT_FALSE(Exists(kBootTemp));
     EXPECT_FALSE(Exists(dir.File("Vardex.$$$")));

@@ -26,8 +26,8 @@ namespace ui {
 // For the failure messages of the tally's comparisons.
 void PrintTo(const LiveObjectCounts& c, std::ostream* out)
 {
-    *out << "{windows " << c.windows << ", fonts " << c.fonts << ", brushes " << c.brushes << ", bitmaps "
-         << c.bitmaps << ", pens " << c.pens << ", icons " << c.icons << ", device contexts " << c.deviceContexts
+    *out << "{windows " << c.windows << ", fonts " << c.fonts << ", brushes " << c.brushes << ", bitmaps " << c.bitmaps
+         << ", pens " << c.pens << ", icons " << c.icons << ", device contexts " << c.deviceContexts
          << ", kernel handles " << c.kernelHandles << ", hooks " << c.hooks << ", image lists " << c.imageLists
          << ", menus " << c.menus << "}";
 }
@@ -194,9 +194,8 @@ TEST_F(Soak, ManyLocksInOneProcessHoldNothingMoreThanTheFirst)
                 "after %d locks: VmRSS %ld kB, %ld fds, working set %lu kB\n",
                 afterFirst.windows, afterFirst.fonts, afterFirst.brushes, afterFirst.bitmaps, afterFirst.pens,
                 afterFirst.icons, afterFirst.deviceContexts, afterFirst.kernelHandles, afterFirst.hooks,
-                afterFirst.imageLists, afterFirst.menus, procDir.c_str(),
-                kWarmUpCycles,
-                warm.rssKb, warm.fds, static_cast<unsigned long>(warmWorkingSetKb), kCycles, end.rssKb, end.fds,
+                afterFirst.imageLists, afterFirst.menus, procDir.c_str(), kWarmUpCycles, warm.rssKb, warm.fds,
+                static_cast<unsigned long>(warmWorkingSetKb), kCycles, end.rssKb, end.fds,
                 static_cast<unsigned long>(endWorkingSetKb));
 
     ASSERT_GT(warm.rssKb, 0) << procDir << "\\status cannot be read";

@@ -28,9 +28,11 @@ const char* Name(Privilege p)
 Privilege TokenPrivilege(const char* name)
 {
     LUID id;
-    if (!LookupPrivilegeValueA(nullptr, name, &id)) return Privilege::Absent;
+    if (!LookupPrivilegeValueA(nullptr, name, &id))
+        return Privilege::Absent;
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return Privilege::Absent;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return Privilege::Absent;
     DWORD size = 0;
     GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
     std::vector<char> buffer(size);
@@ -51,11 +53,13 @@ Privilege TokenPrivilege(const char* name)
 std::string TokenPrivilegesSnapshot()
 {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
     DWORD size = 0;
     GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
     std::string buffer(size, '\0');
-    if (!GetTokenInformation(token, TokenPrivileges, &buffer[0], size, &size)) buffer.clear();
+    if (!GetTokenInformation(token, TokenPrivileges, &buffer[0], size, &size))
+        buffer.clear();
     CloseHandle(token);
     return buffer;
 }
@@ -68,7 +72,8 @@ std::vector<TimeChange> timeChanges;
 
 LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_TIMECHANGE) timeChanges.push_back({wParam, lParam});
+    if (message == WM_TIMECHANGE)
+        timeChanges.push_back({wParam, lParam});
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -92,10 +97,11 @@ HWND MakeWindow(const char* title, int x, bool visible)
         return RegisterClassA(&wc);
     }();
     EXPECT_NE(windowClass, 0);
-    HWND window = CreateWindowExA(0, "VardexSystemControlsTest", title, WS_OVERLAPPEDWINDOW, x, 40, 240, 160,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = CreateWindowExA(0, "VardexSystemControlsTest", title, WS_OVERLAPPEDWINDOW, x, 40, 240, 160, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
-    if (visible) ShowWindow(window, SW_SHOWNORMAL);
+    if (visible)
+        ShowWindow(window, SW_SHOWNORMAL);
     Pump();
     return window;
 }
@@ -232,10 +238,7 @@ SYSTEMTIME At(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms)
 }
 
 // Days since 1899-12-30, from the system's own file-time arithmetic.
-double DateTime(const SYSTEMTIME& local)
-{
-    return (Ticks(local) - Ticks(At(1899, 12, 30, 0, 0, 0, 0))) / kTicksPerDay;
-}
+double DateTime(const SYSTEMTIME& local) { return (Ticks(local) - Ticks(At(1899, 12, 30, 0, 0, 0, 0))) / kTicksPerDay; }
 
 std::string Text(const SYSTEMTIME& t)
 {
@@ -256,8 +259,10 @@ long CurrentBias()
 {
     TIME_ZONE_INFORMATION zone;
     const DWORD state = GetTimeZoneInformation(&zone);
-    if (state == TIME_ZONE_ID_DAYLIGHT) return zone.Bias + zone.DaylightBias;
-    if (state == TIME_ZONE_ID_STANDARD) return zone.Bias + zone.StandardBias;
+    if (state == TIME_ZONE_ID_DAYLIGHT)
+        return zone.Bias + zone.DaylightBias;
+    if (state == TIME_ZONE_ID_STANDARD)
+        return zone.Bias + zone.StandardBias;
     return zone.Bias;
 }
 
@@ -357,7 +362,8 @@ TEST_F(SystemControls, SetSystemClockMakesTheClockReadTheGivenLocalTimeToday)
 TEST_F(SystemControls, SetSystemClockRunsInTheZoneTheEnvironmentNames)
 {
     const char* tz = std::getenv("TZ");
-    if (!tz) GTEST_SKIP() << "no TZ: Wine follows the host's zone";
+    if (!tz)
+        GTEST_SKIP() << "no TZ: Wine follows the host's zone";
     TIME_ZONE_INFORMATION zone;
     const DWORD state = GetTimeZoneInformation(&zone);
     RecordProperty("TZ", tz);
@@ -433,7 +439,8 @@ TEST_F(SystemControls, ActivateWindowUsesSwitchToThisWindowWhenUser32HasItElseSe
             EXPECT_EQ(switchCalls[0].window, a);
             EXPECT_EQ(switchCalls[1].window, b);
             EXPECT_EQ(switchCalls[2].window, a);
-            for (const SwitchCall& call : switchCalls) EXPECT_EQ(call.altTab, c.altTab ? TRUE : FALSE);
+            for (const SwitchCall& call : switchCalls)
+                EXPECT_EQ(call.altTab, c.altTab ? TRUE : FALSE);
         } else {
             EXPECT_TRUE(switchCalls.empty());
         }

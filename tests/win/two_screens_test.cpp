@@ -91,16 +91,16 @@ TEST_F(TwoScreens, TheLockCoversBothBlackWithThePasswordOnThePrimary)
     RECT window{}, edit{};
     double blackSecondary = 0, blackPrimary = 0;
     std::vector<std::string> log;
-    const bool finished = Lock(
-        {[] { return Locked(); },
-         [&] {
-             GetWindowRect(LockForm().Handle(), &window);
-             GetWindowRect(LockForm().passwordEdit->Handle(), &edit);
-             return true;
-         },
-         [&] { return (blackSecondary = BlackShare(secondary)) > 0.75; },
-         [&] { return (blackPrimary = BlackShare(primary)) > 0.75; }, Type("right"), Press(VK_RETURN)},
-        "right", [&](const std::string& line) { log.push_back(line); });
+    const bool finished =
+        Lock({[] { return Locked(); },
+              [&] {
+                  GetWindowRect(LockForm().Handle(), &window);
+                  GetWindowRect(LockForm().passwordEdit->Handle(), &edit);
+                  return true;
+              },
+              [&] { return (blackSecondary = BlackShare(secondary)) > 0.75; },
+              [&] { return (blackPrimary = BlackShare(primary)) > 0.75; }, Type("right"), Press(VK_RETURN)},
+             "right", [&](const std::string& line) { log.push_back(line); });
     EXPECT_TRUE(finished);
     EXPECT_EQ(Text(window), Text(all));
     RECT inPrimary{};

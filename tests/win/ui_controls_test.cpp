@@ -128,8 +128,8 @@ TEST(CheckBox, TheUsersClickFiresOnClickAndTheProgramsValueDoesNot)
 TEST(RadioGroup, ClickChoosesOneItemAndFiresOnlyOnAChange)
 {
     ShownForm form;
-    ui::RadioGroup& group = form.Add<ui::RadioGroup>("When the time is up", std::vector<std::string>{
-                                                                                "Lock", "Warn", "Shut down"});
+    ui::RadioGroup& group =
+        form.Add<ui::RadioGroup>("When the time is up", std::vector<std::string>{"Lock", "Warn", "Shut down"});
     group.SetBounds(10, 10, 200, 90);
     int clicks = 0;
     group.OnClick = [&] { ++clicks; };
@@ -581,8 +581,7 @@ TEST(TabControl, ControlsOnPagesAndInGroupBoxesShowAndTakeClicks)
     RECT field = edit.BoundsRect();
     MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&field), 2);
     const POINT middle = Center(field);
-    EXPECT_EQ(ColorOf(screen.at((middle.y - shown.top) * width + (middle.x - shown.left))),
-              GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(ColorOf(screen.at((middle.y - shown.top) * width + (middle.x - shown.left))), GetSysColor(COLOR_WINDOW));
 
     // A click there reaches the check box.
     int clicks = 0;
@@ -1005,9 +1004,7 @@ TEST(ApplicationWindow, TheFormsShowTheApplicationsIconAndItRestores)
     EXPECT_EQ(ui::App().Icon(), standard);
     PlainForm plain;
     ui::Form dialog;
-    auto iconOf = [](HWND window) {
-        return reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_BIG, 0));
-    };
+    auto iconOf = [](HWND window) { return reinterpret_cast<HICON>(SendMessageA(window, WM_GETICON, ICON_BIG, 0)); };
     EXPECT_EQ(iconOf(plain.Handle()), standard);
     EXPECT_EQ(iconOf(dialog.Handle()), nullptr) << "a dialog frame shows no icon";
 
@@ -1098,7 +1095,9 @@ TEST(Timer, TicksWhileRunningAndOnlyForItsOwnId)
     int otherTicks = 0;
     timer.OnTick = [&] { ++ticks; };
     other.OnTick = [&] { ++otherTicks; };
-    form.listener = [&](UINT m, WPARAM w, LPARAM l) { return timer.HandleMessage(m, w, l) || other.HandleMessage(m, w, l); };
+    form.listener = [&](UINT m, WPARAM w, LPARAM l) {
+        return timer.HandleMessage(m, w, l) || other.HandleMessage(m, w, l);
+    };
 
     EXPECT_FALSE(timer.Running());
     Pump(100);

@@ -182,13 +182,13 @@ TEST(ModalForm, DisablesTheOtherWindowsUntilItEnds)
     dialog.SetCaption("Modal form test");
     bool mainEnabledDuring = true;
     UserScript user({[&] {
-                         HWND shown = FindShownWindow("Modal form test");
-                         if (!shown)
-                             return false;
-                         mainEnabledDuring = IsWindowEnabled(main.Handle());
-                         PressCloseBox(shown);
-                         return true;
-                     }});
+        HWND shown = FindShownWindow("Modal form test");
+        if (!shown)
+            return false;
+        mainEnabledDuring = IsWindowEnabled(main.Handle());
+        PressCloseBox(shown);
+        return true;
+    }});
     EXPECT_EQ(dialog.ShowDialog(), ui::DialogResult::Cancel);
     EXPECT_TRUE(user.Finished());
     EXPECT_FALSE(mainEnabledDuring);

@@ -47,7 +47,7 @@ RECT RectInParent(HWND control);
 
 // What a user does, as the windows receive it.
 void TypeChars(HWND target, const std::string& text);  // WM_CHAR per character
-void PressKey(HWND target, UINT virtualKey);            // WM_KEYDOWN, WM_KEYUP
-void ClickMouse(HWND target);                           // left button down and up inside
-void PressCloseBox(HWND window);                        // WM_SYSCOMMAND SC_CLOSE
+void PressKey(HWND target, UINT virtualKey);           // WM_KEYDOWN, WM_KEYUP
+void ClickMouse(HWND target);                          // left button down and up inside
+void PressCloseBox(HWND window);                       // WM_SYSCOMMAND SC_CLOSE
 void PutOnClipboard(const std::string& text);

@@ -12,9 +12,7 @@ namespace ui {
 
 // ---- ImageList
 
-ImageList::ImageList(int width, int height) : handle_(ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, 4, 4))
-{
-}
+ImageList::ImageList(int width, int height) : handle_(ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, 4, 4)) {}
 
 int ImageList::Add(const Bitmap& picture, COLORREF maskColor)
 {
@@ -56,11 +54,11 @@ constexpr int kFirstActionId = 1000;
 }  // namespace
 
 Action& CommandTable::Add(std::string caption, std::string hint, std::uint16_t shortCut, int imageIndex,
-                        std::function<void()> onInvoke)
+                          std::function<void()> onInvoke)
 {
     const int id = kFirstActionId + static_cast<int>(actions_.size());
-    actions_.push_back(std::make_unique<Action>(id, std::move(caption), std::move(hint), shortCut, imageIndex,
-                                                std::move(onInvoke)));
+    actions_.push_back(
+        std::make_unique<Action>(id, std::move(caption), std::move(hint), shortCut, imageIndex, std::move(onInvoke)));
     return *actions_.back();
 }
 
@@ -182,8 +180,8 @@ Action* Menu::Track(HWND owner, POINT at)
     Refresh();
     // Without the owner in front, the menu would not close when the user clicks elsewhere.
     SetForegroundWindow(owner);
-    const UINT id = TrackPopupMenu(handle_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
-                                   at.y, 0, owner, nullptr);
+    const UINT id = TrackPopupMenu(handle_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y,
+                                   0, owner, nullptr);
     PostMessageA(owner, WM_NULL, 0, 0);
     return id ? FindAction(id) : nullptr;
 }

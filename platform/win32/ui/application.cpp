@@ -141,8 +141,8 @@ void Application::ProcessMessage(MSG& message)
                 return;
             // Keys inside a form go through the dialog manager: Tab, Enter for the default
             // button, Esc for the cancel button. The preview may have closed the form.
-            if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST &&
-                Window::FromHandle(root) == window && window->TakesDialogKeys() && IsDialogMessageA(root, &message))
+            if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && Window::FromHandle(root) == window &&
+                window->TakesDialogKeys() && IsDialogMessageA(root, &message))
                 return;
         }
     }
@@ -181,10 +181,7 @@ int Application::MessageBox(const std::string& text, const std::string& caption,
     return messageBox_(owner, text, caption, (flags & ~MB_MODEMASK) | MB_APPLMODAL);
 }
 
-void Application::HandleException(const std::exception& e)
-{
-    MessageBox(e.what(), title_, MB_ICONERROR | MB_OK);
-}
+void Application::HandleException(const std::exception& e) { MessageBox(e.what(), title_, MB_ICONERROR | MB_OK); }
 
 Application::MessageBoxFunction Application::SetMessageBoxFunction(MessageBoxFunction function)
 {

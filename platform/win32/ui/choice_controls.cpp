@@ -45,7 +45,8 @@ void RedrawCaption(HWND box, HDC given)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
     RECT textRect{kIndent, 0, right, area.bottom};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
 }
 
 LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
@@ -180,10 +181,7 @@ void RadioButton::Command(WORD code, int)
 
 // ---- ComboBox
 
-ComboBox::ComboBox(Form& parent)
-    : Control(parent, "COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, "", 0)
-{
-}
+ComboBox::ComboBox(Form& parent) : Control(parent, "COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, "", 0) {}
 
 void ComboBox::SetBounds(int left, int top, int width, int height)
 {

@@ -128,8 +128,7 @@ void Control::SetFocus() { ::SetFocus(Handle()); }
 
 // ---- Label
 
-Label::Label(Form& parent, const std::string& caption)
-    : Control(parent, "STATIC", SS_LEFT | SS_NOPREFIX, 0, caption, 0)
+Label::Label(Form& parent, const std::string& caption) : Control(parent, "STATIC", SS_LEFT | SS_NOPREFIX, 0, caption, 0)
 {
     FitToText();
 }
@@ -224,12 +223,15 @@ void Edit::Command(WORD code, int)
 
 Button::Button(Form& parent, ButtonKind kind, const std::string& caption)
     : Control(parent, "BUTTON", WS_TABSTOP | BS_OWNERDRAW, 0, caption,
-              kind == ButtonKind::OK ? IDOK : kind == ButtonKind::Cancel ? IDCANCEL : 0),
+              kind == ButtonKind::OK       ? IDOK
+              : kind == ButtonKind::Cancel ? IDCANCEL
+                                           : 0),
       kind_(kind),
       default_(kind == ButtonKind::OK),
       cancel_(kind == ButtonKind::Cancel),
-      dialogResult_(kind == ButtonKind::OK ? DialogResult::Ok
-                   : kind == ButtonKind::Cancel ? DialogResult::Cancel : DialogResult::None)
+      dialogResult_(kind == ButtonKind::OK       ? DialogResult::Ok
+                    : kind == ButtonKind::Cancel ? DialogResult::Cancel
+                                                 : DialogResult::None)
 {
 }
 
@@ -269,9 +271,7 @@ void Button::DrawGlyph(HDC dc, int left, int top, int size) const
     const platform::SelectedObject selected(dc, pen.Get());
     if (ok) {
         // A tick: down to the lower third, then up to the top right corner.
-        const POINT tick[] = {{left, top + size / 2},
-                              {left + size / 3, top + size - 2},
-                              {left + size - 1, top + 1}};
+        const POINT tick[] = {{left, top + size / 2}, {left + size / 3, top + size - 2}, {left + size - 1, top + 1}};
         Polyline(dc, tick, 3);
     } else {
         MoveToEx(dc, left + 1, top + 1, nullptr);

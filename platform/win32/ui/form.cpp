@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "common/names.h"
+#include "platform/shortcut.h"
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/dpi.h"
-#include "platform/shortcut.h"
 
 namespace ui {
 
@@ -185,8 +185,8 @@ void Form::SetActiveControl(Control& control)
 
 void Form::FocusActiveControl()
 {
-    HWND target = activeControl_ && IsWindow(activeControl_) ? activeControl_
-                                                             : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+    HWND target =
+        activeControl_ && IsWindow(activeControl_) ? activeControl_ : GetNextDlgTabItem(Handle(), nullptr, FALSE);
     if (target)
         SetFocus(target);
 }
@@ -247,8 +247,7 @@ void Form::Restack()
     for (int layer = 1; layer <= 2; ++layer)
         for (auto control = controls_.rbegin(); control != controls_.rend(); ++control)
             if ((*control)->StackLayer() == layer)
-                SetWindowPos((*control)->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
-                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                SetWindowPos((*control)->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 Button* Form::CurrentDefaultButton() const
@@ -407,12 +406,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
                 OnActivate();
         }
         return 0;
-    case WM_SETFOCUS:
-        FocusActiveControl();
-        return 0;
-    case WM_DPICHANGED:
-        DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-        return 0;
+    case WM_SETFOCUS: FocusActiveControl(); return 0;
+    case WM_DPICHANGED: DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_CLOSE:
         if (modal_) {
             dialogResult_ = DialogResult::Cancel;

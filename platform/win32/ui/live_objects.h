@@ -16,14 +16,13 @@ struct LiveObjectCounts {
     long kernelHandles = 0;   // mutexes, files, tokens
     long hooks = 0;           // windows hooks and WinEvent hooks
     long imageLists = 0;
-    long menus = 0;           // menu bars and pop-up menus; a sub-menu goes with its parent
+    long menus = 0;  // menu bars and pop-up menus; a sub-menu goes with its parent
 
     bool operator==(const LiveObjectCounts& o) const
     {
         return windows == o.windows && fonts == o.fonts && brushes == o.brushes && bitmaps == o.bitmaps &&
                pens == o.pens && icons == o.icons && deviceContexts == o.deviceContexts &&
-               kernelHandles == o.kernelHandles && hooks == o.hooks && imageLists == o.imageLists &&
-               menus == o.menus;
+               kernelHandles == o.kernelHandles && hooks == o.hooks && imageLists == o.imageLists && menus == o.menus;
     }
     bool operator!=(const LiveObjectCounts& o) const { return !(*this == o); }
 };

@@ -209,8 +209,8 @@ void ScrollingTextPanel::Draw(HDC dc, const RECT& area)
     RECT shown{};
     if (!IntersectRect(&shown, &text, &area))
         return;
-    BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, image,
-           shown.left - text.left, shown.top - text.top, SRCCOPY);
+    BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, image, shown.left - text.left,
+           shown.top - text.top, SRCCOPY);
 }
 
 void ScrollingTextPanel::Paint()
@@ -236,23 +236,16 @@ void ScrollingTextPanel::Paint()
 LRESULT ScrollingTextPanel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT:
-        Paint();
-        return 0;
+    case WM_ERASEBKGND: return 1;  // WM_PAINT covers every pixel
+    case WM_PAINT: Paint(); return 0;
     case WM_PRINTCLIENT: {
         RECT client{};
         GetClientRect(Handle(), &client);
         Draw(reinterpret_cast<HDC>(wParam), client);
         return 0;
     }
-    case WM_TIMER:
-        stepTimer_.HandleMessage(message, wParam, lParam);
-        return 0;
-    case WM_SIZE:
-        ForgetTextImage();
-        break;
+    case WM_TIMER: stepTimer_.HandleMessage(message, wParam, lParam); return 0;
+    case WM_SIZE: ForgetTextImage(); break;
     }
     return Control::HandleMessage(message, wParam, lParam);
 }

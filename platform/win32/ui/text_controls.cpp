@@ -11,7 +11,8 @@ namespace ui {
 MultiLineEdit::MultiLineEdit(Form& parent, Alignment alignment, Access access)
     : Control(parent, "EDIT",
               WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
-                  (alignment == Alignment::Center ? ES_CENTER : ES_LEFT) | (access == Access::ReadOnly ? ES_READONLY : 0),
+                  (alignment == Alignment::Center ? ES_CENTER : ES_LEFT) |
+                  (access == Access::ReadOnly ? ES_READONLY : 0),
               WS_EX_CLIENTEDGE, "", 0)
 {
 }
@@ -69,10 +70,10 @@ UpDownEdit::UpDownEdit(Form& parent, std::int32_t minValue, std::int32_t maxValu
     : Control(parent, "EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, "", 0)
 {
     // UDS_SETBUDDYINT: the arrows read the number from the edit and write the stepped one back.
-    upDown_ = CreateWindowExA(0, UPDOWN_CLASSA, "",
-                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | UDS_ARROWKEYS | UDS_SETBUDDYINT |
-                                  UDS_NOTHOUSANDS,
-                              0, 0, 0, 0, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+    upDown_ =
+        CreateWindowExA(0, UPDOWN_CLASSA, "",
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 0,
+                        0, 0, 0, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
     SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
     SendMessageA(upDown_, UDM_SETRANGE32, minValue, maxValue);
     SetText(std::to_string(value));

@@ -51,9 +51,9 @@ void Window::Create(const WindowArgs& args)
 void Window::CreateOfSystemClass(const WindowArgs& args)
 {
     ours_ = false;
-    handle_ = CreateWindowExA(args.exStyle, args.className, args.text.c_str(), args.style, 0, 0, 0, 0, args.parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleA(nullptr),
-                              nullptr);
+    handle_ =
+        CreateWindowExA(args.exStyle, args.className, args.text.c_str(), args.style, 0, 0, 0, 0, args.parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleA(nullptr), nullptr);
     if (handle_)
         live::CountWindow(+1);
 }
