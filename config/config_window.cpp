@@ -217,23 +217,40 @@ void ConfigWindow::ShowRecord()
         profileCombo_->SetItems(s.profileNames);
     if (profileCombo_->Text() != s.selectedProfile)
         profileCombo_->SetText(s.selectedProfile);
-    profilePasswordButton_->SetEnabled(s.selectedPasswordEnabled);
     if (hoursStartPicker_->DateTime() != s.hoursStart)
         hoursStartPicker_->SetDateTime(s.hoursStart);
     if (hoursStopPicker_->DateTime() != s.hoursStop)
         hoursStopPicker_->SetDateTime(s.hoursStop);
-    hoursStartPicker_->SetEnabled(s.hoursEnabled);
-    hoursStopPicker_->SetEnabled(s.hoursEnabled);
     timeLimitCheck_->SetChecked(s.timeLimit);
-    timeLimitCheck_->SetEnabled(s.timeLimitEnabled);
     adminOnlyCheck_->SetChecked(s.adminOnly);
     bootKeysCheck_->SetChecked(s.bootKeysDisabled);
     bootMenuCheck_->SetChecked(s.bootMenu);
-    bootKeysCheck_->SetEnabled(s.bootOptionsEnabled);
-    bootMenuCheck_->SetEnabled(s.bootOptionsEnabled);
     userValidationCheck_->SetChecked(s.userValidation);
     if (hotKeyField_->Value() != s.hotKey)
         hotKeyField_->SetValue(s.hotKey);
+    EnableAdminPage();
+}
+
+bool ConfigWindow::AdminPageOpen() const
+{
+    return IsWindowVisible(Handle()) && IsWindowEnabled(Handle()) && !lock::LockRunning() &&
+           model_->Record().adminTabVisible && pages_->ActivePage() == AdminPage;
+}
+
+void ConfigWindow::EnableAdminPage()
+{
+    const Settings& s = model_->Record();
+    const bool open = AdminPageOpen();
+    profileCombo_->SetEnabled(open);
+    profilePasswordButton_->SetEnabled(open && s.selectedPasswordEnabled);
+    hoursStartPicker_->SetEnabled(open && s.hoursEnabled);
+    hoursStopPicker_->SetEnabled(open && s.hoursEnabled);
+    timeLimitCheck_->SetEnabled(open && s.timeLimitEnabled);
+    adminOnlyCheck_->SetEnabled(open);
+    bootKeysCheck_->SetEnabled(open && s.bootOptionsEnabled);
+    bootMenuCheck_->SetEnabled(open && s.bootOptionsEnabled);
+    userValidationCheck_->SetEnabled(open);
+    hotKeyField_->SetEnabled(open);
 }
 
 void ConfigWindow::RunModel(void (SettingsModel::*handler)())
@@ -403,6 +420,7 @@ void ConfigWindow::ToggleWindow(WindowChange change)
             windowState_ = WindowState::Minimized;
         }
         EnableWindow(Handle(), FALSE);
+        EnableAdminPage();
         hideShowAction_->imageIndex = kImageConfigure;
         trayPopup_->SetItemCaption(*hideShowAction_, "Configure");
         return;
@@ -425,6 +443,7 @@ void ConfigWindow::ToggleWindow(WindowChange change)
         // focus from this one, so this window is the one brought forward.
         lock::ActivateWindow(Handle(), lock::WindowSwitch::AsAltTab);
     }
+    EnableAdminPage();
     hideShowAction_->imageIndex = kImageHide;
     trayPopup_->SetItemCaption(*hideShowAction_, "Hide");
     // After the window is up, so that a failed write is reported over it.
@@ -448,14 +467,17 @@ void ConfigWindow::ShowTrayMenu(POINT at)
 // A hot key typed and saved at once never left its field: the save takes what the field holds.
 void ConfigWindow::SaveSettings()
 {
-    RegisterLockHotKey(HotKeySource::Edited);
+    if (AdminPageOpen())
+        RegisterLockHotKey(HotKeySource::Edited);
     RunModel(&SettingsModel::SaveSettings);
 }
 
 void ConfigWindow::RegisterLockHotKey(HotKeySource source)
 {
-    const std::uint16_t value = hotKeyField_->Value();
-    model_->Record().hotKey = value;
+    // The field is read only for an edit on the open Admin page; a load registers the record's.
+    if (source == HotKeySource::Edited)
+        model_->Record().hotKey = hotKeyField_->Value();
+    const std::uint16_t value = model_->Record().hotKey;
     lockHotKey_.Register(platform::HotKeyModifiers(value), value & platform::kKeyMask);
     if (value == lastHotKey_)
         return;

@@ -74,7 +74,13 @@ private:
     void LayOut();
     // Moved to a monitor of that DPI: fonts made for it and everything laid out again.
     void ChangeDpi(int dpi);
-    void BindCheckBox(ui::CheckBox& box, bool Settings::*field);
+    void BindCheckBox(ui::CheckBox& box, bool Settings::*field, Page page);
+    // The administrator's own page is in front of the shown window: only then do its controls
+    // take input and their notifications reach the record. Another program can send them
+    // notifications and set their values while the window is hidden.
+    bool AdminPageOpen() const;
+    // Its controls enabled as the record allows while it is open, all disabled otherwise.
+    void EnableAdminPage();
     int Scaled(int pixelsAt120Dpi) const;
     static LOGFONTA FontAt(const char* face, int heightAt120Dpi, int dpi);
 

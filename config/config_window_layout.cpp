@@ -127,7 +127,10 @@ void ConfigWindow::CreateControls()
     pages_ = &Add<ui::TabControl>();
     for (const char* caption : {"General", "ScrollText", "LogFile", "Admin"})
         pages_->AddPage(caption);
-    pages_->OnChange = [this] { log_->PageShown(pages_->ActivePage() == LogFilePage); };
+    pages_->OnChange = [this] {
+        EnableAdminPage();
+        log_->PageShown(pages_->ActivePage() == LogFilePage);
+    };
 
     CreateGeneralPage();
     CreateScrollTextPage();
@@ -186,9 +189,13 @@ void ConfigWindow::PlaceOnPage(Page page, ui::Control& control, int left, int to
     pages_->AddToPage(page, control);
 }
 
-void ConfigWindow::BindCheckBox(ui::CheckBox& box, bool Settings::*field)
+void ConfigWindow::BindCheckBox(ui::CheckBox& box, bool Settings::*field, Page page)
 {
-    box.OnClick = [this, &box, field] {
+    box.OnClick = [this, &box, field, page] {
+        if (page == AdminPage && !AdminPageOpen()) {
+            ShowRecord();
+            return;
+        }
         model_->Record().*field = box.Checked();
         Modified();
     };
@@ -252,10 +259,10 @@ void ConfigWindow::CreateGeneralPage()
     PlaceOnPage(GeneralPage, Add<ui::GroupBox>(" Miscellaneous Options "), 8, 218, 612, 52);
     startUpCheck_ = &Add<ui::CheckBox>("Lock PC on Windows StartUp");
     PlaceOnPage(GeneralPage, *startUpCheck_, 20, 240, 280, 20);
-    BindCheckBox(*startUpCheck_, &Settings::startUp);
+    BindCheckBox(*startUpCheck_, &Settings::startUp, GeneralPage);
     shutDownCheck_ = &Add<ui::CheckBox>("Shut Down in Vardex Screen");
     PlaceOnPage(GeneralPage, *shutDownCheck_, 320, 240, 280, 20);
-    BindCheckBox(*shutDownCheck_, &Settings::shutDown);
+    BindCheckBox(*shutDownCheck_, &Settings::shutDown, GeneralPage);
 }
 
 void ConfigWindow::CreateScrollTextPage()
@@ -286,7 +293,7 @@ void ConfigWindow::CreateLogFilePage()
     clearLogButton_->OnClick = [this] { log_->ClearLog(); };
     logCheck_ = &Add<ui::CheckBox>("Enable LogFile");
     PlaceOnPage(LogFilePage, *logCheck_, 120, -34, 200, 20);
-    BindCheckBox(*logCheck_, &Settings::logFile);
+    BindCheckBox(*logCheck_, &Settings::logFile, LogFilePage);
 }
 
 void ConfigWindow::CreateAdminPage()
@@ -296,12 +303,18 @@ void ConfigWindow::CreateAdminPage()
     profileCombo_ = &Add<ui::ComboBox>();
     PlaceOnPage(AdminPage, *profileCombo_, 20, 48, 200, 200);
     profileCombo_->OnChange = [this] {
+        if (!AdminPageOpen()) {
+            ShowRecord();
+            return;
+        }
         model_->Record().selectedProfile = profileCombo_->Text();
         RunModel(&SettingsModel::SelectProfile);
     };
     profilePasswordButton_ = &Add<ui::Button>(ui::ButtonKind::Cancel, "Set Password");
     PlaceOnPage(AdminPage, *profilePasswordButton_, 240, 46, 150, 28);
     profilePasswordButton_->OnClick = [this] {
+        if (!AdminPageOpen())
+            return;
         model_->ChangePassword(PasswordButton::AdminPage, profilePasswordButton_->Text());
         ShowRecord();
     };
@@ -315,6 +328,10 @@ void ConfigWindow::CreateAdminPage()
     timeLimitCheck_ = &Add<ui::CheckBox>("Enable Time Restriction");
     PlaceOnPage(AdminPage, *timeLimitCheck_, 32, 158, 300, 20);
     auto restrictionChanged = [this] {
+        if (!AdminPageOpen()) {
+            ShowRecord();
+            return;
+        }
         Settings& s = model_->Record();
         s.hoursStart = hoursStartPicker_->DateTime();
         s.hoursStop = hoursStopPicker_->DateTime();
@@ -328,22 +345,27 @@ void ConfigWindow::CreateAdminPage()
     PlaceOnPage(AdminPage, Add<ui::GroupBox>(" System Options "), 416, 4, 204, 186);
     adminOnlyCheck_ = &Add<ui::CheckBox>("I am Admin only");
     PlaceOnPage(AdminPage, *adminOnlyCheck_, 428, 30, 186, 20);
-    BindCheckBox(*adminOnlyCheck_, &Settings::adminOnly);
+    BindCheckBox(*adminOnlyCheck_, &Settings::adminOnly, AdminPage);
     bootKeysCheck_ = &Add<ui::CheckBox>("Disable Boot Keys");
     PlaceOnPage(AdminPage, *bootKeysCheck_, 428, 60, 186, 20);
-    BindCheckBox(*bootKeysCheck_, &Settings::bootKeysDisabled);
+    BindCheckBox(*bootKeysCheck_, &Settings::bootKeysDisabled, AdminPage);
     bootMenuCheck_ = &Add<ui::CheckBox>("Enable Boot Menu");
     PlaceOnPage(AdminPage, *bootMenuCheck_, 428, 90, 186, 20);
-    BindCheckBox(*bootMenuCheck_, &Settings::bootMenu);
+    BindCheckBox(*bootMenuCheck_, &Settings::bootMenu, AdminPage);
     userValidationCheck_ = &Add<ui::CheckBox>("User Must Be Validated");
     userValidationCheck_->SetFontColor(kPurple);
     PlaceOnPage(AdminPage, *userValidationCheck_, 428, 120, 186, 20);
-    BindCheckBox(*userValidationCheck_, &Settings::userValidation);
+    BindCheckBox(*userValidationCheck_, &Settings::userValidation, AdminPage);
 
     PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();
     PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
-    hotKeyField_->OnExit = [this] { RegisterLockHotKey(HotKeySource::Edited); };
+    hotKeyField_->OnExit = [this] {
+        if (AdminPageOpen())
+            RegisterLockHotKey(HotKeySource::Edited);
+        else
+            ShowRecord();
+    };
 }
 
 }  // namespace config

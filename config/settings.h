@@ -1,6 +1,7 @@
 // The configuration window's settings as a plain record. The window binds its controls to
 // these fields and the rest of the program reads them, so an edit counts at once, before it
-// is saved. Field names follow the control that shows each value.
+// is saved; the current profile's working hours are the exception: they follow the file
+// alone. Field names follow the control that shows each value.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,10 @@ struct Settings {
     bool modified = false;
 
     // Fields of the main window.
-    bool loaded = false;           // false while a load or a selection fills the controls
-    double currentHoursStart = 0;  // the current profile's working hours, fractions of a day
+    bool loaded = false;  // false while a load or a selection fills the controls
+    // The current profile's working hours, fractions of a day, as last loaded or saved: never
+    // from a control, which another program can set.
+    double currentHoursStart = 0;
     double currentHoursStop = 0;
     bool currentTimeLimit = false;  // the current profile's time restriction is on
 };

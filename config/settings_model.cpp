@@ -329,6 +329,19 @@ void SettingsModel::SaveSettings()
         }
     }
 
+    if (s.adminTabVisible && s.selectedProfile == profile) {
+        const double start = TimeOfDay(s.hoursStart);
+        const double stop = TimeOfDay(s.hoursStop);
+        // Saved hours other than those running are judged afresh; the same ones, saved again
+        // (a save can be asked for from outside), leave a running grace alone.
+        if (start != TimeOfDay(s.currentHoursStart) || stop != TimeOfDay(s.currentHoursStop) ||
+            s.timeLimit != s.currentTimeLimit)
+            lockState_.timeExpired = false;
+        s.currentHoursStart = start;
+        s.currentHoursStop = stop;
+        s.currentTimeLimit = s.timeLimit;
+    }
+
     if (s.adminTabVisible) {
         // A file that appeared since the load is left alone: the check boxes do not hold its values.
         if (!BootFileExists())
@@ -375,17 +388,9 @@ void SettingsModel::SelectProfile()
     s.loaded = true;
 }
 
-void SettingsModel::TimeRestrictionChanged()
-{
-    Settings& s = settings_;
-    if (s.selectedProfile == env_.currentProfile) {
-        s.currentHoursStart = TimeOfDay(s.hoursStart);
-        s.currentHoursStop = TimeOfDay(s.hoursStop);
-        s.currentTimeLimit = s.timeLimit;
-        lockState_.timeExpired = false;
-    }
-    MarkModified();
-}
+// The hours the program runs on change only with the file (a load, a save): an edit that
+// was never saved, however it reached the Admin page's controls, does not end a restriction.
+void SettingsModel::TimeRestrictionChanged() { MarkModified(); }
 
 void SettingsModel::ChangePassword(PasswordButton button, const std::string& caption)
 {

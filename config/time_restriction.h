@@ -67,7 +67,7 @@ struct TimeRestrictionCalls {
 };
 
 // The main window's time-restriction fields and its timer handler. Reads currentTimeLimit,
-// currentHoursStart and currentHoursStop from the record at each call, so an edit counts at
+// currentHoursStart and currentHoursStop from the record at each call, so a save counts at
 // once; writes the lock state's lastTickTime and timeExpired.
 class TimeRestrictionMonitor {
 public:

@@ -430,6 +430,60 @@ TEST_F(RecordedVardexTest, ExitIsRefusedWhileTheProfileHasATimeRestriction)
     EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
 }
 
+// What another program of the same user can send to the hidden Admin page: the current
+// profile put into the profile box and chosen, then "Enable Time Restriction" unticked, each
+// followed by the notification the control itself would send.
+void TurnTheHoursOffFromOutside(HWND main, const std::string& profile)
+{
+    HWND profiles = ChildOfClass(main, "ComboBox");
+    HWND timeLimit = ChildWithText(main, "Button", "Enable Time Restriction");
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_NE(timeLimit, nullptr);
+    const LRESULT index = SendMessageA(profiles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(profile.c_str()));
+    ASSERT_GE(index, 0);
+    SendWithTimeout(profiles, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendWithTimeout(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(profiles), CBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(profiles));
+    SendWithTimeout(timeLimit, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendWithTimeout(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(timeLimit), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(timeLimit));
+}
+
+// The hours are over and the window hidden: after the attempt Exit is still refused and the
+// first tick still shuts Windows down.
+TEST_F(RecordedVardexTest, TheHiddenAdminPageCannotTurnTheHoursOff)
+{
+    const double now = LocalNow();
+    SetWorkingHours(now - 3 * kHour, now - kHour);
+    const Started run = Start();
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    // The load registers the hot key just before the monitor starts: the first tick, which
+    // shuts down, is three seconds away.
+    ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+    HWND toolbar = ChildOfClass(main, TOOLBARCLASSNAMEA);
+    ASSERT_NE(toolbar, nullptr);
+    // Left to right: Cancel Settings, Save Settings, Exit.
+    const std::vector<int> buttons = ToolbarButtonIds(toolbar);
+    ASSERT_GE(buttons.size(), 3u);
+
+    TurnTheHoursOffFromOutside(main, profile_);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(FileExists(RecordFile())) << "the first tick came before the attempt ended";
+    EXPECT_FALSE(IsWindowEnabled(ChildWithText(main, "Button", "Enable Time Restriction")));
+    EXPECT_FALSE(IsWindowEnabled(ChildOfClass(main, "ComboBox")));
+
+    // Exit, as its menu item or toolbar button sends it.
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(buttons[2], 0), 0);
+    HWND box = WaitBox(run, "Warning");
+    EXPECT_EQ(ShownWindow(run.id, kBoxClass, "Confirmation"), nullptr) << "Exit was allowed";
+    ASSERT_NE(box, nullptr);
+    Click(GetDlgItem(box, IDOK));
+
+    EXPECT_EQ(ExitCodeOf(run), 0u);
+    EXPECT_EQ(ReadFileBytes(RecordFile()), "ExitWindowsEx 5\n");
+}
+
 // ---- Settings: modified, apply, cancel
 
 TEST_F(VardexTest, AnEditMarksModifiedF2SavesAndF3Reloads)

@@ -1254,20 +1254,20 @@ TEST_F(SettingsModelTest, FailedSelectionLeavesEditsUnmarked)
 }
 
 // The check box's click runs the restriction handler also when a load or a selection sets
-// it: the current profile's fields then take the pickers' times and the expiry is cleared.
+// it; the running hours still follow the file alone: a load reads the current profile's, a
+// selection leaves them, and neither ends a running grace.
 struct CheckBoxCase {
     const char* label;
     std::string selected;
     bool checkedBefore;
-    bool copied;  // fields copied and expiry cleared
 };
 
 class CheckBoxEvent : public SettingsModelTest, public ::testing::WithParamInterface<CheckBoxCase> {};
 
-TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
+TEST_P(CheckBoxEvent, LeavesTheRunningHoursToTheFile)
 {
     Given({{"alice", {"LeftTimeBound=0.25", "RightTimeBound=0.75", "TimeLimit=1"}},
-           {"bob", {"LeftTimeBound=0.125", "RightTimeBound=0.5", "TimeLimit=1"}}});
+           {"bob", {"LeftTimeBound=0.125", "RightTimeBound=0.5", "TimeLimit=0"}}});
     for (const bool viaLoad : {true, false}) {
         SCOPED_TRACE(viaLoad ? "load" : "selection");
         config::SettingsModel& model = Fresh();
@@ -1287,40 +1287,71 @@ TEST_P(CheckBoxEvent, RunsTheRestrictionHandlerOnlyOnAChange)
             model.SelectProfile();
         }
 
-        EXPECT_EQ(lockState.timeExpired, !GetParam().copied);
+        EXPECT_TRUE(lockState.timeExpired);
         EXPECT_FALSE(r.modified);
         EXPECT_EQ(events, (viaLoad ? Lines{"hotkey 0", "status bar"} : Lines{}));
-        if (!GetParam().copied)
-            continue;
-        EXPECT_EQ(r.currentHoursStart, 0.25);
-        EXPECT_EQ(r.currentHoursStop, 0.75);
-        EXPECT_TRUE(r.currentTimeLimit);
+        EXPECT_EQ(r.currentHoursStart, viaLoad ? 0.25 : 0.9);
+        EXPECT_EQ(r.currentHoursStop, viaLoad ? 0.75 : 0.9);
+        EXPECT_EQ(r.currentTimeLimit, viaLoad);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckBoxEvent,
-                         ::testing::Values(CheckBoxCase{"CurrentProfileChanged", "alice", false, true},
-                                           CheckBoxCase{"CurrentProfileUnchanged", "alice", true, false},
-                                           CheckBoxCase{"OtherProfileChanged", "bob", false, false},
-                                           CheckBoxCase{"CurrentProfileOtherCase", "Alice", false, false}),
+                         ::testing::Values(CheckBoxCase{"CurrentProfileChanged", "alice", false},
+                                           CheckBoxCase{"CurrentProfileUnchanged", "alice", true},
+                                           CheckBoxCase{"OtherProfileChanged", "bob", true},
+                                           CheckBoxCase{"CurrentProfileOtherCase", "Alice", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SettingsModelTest, RestrictionEditsOfTheCurrentProfileTakeEffectAtOnce)
+// The Admin page's controls can be set by another program: an edit of the current profile's
+// restriction is only marked, and counts once the administrator saves it.
+TEST_F(SettingsModelTest, RestrictionEditsOfTheCurrentProfileCountOnlyOnceSaved)
 {
-    Given({{"alice", {"LeftTimeBound=0.25", "TimeLimit=0"}}});
+    Given({{"alice", {"LeftTimeBound=0.25", "RightTimeBound=0.5", "TimeLimit=1"}}});
     Load();
     R().selectedProfile = "alice";
     Model().SelectProfile();
     lockState.timeExpired = true;
     R().hoursStart = 45000 + 8.0 / 24;
     R().hoursStop = 45000 + 16.0 / 24;
-    R().timeLimit = true;
+    R().timeLimit = false;
     Model().TimeRestrictionChanged();
+    EXPECT_TRUE(R().modified);
+    EXPECT_EQ(R().currentHoursStart, 0.25);
+    EXPECT_EQ(R().currentHoursStop, 0.5);
+    EXPECT_TRUE(R().currentTimeLimit);
+    EXPECT_TRUE(lockState.timeExpired) << "an unsaved edit ended the grace";
+
+    Save();
+    EXPECT_EQ(Stored("alice", "TimeLimit"), "0");
     EXPECT_EQ(R().currentHoursStart, 8.0 / 24);
     EXPECT_EQ(R().currentHoursStop, 16.0 / 24);
-    EXPECT_TRUE(R().currentTimeLimit);
-    EXPECT_FALSE(lockState.timeExpired);
-    EXPECT_TRUE(R().modified);
+    EXPECT_FALSE(R().currentTimeLimit);
+    EXPECT_FALSE(lockState.timeExpired) << "the saved hours are judged afresh";
+}
+
+// A save can be asked for from outside (its command posted to the hidden window): saving the
+// hours that run, or another profile's, leaves the running grace and hours alone.
+TEST_F(SettingsModelTest, SavingTheRunningHoursAgainOrAnotherProfilesKeepsTheGrace)
+{
+    // Bounds with digits below the millisecond, as a hand-edited file may hold them.
+    Given({{"alice", {"LeftTimeBound=0.708333333333333", "RightTimeBound=0.2", "TimeLimit=1"}},
+           {"bob", {"LeftTimeBound=0.125", "RightTimeBound=0.5", "TimeLimit=1"}}});
+    for (const char* selected : {"alice", "bob"}) {
+        SCOPED_TRACE(selected);
+        Fresh().ReloadSettings();
+        R().selectedProfile = selected;
+        Model().SelectProfile();
+        R().hoursStart = 45000 + TimeOfDay(R().hoursStart);  // the picker's date added
+        if (std::string(selected) == "bob")
+            R().timeLimit = false;
+        lockState.timeExpired = true;
+        Save();
+        EXPECT_TRUE(lockState.timeExpired);
+        EXPECT_TRUE(R().currentTimeLimit);
+        EXPECT_NEAR(R().currentHoursStart, 0.708333333333333, 1e-8);
+        EXPECT_EQ(R().currentHoursStop, 0.2);
+    }
 }
 
 TEST_F(SettingsModelTest, ModifyMarksOnlyOnceLoaded)
