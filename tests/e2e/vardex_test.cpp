@@ -484,6 +484,25 @@ TEST_F(RecordedVardexTest, TheHiddenAdminPageCannotTurnTheHoursOff)
     EXPECT_EQ(ReadFileBytes(RecordFile()), "ExitWindowsEx 5\n");
 }
 
+// The same attempt while the hours still run: their end still locks.
+TEST_F(RecordedVardexTest, TheHiddenAdminPageCannotKeepTheHoursFromEnding)
+{
+    // Time enough to start inside the hours: started outside them, the first tick shuts down.
+    constexpr double kHoursLeftS = 12;
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + kHoursLeftS / 86400);
+    const Started run = Start();
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+
+    TurnTheHoursOffFromOutside(main, profile_);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(WaitLocked(run)) << "the hours' end did not lock";
+    EXPECT_TRUE(Running(run));
+    EXPECT_FALSE(FileExists(RecordFile())) << "shut down before the grace: " << ReadFileBytes(RecordFile());
+}
+
 // ---- Settings: modified, apply, cancel
 
 TEST_F(VardexTest, AnEditMarksModifiedF2SavesAndF3Reloads)
