@@ -233,8 +233,8 @@ void ConfigWindow::ShowRecord()
 
 bool ConfigWindow::AdminPageOpen() const
 {
-    return IsWindowVisible(Handle()) && IsWindowEnabled(Handle()) && !lock::LockRunning() &&
-           model_->Record().adminTabVisible && pages_->ActivePage() == AdminPage;
+    return IsWindowVisible(Handle()) && !lock::LockRunning() && model_->Record().adminTabVisible &&
+           pages_->ActivePage() == AdminPage;
 }
 
 void ConfigWindow::EnableAdminPage()
