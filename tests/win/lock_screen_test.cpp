@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/names.h"
@@ -21,6 +23,9 @@
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
 #include "lock/system_controls.h"
+#include "platform/win32/handles.h"
+#include "store/password_store.h"
+#include "tests/support/hot_keys.h"
 #include "tests/support/password_cases.h"
 #include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
@@ -301,7 +306,11 @@ protected:
         request.scrollLines = p.lines;
         request.timeOut = p.timeOut;
         request.powerMode = p.powerMode;
-        request.writeLog = [this](const std::string& line) { log.push_back(line); };
+        request.writeLog = [this](const std::string& line) {
+            log.push_back(line);
+            if (onLog)
+                onLog(line);
+        };
         lock::RunLockScreen(request, state, p.loop);
         EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
     }
@@ -359,6 +368,8 @@ protected:
     // The monitors the lock screen is told of; none: the real ones.
     std::vector<lock::Monitor> monitors;
     std::vector<std::string> log;
+    // Runs inside the lock's log writer, on the lock's thread: a log that keeps it waiting.
+    std::function<void(const std::string& line)> onLog;
     std::vector<std::string> reports;
     std::vector<Sound> sounds;
     bool soundThrows = false;
@@ -551,6 +562,113 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
           }),
           Click(&LockScreen::unlockButton)});
     EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+}
+
+// ---- The keys a lock holds back, while its thread is busy ------------------------------
+
+// A key pressed through the system's input queue, where the hook sees it.
+void SendKeyPress(WORD key)
+{
+    SendKey(key, false);
+    SendKey(key, true);
+}
+
+// Pumps this thread's messages until the condition holds or the time is up.
+bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = 3000)
+{
+    const ULONGLONG end = GetTickCount64() + limitMs;
+    for (;;) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        if (condition())
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// A wrong password checked against a real hash and then a log line that keeps the lock's
+// thread for 3 s in all (the settings pipe may take up to 5 s): longer than Windows lets a
+// keyboard hook take to answer. The chords sent meanwhile from another thread, and again
+// once the lock's thread is back, must not reach the hot keys of the test's window.
+TEST_F(LockScreenTest, TheSwitchingChordsStayHeldWhileTheLocksThreadIsBusyAndAfterIt)
+{
+    constexpr DWORD kBusyMs = 3000;
+    HotKeyWindow hotKeys;
+    std::vector<int> ids;
+    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i) {
+        if (hotKeys.Register(i + 1, kChords[i]))
+            ids.push_back(i + 1);
+        else
+            std::printf("not registered as a hot key here: %s\n", kChords[i].name);
+    }
+    ASSERT_FALSE(ids.empty()) << "no chord could be registered";
+    const auto sendAll = [&] {
+        for (int id : ids)
+            SendChord(kChords[id - 1]);
+    };
+    const auto firedLast = [&](int id) { return !hotKeys.fired.empty() && hotKeys.fired.back() == id; };
+    // Each chord arrives as a hot key without a lock: the checks below can see one pass.
+    for (int id : ids) {
+        SendChord(kChords[id - 1]);
+        EXPECT_TRUE(PumpUntil([&] { return firedLast(id); })) << kChords[id - 1].name << " never arrives";
+    }
+    hotKeys.fired.clear();
+
+    // The sender waits for the lock's thread to be busy; the lock's thread waits for it.
+    const platform::OwnedHandle busy(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const platform::OwnedHandle sent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    std::thread sender([&] {
+        if (WaitForSingleObject(busy.Get(), kWatchdogMs) != WAIT_OBJECT_0)
+            return;
+        sendAll();
+        SetEvent(sent.Get());
+    });
+    ULONGLONG busyFrom = 0;
+    ULONGLONG busyFor = 0;
+    onLog = [&](const std::string& line) {
+        if (line != lock::kAccessDenied)
+            return;
+        SetEvent(busy.Get());
+        WaitForSingleObject(sent.Get(), kBusyMs);
+        const ULONGLONG spent = GetTickCount64() - busyFrom;
+        if (spent < kBusyMs)
+            Sleep(static_cast<DWORD>(kBusyMs - spent));
+        busyFor = GetTickCount64() - busyFrom;
+    };
+    LockParams p;
+    p.password = store::HashPassword("right one");
+    std::vector<int> passedWhileBusy, passedAfter;
+    Lock({Locked(), Type("wrong"), FieldReads("wrong"), Do([&] { busyFrom = GetTickCount64(); }), Press(VK_RETURN),
+          Until([] { return Form().promptLabel->Text() == lock::kIncorrectPasswordText; }), Press(VK_ESCAPE),
+          FieldReads(""),
+          // Typed after the chords, this arrives after them: by then any of them would have too.
+          Do([] { SendKeyPress('Q'); }), FieldReads("q"), Do([&] {
+              passedWhileBusy = hotKeys.fired;
+              hotKeys.fired.clear();
+              sendAll();
+              SendKeyPress('Q');
+          }),
+          FieldReads("qq"), Do([&] { passedAfter = hotKeys.fired; }), Press(VK_ESCAPE), FieldReads(""),
+          Type("right one"), Press(VK_RETURN)},
+         p);
+    sender.join();
+
+    EXPECT_EQ(log, (std::vector<std::string>{lock::kAccessDenied, lock::kAccessPermitted}));
+    EXPECT_GE(busyFor, kBusyMs) << "the lock's thread was not kept busy";
+    EXPECT_EQ(WaitForSingleObject(sent.Get(), 0), WAIT_OBJECT_0) << "the chords were not sent while it was";
+    for (int id : passedWhileBusy)
+        ADD_FAILURE() << kChords[id - 1].name << " got past the lock while its thread was busy";
+    for (int id : passedAfter)
+        ADD_FAILURE() << kChords[id - 1].name << " got past the lock after its thread was busy";
+    // The hook went with the lock.
+    hotKeys.fired.clear();
+    for (int id : ids) {
+        SendChord(kChords[id - 1]);
+        EXPECT_TRUE(PumpUntil([&] { return firedLast(id); })) << kChords[id - 1].name << " is held after the unlock";
+    }
 }
 
 // ---- Another program against the lock ---------------------------------------------------
