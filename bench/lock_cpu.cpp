@@ -226,8 +226,8 @@ int main(int argc, char** argv)
         const double wall = Seconds(from, Now());
         const double cpu = ProcessCpu() - cpuBefore;
         const double renewals = wall * 1000 / lock::KeyGuard::kRenewMs;
-        std::printf("key guard alone for %d s (hook renewed every %u ms): CPU %.3f %%, %.3f ms per renewal\n",
-                    seconds, lock::KeyGuard::kRenewMs, 100 * cpu / wall, renewals > 0 ? 1000 * cpu / renewals : 0.0);
+        std::printf("key guard alone for %d s (hook renewed every %u ms): CPU %.3f %%, %.3f ms per renewal\n", seconds,
+                    lock::KeyGuard::kRenewMs, 100 * cpu / wall, renewals > 0 ? 1000 * cpu / renewals : 0.0);
     }
     std::printf("idle lock for %d s per loop; latency: median of %d locks\n\n", seconds, latencyRuns);
     std::printf("%-26s %14s %14s", "loop", "latency ms", "CPU % (lock)");
