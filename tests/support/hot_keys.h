@@ -9,14 +9,14 @@
 
 #include "tests/support/input.h"
 
-struct Chord {
+struct KeyChord {
     const char* name;
     UINT modifiers;
     WORD key;
 };
 
 // clang-format off
-inline const Chord kChords[] = {
+inline const KeyChord kChords[] = {
     {"AltTab", MOD_ALT, VK_TAB},           {"AltShiftTab", MOD_ALT | MOD_SHIFT, VK_TAB},
     {"AltEsc", MOD_ALT, VK_ESCAPE},        {"CtrlEsc", MOD_CONTROL, VK_ESCAPE},
     {"CtrlShiftEsc", MOD_CONTROL | MOD_SHIFT, VK_ESCAPE},
@@ -25,7 +25,7 @@ inline const Chord kChords[] = {
 };
 // clang-format on
 
-inline void SendChord(const Chord& c)
+inline void SendChord(const KeyChord& c)
 {
     std::vector<WORD> modifiers;
     if (c.modifiers & MOD_WIN)
@@ -68,7 +68,7 @@ public:
     HotKeyWindow(const HotKeyWindow&) = delete;
     HotKeyWindow& operator=(const HotKeyWindow&) = delete;
 
-    bool Register(int id, const Chord& c)
+    bool Register(int id, const KeyChord& c)
     {
         if (!RegisterHotKey(window_, id, c.modifiers, c.key))
             return false;
