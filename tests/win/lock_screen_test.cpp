@@ -633,10 +633,9 @@ TEST_F(LockScreenTest, TheSwitchingChordsStayHeldWhileTheLocksThreadIsBusyAndAft
             return;
         SetEvent(busy.Get());
         WaitForSingleObject(sent.Get(), kBusyMs);
-        const ULONGLONG spent = GetTickCount64() - busyFrom;
-        if (spent < kBusyMs)
-            Sleep(static_cast<DWORD>(kBusyMs - spent));
-        busyFor = GetTickCount64() - busyFrom;
+        // Sleep may wake a tick early.
+        while ((busyFor = GetTickCount64() - busyFrom) < kBusyMs)
+            Sleep(static_cast<DWORD>(kBusyMs - busyFor));
     };
     LockParams p;
     p.password = store::HashPassword("right one");
