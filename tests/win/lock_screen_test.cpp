@@ -639,29 +639,27 @@ TEST_F(LockScreenTest, TheSwitchingChordsStayHeldWhileTheLocksThreadIsBusyAndAft
     };
     LockParams p;
     p.password = store::HashPassword("right one");
-    std::vector<int> passedWhileBusy, passedAfter;
+    // What fired during the lock, and how much of it before the second round.
+    std::size_t firedWhileBusy = SIZE_MAX;
     Lock({Locked(), Type("wrong"), FieldReads("wrong"), Do([&] { busyFrom = GetTickCount64(); }), Press(VK_RETURN),
           Until([] { return Form().promptLabel->Text() == lock::kIncorrectPasswordText; }), Press(VK_ESCAPE),
           FieldReads(""),
           // Typed after the chords, this arrives after them: by then any of them would have too.
           Do([] { SendKeyPress('Q'); }), FieldReads("q"), Do([&] {
-              passedWhileBusy = hotKeys.fired;
-              hotKeys.fired.clear();
+              firedWhileBusy = hotKeys.fired.size();
               sendAll();
               SendKeyPress('Q');
           }),
-          FieldReads("qq"), Do([&] { passedAfter = hotKeys.fired; }), Press(VK_ESCAPE), FieldReads(""),
-          Type("right one"), Press(VK_RETURN)},
+          FieldReads("qq"), Press(VK_ESCAPE), FieldReads(""), Type("right one"), Press(VK_RETURN)},
          p);
     sender.join();
 
     EXPECT_EQ(log, (std::vector<std::string>{lock::kAccessDenied, lock::kAccessPermitted}));
     EXPECT_GE(busyFor, kBusyMs) << "the lock's thread was not kept busy";
     EXPECT_EQ(WaitForSingleObject(sent.Get(), 0), WAIT_OBJECT_0) << "the chords were not sent while it was";
-    for (int id : passedWhileBusy)
-        ADD_FAILURE() << kChords[id - 1].name << " got past the lock while its thread was busy";
-    for (int id : passedAfter)
-        ADD_FAILURE() << kChords[id - 1].name << " got past the lock after its thread was busy";
+    for (std::size_t i = 0; i < hotKeys.fired.size(); ++i)
+        ADD_FAILURE() << kChords[hotKeys.fired[i] - 1].name << " got past the lock "
+                      << (i < firedWhileBusy ? "while its thread was busy" : "after its thread was busy");
     // The hook went with the lock.
     hotKeys.fired.clear();
     for (int id : ids) {
