@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "common/names.h"
 #include "dialogs/product.h"
 #include "lock/guess_throttle.h"
+#include "lock/key_guard.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_screen.h"
 #include "lock/lock_state.h"
@@ -666,6 +668,77 @@ TEST_F(LockScreenTest, TheSwitchingChordsStayHeldWhileTheLocksThreadIsBusyAndAft
         SendChord(kChords[id - 1]);
         EXPECT_TRUE(PumpUntil([&] { return firedLast(id); })) << kChords[id - 1].name << " is held after the unlock";
     }
+}
+
+// A low-level hook put in after the lock's, so called before it, that lets every key pass
+// without asking the hooks behind it: to the lock as if Windows had taken its hook off.
+class HookInFront {
+public:
+    HookInFront()
+        : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        thread_ = std::thread([this] {
+            const platform::OwnedHook hook(SetWindowsHookExA(WH_KEYBOARD_LL, PassAll, GetModuleHandleA(nullptr), 0));
+            installed = static_cast<bool>(hook);
+            SetEvent(ready_.Get());
+            const HANDLE stop = stop_.Get();
+            while (MsgWaitForMultipleObjectsEx(1, &stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+                MSG m;
+                while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&m);
+            }
+        });
+        WaitForSingleObject(ready_.Get(), INFINITE);
+    }
+    ~HookInFront()
+    {
+        SetEvent(stop_.Get());
+        thread_.join();
+    }
+    HookInFront(const HookInFront&) = delete;
+    HookInFront& operator=(const HookInFront&) = delete;
+
+    bool installed = false;
+
+private:
+    static LRESULT CALLBACK PassAll(int code, WPARAM message, LPARAM lParam)
+    {
+        return code == HC_ACTION ? 0 : CallNextHookEx(nullptr, code, message, lParam);
+    }
+
+    platform::OwnedHandle stop_;
+    platform::OwnedHandle ready_;
+    std::thread thread_;
+};
+
+TEST_F(LockScreenTest, TheLocksHookIsPutBackInFrontWithinItsRenewal)
+{
+    HotKeyWindow hotKeys;
+    std::vector<int> ids;
+    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i)
+        if (hotKeys.Register(i + 1, kChords[i]))
+            ids.push_back(i + 1);
+    ASSERT_FALSE(ids.empty()) << "no chord could be registered";
+    std::unique_ptr<HookInFront> inFront;
+    ULONGLONG since = 0;
+    LockParams p;
+    p.password = "pw";
+    Lock({Locked(), Do([&] {
+              inFront = std::make_unique<HookInFront>();
+              since = GetTickCount64();
+          }),
+          Until([&] { return GetTickCount64() - since > lock::KeyGuard::kRenewMs + 500; }), Do([&] {
+              for (int id : ids)
+                  SendChord(kChords[id - 1]);
+              // Typed after the chords, this arrives after them: by then any of them would have too.
+              SendKeyPress('Q');
+          }),
+          FieldReads("q"), Press(VK_ESCAPE), FieldReads(""), Type("pw"), Press(VK_RETURN)},
+         p);
+    ASSERT_TRUE(inFront && inFront->installed) << "the test's own hook was refused";
+    inFront.reset();
+    for (int id : hotKeys.fired)
+        ADD_FAILURE() << kChords[id - 1].name << " got past the lock behind another hook";
 }
 
 // ---- Another program against the lock ---------------------------------------------------
