@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <system_error>
 #include <vector>
 
 #include "lock/key_rules.h"
@@ -50,7 +51,11 @@ KeyGuard::KeyGuard() : stop_(NewEvent()), ready_(NewEvent())
 {
     if (!stop_ || !ready_)
         return;
-    thread_ = std::thread(&KeyGuard::Run, this);
+    try {
+        thread_ = std::thread(&KeyGuard::Run, this);
+    } catch (const std::system_error&) {
+        return;  // as a refused hook: the lock goes on
+    }
     WaitForSingleObject(ready_.Get(), INFINITE);
 }
 
