@@ -1,6 +1,7 @@
 // The cost of a lock: the time from RunLockScreen to the lock screen in front with the
 // taskbar hidden, and the CPU an idle lock uses, as % of one core, for the loop that waits
-// for input between passes and for the loop that does not wait. Run on a desktop with a
+// for input between passes and for the loop that does not wait; first, the keyboard hook's
+// thread alone, idle, whose only work is to put its hook in anew every few seconds. Run on a desktop with a
 // taskbar (the harness's virtual desktop); bench/lock_cpu.sh runs it there.
 //
 //     bench_lock_cpu [seconds [latency runs]] [--stat NAME PATH]... [--linux DIR]
@@ -22,6 +23,7 @@
 
 #include "bench/proc_sync.h"
 #include "common/names.h"
+#include "lock/key_guard.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_screen.h"
 #include "lock/lock_state.h"
@@ -214,6 +216,19 @@ int main(int argc, char** argv)
         std::printf("no taskbar on this desktop: the latency does not include hiding it\n");
     SetTimer(nullptr, 0, 3000, MainTimerTick);
 
+    {
+        const double cpuBefore = ProcessCpu();
+        const LARGE_INTEGER from = Now();
+        {
+            const lock::KeyGuard guard;
+            Sleep(DWORD(seconds) * 1000);
+        }
+        const double wall = Seconds(from, Now());
+        const double cpu = ProcessCpu() - cpuBefore;
+        const double renewals = wall * 1000 / lock::KeyGuard::kRenewMs;
+        std::printf("key guard alone for %d s (hook renewed every %u ms): CPU %.3f %%, %.3f ms per renewal\n", seconds,
+                    lock::KeyGuard::kRenewMs, 100 * cpu / wall, renewals > 0 ? 1000 * cpu / renewals : 0.0);
+    }
     std::printf("idle lock for %d s per loop; latency: median of %d locks\n\n", seconds, latencyRuns);
     std::printf("%-26s %14s %14s", "loop", "latency ms", "CPU % (lock)");
     for (const auto& other : others)

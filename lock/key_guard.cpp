@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <memory>
+#include <system_error>
 #include <vector>
 
 #include "lock/key_rules.h"
@@ -11,8 +11,9 @@ namespace lock {
 
 namespace {
 
-// The rules of the one guard installed (a lock runs at most once per process).
-std::unique_ptr<KeyRules> rules;
+// The rules of the one guard running (a lock runs at most once per process). Set, read and
+// cleared on the hook thread only: a low-level hook is called on the thread that put it in.
+KeyRules* rules = nullptr;
 
 LRESULT CALLBACK KeyboardHook(int code, WPARAM message, LPARAM lParam)
 {
@@ -37,20 +38,69 @@ std::vector<unsigned> KeysDownNow()
     return down;
 }
 
+platform::OwnedHook HookKeyboard()
+{
+    return platform::OwnedHook(SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleA(nullptr), 0));
+}
+
+platform::OwnedHandle NewEvent() { return platform::OwnedHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
+
 }  // namespace
 
-KeyGuard::KeyGuard()
+KeyGuard::KeyGuard() : stop_(NewEvent()), ready_(NewEvent())
 {
-    rules = std::make_unique<KeyRules>(KeysDownNow());
-    hook_.Reset(SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleA(nullptr), 0));
-    if (!hook_)
-        rules.reset();
+    if (!stop_ || !ready_)
+        return;
+    try {
+        thread_ = std::thread(&KeyGuard::Run, this);
+    } catch (const std::system_error&) {
+        return;  // as a refused hook: the lock goes on
+    }
+    WaitForSingleObject(ready_.Get(), INFINITE);
 }
 
 KeyGuard::~KeyGuard()
 {
-    hook_.Reset();
-    rules.reset();
+    if (thread_.joinable()) {
+        SetEvent(stop_.Get());
+        thread_.join();
+    }
+}
+
+void KeyGuard::Run()
+{
+    // Windows times the hook's answer from the key; a busy machine must not make it late.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    KeyRules keyRules(KeysDownNow());
+    rules = &keyRules;
+    platform::OwnedHook hook = HookKeyboard();
+    installed_ = static_cast<bool>(hook);
+    SetEvent(ready_.Get());
+
+    ULONGLONG renewAt = GetTickCount64() + kRenewMs;
+    const HANDLE stop = stop_.Get();
+    while (hook) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= renewAt) {
+            // Windows says nothing when it takes a late hook off, so it goes in again anyway:
+            // the new one goes to the front of the chain before the old comes out, so no key
+            // slips between them, and one that reaches both gets the same answer twice.
+            if (platform::OwnedHook fresh = HookKeyboard())
+                hook = std::move(fresh);
+            renewAt = now + kRenewMs;
+        }
+        const auto waitMs = static_cast<DWORD>(renewAt - now);
+        const DWORD wait = MsgWaitForMultipleObjectsEx(1, &stop, waitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (wait == WAIT_OBJECT_0)
+            break;
+        // The hook's calls are answered in here. WM_QUIT does not end the thread: any program
+        // may post one to it, and only the lock's end takes the hook out.
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
+    hook.Reset();
+    rules = nullptr;
 }
 
 }  // namespace lock

@@ -6,21 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/names.h"
 #include "dialogs/product.h"
 #include "lock/guess_throttle.h"
+#include "lock/key_guard.h"
 #include "lock/lock_driver.h"
 #include "lock/lock_screen.h"
 #include "lock/lock_state.h"
 #include "lock/padlock_picture.h"
 #include "lock/system_controls.h"
+#include "platform/win32/handles.h"
+#include "store/password_store.h"
+#include "tests/support/hot_keys.h"
 #include "tests/support/password_cases.h"
 #include "tests/support/pixels.h"
 #include "tests/win/user_script.h"
@@ -301,7 +308,11 @@ protected:
         request.scrollLines = p.lines;
         request.timeOut = p.timeOut;
         request.powerMode = p.powerMode;
-        request.writeLog = [this](const std::string& line) { log.push_back(line); };
+        request.writeLog = [this](const std::string& line) {
+            log.push_back(line);
+            if (onLog)
+                onLog(line);
+        };
         lock::RunLockScreen(request, state, p.loop);
         EXPECT_TRUE(user.Finished()) << "the lock ended before the user was done";
     }
@@ -359,6 +370,8 @@ protected:
     // The monitors the lock screen is told of; none: the real ones.
     std::vector<lock::Monitor> monitors;
     std::vector<std::string> log;
+    // Runs inside the lock's log writer, on the lock's thread: a log that keeps it waiting.
+    std::function<void(const std::string& line)> onLog;
     std::vector<std::string> reports;
     std::vector<Sound> sounds;
     bool soundThrows = false;
@@ -551,6 +564,181 @@ TEST_F(LockScreenTest, AltF4AltSpaceAndTheCloseAndMinimizeCommandsLeaveThePcLock
           }),
           Click(&LockScreen::unlockButton)});
     EXPECT_EQ(log, std::vector<std::string>{"Access Permitted"});
+}
+
+// ---- The keys a lock holds back, while its thread is busy ------------------------------
+
+// A key pressed through the system's input queue, where the hook sees it.
+void SendKeyPress(WORD key)
+{
+    SendKey(key, false);
+    SendKey(key, true);
+}
+
+// Pumps this thread's messages until the condition holds or the time is up.
+bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs = 3000)
+{
+    const ULONGLONG end = GetTickCount64() + limitMs;
+    for (;;) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+        if (condition())
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// A wrong password checked against a real hash and then a log line that keeps the lock's
+// thread for 3 s in all (the settings pipe may take up to 5 s): longer than Windows lets a
+// keyboard hook take to answer. The chords sent meanwhile from another thread, and again
+// once the lock's thread is back, must not reach the hot keys of the test's window.
+TEST_F(LockScreenTest, TheSwitchingChordsStayHeldWhileTheLocksThreadIsBusyAndAfterIt)
+{
+    constexpr DWORD kBusyMs = 3000;
+    HotKeyWindow hotKeys;
+    std::vector<int> ids;
+    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i) {
+        if (hotKeys.Register(i + 1, kChords[i]))
+            ids.push_back(i + 1);
+        else
+            std::printf("not registered as a hot key here: %s\n", kChords[i].name);
+    }
+    ASSERT_FALSE(ids.empty()) << "no chord could be registered";
+    const auto sendAll = [&] {
+        for (int id : ids)
+            SendChord(kChords[id - 1]);
+    };
+    const auto firedLast = [&](int id) { return !hotKeys.fired.empty() && hotKeys.fired.back() == id; };
+    // Each chord arrives as a hot key without a lock: the checks below can see one pass.
+    for (int id : ids) {
+        SendChord(kChords[id - 1]);
+        EXPECT_TRUE(PumpUntil([&] { return firedLast(id); })) << kChords[id - 1].name << " never arrives";
+    }
+    hotKeys.fired.clear();
+
+    // The sender waits for the lock's thread to be busy; the lock's thread waits for it.
+    const platform::OwnedHandle busy(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    const platform::OwnedHandle sent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    std::thread sender([&] {
+        if (WaitForSingleObject(busy.Get(), kWatchdogMs) != WAIT_OBJECT_0)
+            return;
+        sendAll();
+        SetEvent(sent.Get());
+    });
+    ULONGLONG busyFrom = 0;
+    ULONGLONG busyFor = 0;
+    onLog = [&](const std::string& line) {
+        if (line != lock::kAccessDenied)
+            return;
+        SetEvent(busy.Get());
+        WaitForSingleObject(sent.Get(), kBusyMs);
+        // Sleep may wake a tick early.
+        while ((busyFor = GetTickCount64() - busyFrom) < kBusyMs)
+            Sleep(static_cast<DWORD>(kBusyMs - busyFor));
+    };
+    LockParams p;
+    p.password = store::HashPassword("right one");
+    // What fired during the lock, and how much of it before the second round.
+    std::size_t firedWhileBusy = SIZE_MAX;
+    Lock({Locked(), Type("wrong"), FieldReads("wrong"), Do([&] { busyFrom = GetTickCount64(); }), Press(VK_RETURN),
+          Until([] { return Form().promptLabel->Text() == lock::kIncorrectPasswordText; }), Press(VK_ESCAPE),
+          FieldReads(""),
+          // Typed after the chords, this arrives after them: by then any of them would have too.
+          Do([] { SendKeyPress('Q'); }), FieldReads("q"), Do([&] {
+              firedWhileBusy = hotKeys.fired.size();
+              sendAll();
+              SendKeyPress('Q');
+          }),
+          FieldReads("qq"), Press(VK_ESCAPE), FieldReads(""), Type("right one"), Press(VK_RETURN)},
+         p);
+    sender.join();
+
+    EXPECT_EQ(log, (std::vector<std::string>{lock::kAccessDenied, lock::kAccessPermitted}));
+    EXPECT_GE(busyFor, kBusyMs) << "the lock's thread was not kept busy";
+    EXPECT_EQ(WaitForSingleObject(sent.Get(), 0), WAIT_OBJECT_0) << "the chords were not sent while it was";
+    for (std::size_t i = 0; i < hotKeys.fired.size(); ++i)
+        ADD_FAILURE() << kChords[hotKeys.fired[i] - 1].name << " got past the lock "
+                      << (i < firedWhileBusy ? "while its thread was busy" : "after its thread was busy");
+    // The hook went with the lock.
+    hotKeys.fired.clear();
+    for (int id : ids) {
+        SendChord(kChords[id - 1]);
+        EXPECT_TRUE(PumpUntil([&] { return firedLast(id); })) << kChords[id - 1].name << " is held after the unlock";
+    }
+}
+
+// A low-level hook put in after the lock's, so called before it, that lets every key pass
+// without asking the hooks behind it: to the lock as if Windows had taken its hook off.
+class HookInFront {
+public:
+    HookInFront()
+        : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        thread_ = std::thread([this] {
+            const platform::OwnedHook hook(SetWindowsHookExA(WH_KEYBOARD_LL, PassAll, GetModuleHandleA(nullptr), 0));
+            installed = static_cast<bool>(hook);
+            SetEvent(ready_.Get());
+            const HANDLE stop = stop_.Get();
+            while (MsgWaitForMultipleObjectsEx(1, &stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+                MSG m;
+                while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&m);
+            }
+        });
+        WaitForSingleObject(ready_.Get(), INFINITE);
+    }
+    ~HookInFront()
+    {
+        SetEvent(stop_.Get());
+        thread_.join();
+    }
+    HookInFront(const HookInFront&) = delete;
+    HookInFront& operator=(const HookInFront&) = delete;
+
+    bool installed = false;
+
+private:
+    static LRESULT CALLBACK PassAll(int code, WPARAM message, LPARAM lParam)
+    {
+        return code == HC_ACTION ? 0 : CallNextHookEx(nullptr, code, message, lParam);
+    }
+
+    platform::OwnedHandle stop_;
+    platform::OwnedHandle ready_;
+    std::thread thread_;
+};
+
+TEST_F(LockScreenTest, TheLocksHookIsPutBackInFrontWithinItsRenewal)
+{
+    HotKeyWindow hotKeys;
+    std::vector<int> ids;
+    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i)
+        if (hotKeys.Register(i + 1, kChords[i]))
+            ids.push_back(i + 1);
+    ASSERT_FALSE(ids.empty()) << "no chord could be registered";
+    std::unique_ptr<HookInFront> inFront;
+    ULONGLONG since = 0;
+    LockParams p;
+    p.password = "pw";
+    Lock({Locked(), Do([&] {
+              inFront = std::make_unique<HookInFront>();
+              since = GetTickCount64();
+          }),
+          Until([&] { return GetTickCount64() - since > lock::KeyGuard::kRenewMs + 500; }), Do([&] {
+              for (int id : ids)
+                  SendChord(kChords[id - 1]);
+              // Typed after the chords, this arrives after them: by then any of them would have too.
+              SendKeyPress('Q');
+          }),
+          FieldReads("q"), Press(VK_ESCAPE), FieldReads(""), Type("pw"), Press(VK_RETURN)},
+         p);
+    ASSERT_TRUE(inFront && inFront->installed) << "the test's own hook was refused";
+    inFront.reset();
+    for (int id : hotKeys.fired)
+        ADD_FAILURE() << kChords[id - 1].name << " got past the lock behind another hook";
 }
 
 // ---- Another program against the lock ---------------------------------------------------
