@@ -297,8 +297,8 @@ TEST(SessionPipe, KeepsItsOneInstanceBetweenClients)
         // The client has gone: the name is tried as a stranger would, over and over.
         int made = 0;
         for (const ULONGLONG until = GetTickCount64() + 300; GetTickCount64() < until;) {
-            const OwnedHandle other(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0,
-                                                     nullptr));
+            const OwnedHandle other(
+                CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr));
             made += static_cast<bool>(other);
         }
         EXPECT_EQ(made, 0) << "another instance of the name was made after the client went";
