@@ -311,7 +311,8 @@ TEST_F(ServiceTest, APipeMadeBeforeTheServiceIsNotBelieved)
     StartTheService();
     const DWORD client = squatter.Accept(kWaitMs);
     ASSERT_NE(client, 0u) << "the copy did not come to the pipe";
-    EXPECT_TRUE(squatter.Say("lock=0 grace=-1\n"));
+    // The copy may have left the pipe already, having seen who serves it.
+    squatter.Say("lock=0 grace=-1\n");
     EXPECT_TRUE(WaitFor([&] { return LockScreenOf(client) != nullptr; })) << "it took the stranger's order";
     squatter.Close();
     // The service makes the name within its second of retry.
