@@ -1,5 +1,7 @@
 #include "app/command_words.h"
 
+#include "common/names.h"
+
 namespace app {
 
 CommandWord CommandWordOf(const std::vector<std::string>& arguments)
@@ -13,6 +15,8 @@ CommandWord CommandWordOf(const std::vector<std::string>& arguments)
         return CommandWord::Uninstall;
     if (word == "Show")
         return CommandWord::Show;
+    if (word == names::kServiceStartWord)
+        return CommandWord::StartedByService;
     return CommandWord::None;
 }
 

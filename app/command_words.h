@@ -7,7 +7,8 @@
 
 namespace app {
 
-enum class CommandWord { None, Install, Uninstall, Show };
+// StartedByService: names::kServiceStartWord.
+enum class CommandWord { None, Install, Uninstall, Show, StartedByService };
 
 // arguments: the command line's arguments after the program's name.
 CommandWord CommandWordOf(const std::vector<std::string>& arguments);

@@ -79,11 +79,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         return ReportAndFail(e);
     }
 
-    // The copy the service started is the session's one, whatever else runs or holds the
-    // mutex's name: the pipe believes only it. Any other start asks the pipe only where no
-    // copy runs, so that "Show" is not kept waiting.
+    // A copy started with the service's word is the session's one, whatever else runs or holds
+    // the mutex's name: it takes its order only from a pipe its starter serves, and without a
+    // valid one it locks, so that a stranger on the pipe (or none at all) gains nothing. The
+    // word given by hand gains nothing either: that copy locks. Any other start asks the pipe
+    // only where no copy runs, so that "Show" is not kept waiting.
+    const bool startedByService = word == app::CommandWord::StartedByService;
     std::unique_ptr<service::ServiceLink> link;
-    if (platform::CreateMutexFindsAnother(names::kInstanceMutex) && AnotherCopyRuns()) {
+    if (startedByService) {
+        platform::CreateMutexFindsAnother(names::kInstanceMutex);
+        link = std::make_unique<service::ServiceLink>(platform::ParentProcessId());
+    } else if (platform::CreateMutexFindsAnother(names::kInstanceMutex) && AnotherCopyRuns()) {
         if (word == app::CommandWord::Show || !serviceInstalled) {
             if (word == app::CommandWord::Show)
                 platform::BroadcastSend(lockMessage, config::kShowRequest, 0);
@@ -100,6 +106,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (link && link->Connected()) {
         tie.order = link->Order();
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
+    } else if (startedByService) {
+        tie.order.lockAtOnce = true;
     }
 
     platform::SetTaskListEntry(platform::TaskListEntry::Hidden);
@@ -112,7 +120,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     application.SetIcon(icon);
 
-    platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.PumpMessages(); });
+    // A window of that class holds a start by hand, never the service's copy: anybody can make
+    // one, and a copy that waits for ever is no lock at all.
+    if (!startedByService)
+        platform::WaitWhileWindowExists(names::kForeignWindowClass, [&application] { application.PumpMessages(); });
 
     {
         config::ConfigWindow mainForm(application, lockMessage, tie);

@@ -34,7 +34,8 @@ Action SessionSupervisor::StartFailed(std::int64_t now)
 {
     running_ = false;
     processId_ = 0;
-    return Restart(now, "could not be started");
+    // Counted even while the backstop is due: a start that keeps failing must end somewhere.
+    return Restart(now, "could not be started", true);
 }
 
 Action SessionSupervisor::Ended(std::int64_t now)
@@ -47,7 +48,9 @@ Action SessionSupervisor::Ended(std::int64_t now)
         exiting_ = false;
         return {};
     }
-    return Restart(now, "ended");
+    // A copy ended while the backstop is due is started again, locked, uncounted: six ends must
+    // not take the session off the screen before Windows goes down.
+    return Restart(now, "ended", !BackstopDue(now));
 }
 
 void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
@@ -65,19 +68,31 @@ void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
 
 Action SessionSupervisor::Tick(std::int64_t now)
 {
-    if (!hoursOut_ || shutdownOrdered_ || !loggedOn_ || now < shutdownAt_ + kBackstopMarginMs)
+    // Not tied to the logon: a session disconnected for its restarts still has run-out hours.
+    if (!BackstopDue(now) || now < nextShutdownTry_)
         return {};
-    shutdownOrdered_ = true;
+    ++shutdownTries_;
+    // Until Windows answers: a call that never reports back is tried again as a refused one.
+    nextShutdownTry_ = now + kShutdownRetryMs;
     Action action;
     action.kind = Action::Kind::Shutdown;
     action.reason = "the working hours ran out and vardex.exe did not shut Windows down";
+    if (shutdownTries_ > 1)
+        action.reason += " (try " + std::to_string(shutdownTries_) + ")";
     return action;
 }
 
-Action SessionSupervisor::Restart(std::int64_t now, const char* why)
+void SessionSupervisor::ShutdownTried(bool taken, std::int64_t now)
 {
-    if (!loggedOn_ || shutdownOrdered_)
+    nextShutdownTry_ = now + (taken ? kShutdownCheckMs : kShutdownRetryMs);
+}
+
+Action SessionSupervisor::Restart(std::int64_t now, const char* why, bool countIt)
+{
+    if (!loggedOn_)
         return {};
+    if (!countIt)
+        return StartAction(now);
     while (!restarts_.empty() && restarts_.front() <= now - kRestartWindowMs)
         restarts_.pop_front();
     if (static_cast<int>(restarts_.size()) >= kMaxRestarts) {

@@ -26,6 +26,11 @@ constexpr int kMaxRestarts = 5;
 constexpr std::int64_t kRestartWindowMs = 60'000;
 // After the grace of run-out hours, how long the service waits for vardex.exe's own shutdown.
 constexpr std::int64_t kBackstopMarginMs = 30'000;
+// The backstop is tried again until Windows goes down: soon after Windows refused it (a
+// shutdown of its own scheduled, or aborted), later after Windows took it, in case it was
+// aborted after all.
+constexpr std::int64_t kShutdownRetryMs = 5'000;
+constexpr std::int64_t kShutdownCheckMs = 60'000;
 
 class SessionSupervisor {
 public:
@@ -44,8 +49,11 @@ public:
     bool Believes(std::uint32_t processId) const { return running_ && processId == processId_; }
     void Reported(const ClientReport& report, std::int64_t now);
 
-    // Called now and then: the shutdown backstop of run-out hours.
+    // Called now and then: the shutdown backstop of run-out hours, again and again until
+    // Windows shuts down (and stops the service).
     Action Tick(std::int64_t now);
+    // What Windows said to the backstop's shutdown: taken (it is going down) or refused.
+    void ShutdownTried(bool taken, std::int64_t now);
 
     bool Running() const { return running_; }
     bool LeftAlone() const { return leftAlone_; }
@@ -53,15 +61,18 @@ public:
     bool WasLocked() const { return locked_; }
 
 private:
-    Action Restart(std::int64_t now, const char* why);
+    Action Restart(std::int64_t now, const char* why, bool countIt);
     Action StartAction(std::int64_t now) const;
+    bool BackstopDue(std::int64_t now) const { return hoursOut_ && now >= shutdownAt_ + kBackstopMarginMs; }
 
     bool loggedOn_ = false;
     bool running_ = false;
     bool leftAlone_ = false;
     bool exiting_ = false;
     bool locked_ = false;
-    bool shutdownOrdered_ = false;
+    // The backstop's tries: how many so far, and when the next one is due.
+    int shutdownTries_ = 0;
+    std::int64_t nextShutdownTry_ = 0;
     std::uint32_t processId_ = 0;
     // When the hours have run out: the time of their forced shutdown.
     bool hoursOut_ = false;

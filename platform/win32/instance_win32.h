@@ -29,6 +29,9 @@ bool SetTaskListEntry(TaskListEntry entry);
 // Adds WS_EX_TOOLWINDOW: no taskbar button, no place in the Alt+Tab list.
 void MakeToolWindow(HWND window);
 
+// The process that started this one, 0 when the system does not say.
+unsigned long ParentProcessId();
+
 // Handles pending messages until no top-level window of this class exists, waiting for
 // input in between rather than spinning.
 void WaitWhileWindowExists(const char* className, const std::function<void()>& pumpMessages);

@@ -32,7 +32,7 @@ bool ServiceInstalled()
     return static_cast<bool>(found);
 }
 
-ServiceLink::ServiceLink(DWORD timeoutMs)
+ServiceLink::ServiceLink(unsigned long server, DWORD timeoutMs)
 {
     DWORD session = 0;
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &session))
@@ -56,8 +56,12 @@ ServiceLink::ServiceLink(DWORD timeoutMs)
         else
             Sleep(20);
     }
+    // Whoever made the name first serves it: a program that got there before the service is
+    // not the service.
+    ULONG serving = 0;
+    const bool fromServer = server == 0 || (GetNamedPipeServerProcessId(pipe_.Get(), &serving) && serving == server);
     std::string line;
-    if (!ReadLine(pipe_.Get(), line) || !ParseStartOrder(line, order_)) {
+    if (!fromServer || !ReadLine(pipe_.Get(), line) || !ParseStartOrder(line, order_)) {
         // Not believed, or not the service: go on as a copy without one.
         pipe_.Reset();
         order_ = {};

@@ -18,9 +18,10 @@ bool ServiceInstalled();
 
 class ServiceLink {
 public:
-    // Connects to this session's pipe, waiting at most timeoutMs for it to be free or, as it is
-    // made only where the service is installed, for the service to make it again after a kill.
-    explicit ServiceLink(DWORD timeoutMs = 2000);
+    // Connects to this session's pipe, waiting at most timeoutMs for it to be free or for the
+    // service to make it. server: the process that must serve the pipe (the service that
+    // started this copy), 0 for whichever does; an order from any other is not taken.
+    explicit ServiceLink(unsigned long server = 0, DWORD timeoutMs = 2000);
     ServiceLink(const ServiceLink&) = delete;
     ServiceLink& operator=(const ServiceLink&) = delete;
 

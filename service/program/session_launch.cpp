@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "common/names.h"
+
 namespace service {
 
 namespace {
@@ -49,7 +51,9 @@ std::string SessionPipeSecurity(HANDLE userToken)
     if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
         return kSystemOnly;
     const platform::OwnedLocal sid(text);
-    return std::string("D:P(A;;GA;;;SY)(A;;GRGW;;;") + text + ")";
+    // FILE_GENERIC_READ, FILE_WRITE_DATA and FILE_WRITE_ATTRIBUTES: GENERIC_WRITE would bring
+    // FILE_CREATE_PIPE_INSTANCE with it.
+    return std::string("D:P(A;;GA;;;SY)(A;;0x12018b;;;") + text + ")";
 }
 
 Launched LaunchAsUser(HANDLE userToken, const std::string& program, const std::string& directory)
@@ -58,7 +62,8 @@ Launched LaunchAsUser(HANDLE userToken, const std::string& program, const std::s
     // Without the user's own environment the copy still runs, with the service's.
     const platform::OwnedEnvironment environment(
         CreateEnvironmentBlock(&block, userToken, kWithoutServiceEnvironment) ? block : nullptr);
-    std::string commandLine = "\"" + program + "\"";
+    // The word makes the copy take its order from this process's pipe, and lock without one.
+    std::string commandLine = "\"" + program + "\" " + names::kServiceStartWord;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.lpDesktop = const_cast<char*>(kDesktop);

@@ -17,8 +17,9 @@ std::string ProgramDirectory();
 // there; GetLastError() says why.
 platform::OwnedHandle UserToken(DWORD session);
 
-// The access list of a session's pipe: SYSTEM and the token's user, nobody else; SYSTEM alone
-// when the token does not say who its user is.
+// The access list of a session's pipe: SYSTEM and the token's user, nobody else, the user to
+// read and write but not to make an instance (so no program of the user can serve the name);
+// SYSTEM alone when the token does not say who its user is.
 std::string SessionPipeSecurity(HANDLE userToken);
 
 struct Launched {
@@ -28,7 +29,7 @@ struct Launched {
 };
 
 // Starts program in directory as the token's user, on the session's interactive desktop, with
-// that user's environment.
+// that user's environment and the service's command word.
 Launched LaunchAsUser(HANDLE userToken, const std::string& program, const std::string& directory);
 
 }  // namespace service

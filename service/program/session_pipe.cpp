@@ -14,6 +14,7 @@ constexpr DWORD kBufferBytes = 512;
 constexpr DWORD kOrderTimeoutMs = 2000;
 // How long a name another process holds is left before it is tried again.
 constexpr DWORD kRetryMs = 1000;
+constexpr DWORD kReconnectMs = 20;
 
 }  // namespace
 
@@ -44,29 +45,36 @@ void SessionPipe::Stop()
 
 void SessionPipe::Serve()
 {
-    bool recorded = false;
-    for (;;) {
-        ServerPipe pipe(name_, sddl_, PipeMode::Bytes, Instance::First, 1, kBufferBytes);
-        if (!pipe.Made()) {
-            // Said once; made again as soon as whoever holds the name lets it go.
-            if (!recorded)
-                RecordEvent(EventKind::Error,
-                            "The pipe " + name_ + " could not be made: " + ErrorText(GetLastError()) + ".");
-            recorded = true;
-            if (WaitForSingleObject(stop_.Get(), kRetryMs) == WAIT_OBJECT_0)
-                return;
-            continue;
-        }
-        recorded = false;
+    // The name must be this process's own: where another program made it first, it is not
+    // served (that program's clients are its own), and it is made as soon as it is free.
+    ServerPipe pipe(name_, sddl_, PipeMode::Bytes, Instance::First, 1, kBufferBytes);
+    for (bool recorded = false; !pipe.Made(); recorded = true) {
+        if (!recorded)
+            RecordEvent(EventKind::Error, "The pipe " + name_ +
+                                              " could not be made (another program may hold the name): " +
+                                              ErrorText(GetLastError()) + ".");
+        if (WaitForSingleObject(stop_.Get(), kRetryMs) == WAIT_OBJECT_0)
+            return;
+        pipe = ServerPipe(name_, sddl_, PipeMode::Bytes, Instance::First, 1, kBufferBytes);
+    }
+
+    // The one instance stays until the stop: a client that goes is disconnected and the next
+    // awaited, so the name is never free for another program to make after a kill.
+    for (;; pipe.Disconnect()) {
         const IoResult connected = pipe.Connect(stop_.Get());
         if (connected == IoResult::Stopped)
             return;
-        if (connected != IoResult::Done)
+        if (connected != IoResult::Done) {
+            // A client that came and went before it was seen; a moment keeps a broken instance
+            // from spinning.
+            if (WaitForSingleObject(stop_.Get(), kReconnectMs) == WAIT_OBJECT_0)
+                return;
             continue;
+        }
         const unsigned long client = pipe.ClientProcessId();
         const std::optional<StartOrder> order = client ? admit_(client) : std::nullopt;
         if (!order)
-            continue;  // a stranger: dropped with the instance, unanswered
+            continue;  // a stranger: dropped, unanswered
         const IoResult ordered = pipe.Write(FormatStartOrder(*order) + "\n", stop_.Get(), kOrderTimeoutMs);
         if (ordered == IoResult::Stopped)
             return;
@@ -87,7 +95,7 @@ void SessionPipe::Serve()
         }
         if (read == IoResult::Stopped)
             return;
-        // The client went or sent a line no copy sends: the pipe is made again for the next.
+        // The client went or sent a line no copy sends: the instance waits for the next.
     }
 }
 

@@ -52,15 +52,31 @@ std::vector<DWORD> InteractiveSessions()
 
 }  // namespace
 
+bool ShutDownWindows(DWORD& error)
+{
+    platform::EnablePrivilege(kShutdownPrivilege, kEnable);
+    if (InitiateSystemShutdownExA(nullptr, nullptr, 0, kCloseProgramsUnasked, kWithoutRestart,
+                                  SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
 struct Sessions::Session {
     DWORD id = 0;
     SessionSupervisor supervisor;
     platform::OwnedHandle process;
     StartOrder order;
     std::unique_ptr<SessionPipe> pipe;
+    // The backstop's last refusal recorded, so that a refusal repeated every few seconds is
+    // recorded once.
+    DWORD shutdownRefusal = ERROR_SUCCESS;
 };
 
-Sessions::Sessions(HANDLE stop) : stop_(stop), wake_(NewEvent(EventReset::Automatic)) {}
+Sessions::Sessions(HANDLE stop, SystemShutdown shutdown)
+    : stop_(stop), shutdown_(std::move(shutdown)), wake_(NewEvent(EventReset::Automatic))
+{
+}
 
 Sessions::~Sessions() = default;
 
@@ -156,12 +172,18 @@ void Sessions::Act(Session& session, const Action& action)
                     "Session " + std::to_string(session.id) + " disconnected: " + action.reason + ".");
         WTSDisconnectSession(WTS_CURRENT_SERVER_HANDLE, session.id, kWithoutWaiting);
         return;
-    case Kind::Shutdown:
-        RecordEvent(EventKind::Warning, "Windows shut down: " + action.reason + ".");
-        platform::EnablePrivilege(kShutdownPrivilege, kEnable);
-        InitiateSystemShutdownExA(nullptr, nullptr, 0, kCloseProgramsUnasked, kWithoutRestart,
-                                  SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED);
+    case Kind::Shutdown: {
+        if (session.shutdownRefusal == ERROR_SUCCESS)
+            RecordEvent(EventKind::Warning, "Windows shut down: " + action.reason + ".");
+        DWORD error = ERROR_SUCCESS;
+        const bool taken = shutdown_(error);
+        if (!taken && error != session.shutdownRefusal)
+            RecordEvent(EventKind::Error, "Windows refused the shutdown (" + action.reason + "): " + ErrorText(error) +
+                                              "; it is asked again until it shuts down.");
+        session.shutdownRefusal = taken ? ERROR_SUCCESS : error;
+        session.supervisor.ShutdownTried(taken, Now());
         return;
+    }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,10 +21,15 @@ class SessionPipe;
 
 enum class SessionChange { LoggedOn, LoggedOff };
 
+// The backstop's shutdown of Windows: true when Windows took it, else false with the error.
+// Its own seam, as no test may shut Wine down (that ends every process of the prefix).
+using SystemShutdown = std::function<bool(DWORD& error)>;
+bool ShutDownWindows(DWORD& error);
+
 class Sessions {
 public:
     // stop: the service's stop event, which ends Run.
-    explicit Sessions(HANDLE stop);
+    Sessions(HANDLE stop, SystemShutdown shutdown = ShutDownWindows);
     ~Sessions();
     Sessions(const Sessions&) = delete;
     Sessions& operator=(const Sessions&) = delete;
@@ -44,6 +50,7 @@ private:
     void Wake() { SetEvent(wake_.Get()); }
 
     HANDLE stop_;
+    const SystemShutdown shutdown_;
     platform::OwnedHandle wake_;
     std::mutex mutex_;
     std::map<DWORD, std::unique_ptr<Session>> sessions_;

@@ -1,12 +1,15 @@
 // VardexService run as Windows runs it: registered with the service manager, started as
 // LocalSystem, starting the real vardex.exe on the interactive desktop and answering a kill:
 // back unlocked, back locked with the same profile, back with the working hours' grace going on,
-// and left alone after a confirmed Exit.
+// and left alone after a confirmed Exit. And what another program of the user may try against
+// the copy the service starts: a window that holds a start, a start order it makes up, the
+// pipe's name taken before the service or right after a kill.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "service/data_folder.h"
@@ -19,6 +22,95 @@ using namespace e2e;
 
 // The lock screen of this process, shown.
 HWND LockScreenOf(DWORD process) { return process ? ShownWindow(process, kLockScreenClass) : nullptr; }
+
+std::string OurSessionPipe()
+{
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return service::SessionPipeName(session);
+}
+
+LRESULT CALLBACK PlainProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, msg, wp, lp); }
+
+// A hidden top-level window of the class that holds vardex.exe's start, as any program can make.
+class HoldingWindow {
+public:
+    HoldingWindow()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = PlainProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "Qorvinshade";
+        RegisterClassA(&wc);
+        window_ = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance,
+                                  nullptr);
+    }
+    ~HoldingWindow()
+    {
+        DestroyWindow(window_);
+        UnregisterClassA("Qorvinshade", GetModuleHandleA(nullptr));
+    }
+    HWND Get() const { return window_; }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// The session pipe's name made by this process, as a program of the user would make it.
+class ForeignPipe {
+public:
+    explicit ForeignPipe(DWORD maxInstances = PIPE_UNLIMITED_INSTANCES)
+        : pipe_(CreateNamedPipeA(OurSessionPipe().c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, maxInstances, 512, 512, 0, nullptr))
+    {
+    }
+    ~ForeignPipe()
+    {
+        if (Made())
+            CloseHandle(pipe_);
+    }
+    bool Made() const { return pipe_ != INVALID_HANDLE_VALUE; }
+
+    // Waits for a client; its process, or 0.
+    DWORD Accept(DWORD limitMs)
+    {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_;
+        if (!ConnectNamedPipe(pipe_, &overlapped)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_IO_PENDING && WaitForSingleObject(event_, limitMs) != WAIT_OBJECT_0) {
+                CancelIoEx(pipe_, &overlapped);
+                DWORD ignored = 0;
+                GetOverlappedResult(pipe_, &overlapped, &ignored, TRUE);
+                return 0;
+            }
+            if (error != ERROR_IO_PENDING && error != ERROR_PIPE_CONNECTED)
+                return 0;
+        }
+        ULONG client = 0;
+        return GetNamedPipeClientProcessId(pipe_, &client) ? client : 0;
+    }
+    bool Say(const std::string& text)
+    {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_;
+        DWORD written = 0;
+        if (!WriteFile(pipe_, text.data(), static_cast<DWORD>(text.size()), nullptr, &overlapped) &&
+            GetLastError() != ERROR_IO_PENDING)
+            return false;
+        return GetOverlappedResult(pipe_, &overlapped, &written, TRUE) && written == text.size();
+    }
+    void Close()
+    {
+        if (Made())
+            CloseHandle(pipe_);
+        pipe_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE pipe_;
+    HANDLE event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
 
 class ServiceTest : public VardexTest {
 protected:
@@ -43,6 +135,28 @@ protected:
             Kill(process);
         EmptyFolder(service::DataDirectory());
         VardexTest::TearDown();
+    }
+
+    // Locks the copy as the hot key would, and gives its report the moment it needs.
+    void LockIt(DWORD process)
+    {
+        PostMessageA(FindWindowA(kFormClass, kTitle), RegisterWindowMessageA("Vdxms01"), 1, 0);
+        ASSERT_TRUE(WaitFor([&] { return LockScreenOf(process) != nullptr; }));
+        Sleep(500);
+    }
+
+    // Kills the copy and waits for the next one; true when that one is unlocked three seconds
+    // into its run (a lock at once would be up by then).
+    ::testing::AssertionResult KilledAndBackUnlocked(DWORD process)
+    {
+        Kill(process);
+        const DWORD next = WaitForVardex(process);
+        if (next == 0)
+            return ::testing::AssertionFailure() << "not started again";
+        Sleep(3000);
+        if (LockScreenOf(next) != nullptr)
+            return ::testing::AssertionFailure() << "locked: it took no order from the service";
+        return ::testing::AssertionSuccess();
     }
 
     DWORD WaitForVardex(DWORD notThis = 0)
@@ -76,6 +190,135 @@ protected:
 
     RegisteredService service_;
 };
+
+// A start the service did not make, and the service's word: the copy locks unless the process
+// that started it serves it a valid order.
+TEST_F(ServiceTest, ACopyWithTheServicesWordAndNoValidOrderLocksAtOnce)
+{
+    enum class Pipe { Garbage, ClosedUnanswered, None, ValidFromAStranger, Valid };
+    struct Case {
+        const char* what;
+        Pipe pipe;
+        bool locks;
+    };
+    const Case cases[] = {
+        {"garbage for an order", Pipe::Garbage, true},
+        {"the pipe closed unanswered", Pipe::ClosedUnanswered, true},
+        {"no pipe at all", Pipe::None, true},
+        // An unlocked order, from a process that did not start the copy.
+        {"a valid order from a stranger", Pipe::ValidFromAStranger, true},
+        {"a valid order from its starter", Pipe::Valid, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Made before the copy starts, when at all: a copy waits for a name that is there.
+        std::unique_ptr<ForeignPipe> pipe;
+        if (c.pipe != Pipe::None) {
+            pipe = std::make_unique<ForeignPipe>();
+            ASSERT_TRUE(pipe->Made()) << GetLastError();
+        }
+        DWORD copy = 0;
+        if (c.pipe == Pipe::ValidFromAStranger) {
+            // Started through cmd, which ends: the copy's starter is not the pipe's server.
+            STARTUPINFOA si{};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION pi{};
+            std::string commandLine = "cmd.exe /c start \"\" \"" + dir_.File("vardex.exe") + "\" Service";
+            ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                       dir_.Path().c_str(), &si, &pi));
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        } else {
+            copy = Start("Service").id;
+        }
+        if (c.pipe != Pipe::None) {
+            const DWORD client = pipe->Accept(kWaitMs);
+            ASSERT_NE(client, 0u) << "the copy did not come to the pipe";
+            if (copy) {
+                EXPECT_EQ(client, copy);
+            }
+            copy = client;
+            // The stranger's order may find the copy gone from the pipe already.
+            if (c.pipe == Pipe::ClosedUnanswered)
+                pipe->Close();
+            else if (!pipe->Say(c.pipe == Pipe::Garbage ? "lock=0 grace=-1 open=sesame\n" : "lock=0 grace=-1\n")) {
+                EXPECT_EQ(c.pipe, Pipe::ValidFromAStranger) << "the copy did not take its order";
+            }
+        }
+        if (!copy)
+            copy = WaitForVardex();
+        ASSERT_NE(copy, 0u);
+        if (c.locks) {
+            EXPECT_TRUE(WaitFor([&] { return LockScreenOf(copy) != nullptr; })) << "it did not lock";
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return RunningVardex() == copy; }));
+            Sleep(3000);
+            EXPECT_EQ(LockScreenOf(copy), nullptr) << "locked though its starter ordered no lock";
+        }
+        Kill(copy);
+        ASSERT_TRUE(WaitFor([&] { return !MutexExists("Vdxmu01"); }));
+    }
+}
+
+// A hidden window of the class that holds a start, then a kill of the locked copy: the
+// service's new copy does not wait for the window and locks at once.
+TEST_F(ServiceTest, AHoldingWindowDoesNotHoldTheServicesCopy)
+{
+    SetPassword("sesame");
+    HoldingWindow holding;
+    ASSERT_NE(holding.Get(), nullptr);
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u) << "the service's first copy waited for the window";
+    LockIt(first);
+    DWORD next = 0;
+    const long long ms = KillAndTimeTheLockScreen(first, next);
+    EXPECT_GE(ms, 0) << "the new copy did not lock";
+}
+
+// Right after a kill another program tries to make the pipe's name: the service's instance
+// never lets it go, so the stranger makes nothing, and the new copy takes its (unlocked) order
+// from the service.
+TEST_F(ServiceTest, AStrangerCannotMakeThePipeAfterAKill)
+{
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    Sleep(1000);
+    Kill(first);
+    int made = 0;
+    for (const ULONGLONG until = GetTickCount64() + 3000; GetTickCount64() < until;) {
+        for (const DWORD instances : {DWORD{1}, DWORD{PIPE_UNLIMITED_INSTANCES}}) {
+            ForeignPipe stranger(instances);
+            made += stranger.Made();
+        }
+    }
+    EXPECT_EQ(made, 0) << "a stranger made the pipe's name";
+    const DWORD next = WaitForVardex(first);
+    ASSERT_NE(next, 0u);
+    Sleep(3000);
+    EXPECT_EQ(LockScreenOf(next), nullptr) << "locked: it took no order from the service";
+}
+
+// The pipe's name made before the service started: the service does not serve it, and its copy
+// takes no order from the program that holds it (it locks). Once the name is free the service
+// makes it, and the next copy reaches the service.
+TEST_F(ServiceTest, APipeMadeBeforeTheServiceIsNotBelieved)
+{
+    SetPassword("sesame");
+    ForeignPipe squatter;
+    ASSERT_TRUE(squatter.Made());
+    StartTheService();
+    const DWORD client = squatter.Accept(kWaitMs);
+    ASSERT_NE(client, 0u) << "the copy did not come to the pipe";
+    // The copy may have left the pipe already, having seen who serves it.
+    squatter.Say("lock=0 grace=-1\n");
+    EXPECT_TRUE(WaitFor([&] { return LockScreenOf(client) != nullptr; })) << "it took the stranger's order";
+    squatter.Close();
+    // The service makes the name within its second of retry.
+    Sleep(2000);
+    EXPECT_TRUE(KilledAndBackUnlocked(client));
+}
 
 class RecordedServiceTest : public ServiceTest {
 protected:

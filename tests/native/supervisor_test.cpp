@@ -81,17 +81,81 @@ TEST_F(SupervisorTest, HoursBackInClearTheBackstop)
     EXPECT_EQ(Kill(1'000'001).graceLeftMs, -1);
 }
 
-TEST_F(SupervisorTest, BackstopShutsDownOnceAfterTheGraceAndItsMargin)
+// The backstop comes after the grace and its margin, and is tried again until Windows goes
+// down: soon after a refusal, later after Windows took it (an abort may still undo it).
+TEST_F(SupervisorTest, BackstopIsTriedAgainUntilWindowsShutsDown)
 {
+    constexpr std::int64_t due = 60'000 + kBackstopMarginMs;
     session.Reported(HoursOut(60'000), 0);
     EXPECT_EQ(session.Tick(60'000).kind, Kind::None);
-    EXPECT_EQ(session.Tick(60'000 + kBackstopMarginMs - 1).kind, Kind::None);
-    const Action shutdown = session.Tick(60'000 + kBackstopMarginMs);
-    EXPECT_EQ(shutdown.kind, Kind::Shutdown);
-    EXPECT_FALSE(shutdown.reason.empty());
-    EXPECT_EQ(session.Tick(60'000 + kBackstopMarginMs + 5'000).kind, Kind::None);
-    // Once the shutdown is under way a dying copy is not started again.
-    EXPECT_EQ(Kill(100'000).kind, Kind::None);
+    EXPECT_EQ(session.Tick(due - 1).kind, Kind::None);
+
+    // Each step: the tick's time, what Windows says to a shutdown asked for then.
+    enum class Windows { Refuses, Takes, Silent };
+    struct Step {
+        std::int64_t at;
+        Kind expected;
+        Windows answer;
+    };
+    const Step steps[] = {
+        {due, Kind::Shutdown, Windows::Refuses},  // a shutdown of the user's own is scheduled
+        {due + 1'000, Kind::None, Windows::Silent},
+        {due + kShutdownRetryMs - 1, Kind::None, Windows::Silent},
+        {due + kShutdownRetryMs, Kind::Shutdown, Windows::Refuses},
+        {due + 2 * kShutdownRetryMs, Kind::Shutdown, Windows::Takes},
+        {due + 3 * kShutdownRetryMs, Kind::None, Windows::Silent},
+        {due + 2 * kShutdownRetryMs + kShutdownCheckMs - 1, Kind::None, Windows::Silent},
+        // Still running a minute after Windows took it: it was aborted; asked again.
+        {due + 2 * kShutdownRetryMs + kShutdownCheckMs, Kind::Shutdown, Windows::Silent},
+        // An answer that never came counts as a refusal.
+        {due + 3 * kShutdownRetryMs + kShutdownCheckMs, Kind::Shutdown, Windows::Refuses},
+    };
+    int tries = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("tick at " + std::to_string(step.at));
+        const Action action = session.Tick(step.at);
+        ASSERT_EQ(action.kind, step.expected);
+        if (action.kind != Kind::Shutdown)
+            continue;
+        ++tries;
+        EXPECT_FALSE(action.reason.empty());
+        EXPECT_EQ(action.reason.find("try ") != std::string::npos, tries > 1) << action.reason;
+        if (step.answer != Windows::Silent)
+            session.ShutdownTried(step.answer == Windows::Takes, step.at);
+    }
+}
+
+// While the service waits for Windows to go down, a killed copy comes back locked with no
+// grace left, as often as it is killed: those ends do not count towards a disconnect. A start
+// that fails still counts, or it would be tried for ever.
+TEST_F(SupervisorTest, CopiesKilledWhileTheBackstopIsDueComeBackLockedAndUncounted)
+{
+    constexpr std::int64_t due = 1'000 + kBackstopMarginMs;
+    session.Reported(HoursOut(1'000), 0);
+    ASSERT_EQ(session.Tick(due).kind, Kind::Shutdown);
+    session.ShutdownTried(false, due);
+    for (int i = 0; i < 3 * kMaxRestarts; ++i) {
+        SCOPED_TRACE("kill " + std::to_string(i + 1));
+        const Action back = Kill(due + 100 * (i + 1));
+        ASSERT_EQ(back.kind, Kind::Start);
+        EXPECT_TRUE(back.lockAtOnce);
+        EXPECT_EQ(back.graceLeftMs, 0);
+    }
+    session.Ended(due + 5'000);
+    for (int i = 0; i < kMaxRestarts; ++i)
+        ASSERT_EQ(session.StartFailed(due + 5'001 + i).kind, Kind::Start);
+    EXPECT_EQ(session.StartFailed(due + 5'100).kind, Kind::Disconnect);
+    // Off the screen, the hours are still out: the backstop goes on.
+    EXPECT_EQ(session.Tick(due + 5'000 + kShutdownRetryMs).kind, Kind::Shutdown);
+}
+
+// Before the backstop is due, ends count as ever.
+TEST_F(SupervisorTest, KillsInTheGraceStillCount)
+{
+    session.Reported(HoursOut(300'000), 0);
+    for (int i = 0; i < kMaxRestarts; ++i)
+        ASSERT_EQ(Kill(1'000 * (i + 1)).kind, Kind::Start);
+    EXPECT_EQ(Kill(10'000).kind, Kind::Disconnect);
 }
 
 TEST_F(SupervisorTest, ConfirmedExitIsLeftAloneUntilTheNextLogon)

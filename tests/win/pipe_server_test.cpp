@@ -1,9 +1,11 @@
 // The service's pipe servers with real pipes in this process: the request pipe's bounds (the
 // time a client may stay silent, the clients served at once, the threads that costs) and its
-// stop; the session pipe's stranger and its stop while the copy is silent.
+// stop; the session pipe's stranger, its stop while the copy is silent, the one instance it
+// keeps between clients, and its access list.
 #include "service/program/pipe_server.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "service/program/session_launch.h"
 #include "service/program/session_pipe.h"
 
 namespace {
@@ -269,6 +272,78 @@ TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
     // The copy says nothing more for now: the stop ends the wait for its next line.
     pipe.Stop();
     EXPECT_EQ(copy.Hear(heard, kPatienceMs), Heard::Closed);
+}
+
+// Between one client and the next the session pipe's instance stays: at no moment can another
+// instance of the name be made (here the one-instance limit refuses it; on Windows the access
+// list too), and each new client is served by the same instance.
+TEST(SessionPipe, KeepsItsOneInstanceBetweenClients)
+{
+    const std::string name = PipeName("kept");
+    service::SessionPipe pipe(
+        name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
+        [](unsigned long, const service::ClientReport&) {});
+    pipe.Start();
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("client " + std::to_string(round + 1));
+        {
+            Client copy(name, PIPE_READMODE_BYTE);
+            ASSERT_TRUE(copy.Connected());
+            std::string heard;
+            ASSERT_EQ(copy.Hear(heard, kPatienceMs), Heard::Text);
+            EXPECT_EQ(heard, "lock=0 grace=-1\n");
+        }
+        // The client has gone: the name is tried as a stranger would, over and over.
+        int made = 0;
+        for (const ULONGLONG until = GetTickCount64() + 300; GetTickCount64() < until;) {
+            const OwnedHandle other(
+                CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr));
+            made += static_cast<bool>(other);
+        }
+        EXPECT_EQ(made, 0) << "another instance of the name was made after the client went";
+    }
+    pipe.Stop();
+}
+
+// The session user may read and write the pipe but not make an instance of it.
+TEST(SessionPipeSecurity, TheUserMayTalkButNotServe)
+{
+    HANDLE opened = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened));
+    const OwnedHandle token(opened);
+    const std::string sddl = service::SessionPipeSecurity(token.Get());
+
+    PSECURITY_DESCRIPTOR made = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &made, nullptr))
+        << sddl;
+    const platform::OwnedLocal descriptor(made);
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl);
+
+    DWORD size = 0;
+    GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    ASSERT_TRUE(GetTokenInformation(token.Get(), TokenUser, user.data(), size, &size));
+    const PSID us = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+
+    ACCESS_MASK ours = 0;
+    int aces = 0;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, &ace));
+        const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        ++aces;
+        if (EqualSid(const_cast<DWORD*>(&allowed->SidStart), us))
+            ours |= allowed->Mask;
+    }
+    EXPECT_EQ(aces, 2) << sddl;  // SYSTEM and the user, nobody else
+    EXPECT_EQ(ours & (FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE), FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE)
+        << sddl;
+    EXPECT_EQ(ours & (FILE_CREATE_PIPE_INSTANCE | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC | WRITE_OWNER), 0u) << sddl;
 }
 
 }  // namespace
