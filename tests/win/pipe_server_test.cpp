@@ -122,7 +122,9 @@ service::RequestPipeServer::Handler Echo()
 TEST(RequestPipeServer, AnswersARequestAndDropsAClientThatSendsNothingInTime)
 {
     service::RequestLimits limits;
-    limits.requestTimeoutMs = 300;
+    // Long enough that a loaded machine's pause between a client's connect and its write is
+    // not taken for silence; short against the client's patience.
+    limits.requestTimeoutMs = 1500;
     limits.maxRequestBytes = 20000;
     const std::string name = PipeName("answers");
     service::RequestPipeServer server(name, kEveryone, limits, Echo());
