@@ -346,13 +346,7 @@ TEST_F(LockEndsTest, AnotherHolderOfTheProgramsMutexWithoutAVardexWindowDoesNotS
 TEST_F(LockEndsTest, TheSwitchingChordsDoNotReachAnotherProgramWhileLockedAndDoAfterTheUnlock)
 {
     HotKeyWindow hotKeys;
-    std::vector<int> ids;
-    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i) {
-        if (hotKeys.Register(i + 1, kChords[i]))
-            ids.push_back(i + 1);
-        else
-            std::printf("not registered as a hot key here: %s\n", kChords[i].name);
-    }
+    const std::vector<int> ids = hotKeys.RegisterChords();
     ASSERT_FALSE(ids.empty()) << "no chord could be registered";
     // Each chord reaches the test before the lock: the check below can see one.
     for (int id : ids) {

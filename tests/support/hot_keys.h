@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "tests/support/input.h"
@@ -74,6 +76,19 @@ public:
             return false;
         registered_.push_back(id);
         return true;
+    }
+    // Every chord of kChords that this system lets the test register, as the ids 1 + its index;
+    // those it refuses are named, since a chord that is not registered proves nothing.
+    std::vector<int> RegisterChords()
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i) {
+            if (Register(i + 1, kChords[i]))
+                ids.push_back(i + 1);
+            else
+                std::printf("not registered as a hot key here: %s\n", kChords[i].name);
+        }
+        return ids;
     }
     std::vector<int> fired;
 

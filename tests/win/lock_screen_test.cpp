@@ -599,13 +599,7 @@ TEST_F(LockScreenTest, TheSwitchingChordsStayHeldWhileTheLocksThreadIsBusyAndAft
 {
     constexpr DWORD kBusyMs = 3000;
     HotKeyWindow hotKeys;
-    std::vector<int> ids;
-    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i) {
-        if (hotKeys.Register(i + 1, kChords[i]))
-            ids.push_back(i + 1);
-        else
-            std::printf("not registered as a hot key here: %s\n", kChords[i].name);
-    }
+    const std::vector<int> ids = hotKeys.RegisterChords();
     ASSERT_FALSE(ids.empty()) << "no chord could be registered";
     const auto sendAll = [&] {
         for (int id : ids)
@@ -714,10 +708,7 @@ private:
 TEST_F(LockScreenTest, TheLocksHookIsPutBackInFrontWithinItsRenewal)
 {
     HotKeyWindow hotKeys;
-    std::vector<int> ids;
-    for (int i = 0; i < static_cast<int>(std::size(kChords)); ++i)
-        if (hotKeys.Register(i + 1, kChords[i]))
-            ids.push_back(i + 1);
+    const std::vector<int> ids = hotKeys.RegisterChords();
     ASSERT_FALSE(ids.empty()) << "no chord could be registered";
     std::unique_ptr<HookInFront> inFront;
     ULONGLONG since = 0;
