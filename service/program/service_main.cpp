@@ -13,6 +13,7 @@
 #include "common/names.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
@@ -109,7 +110,7 @@ void WINAPI ServiceMain(DWORD, char**)
     }
 
     // Before any vardex.exe starts: it finds its settings in the data folder.
-    const std::string programDirectory = service::ProgramDirectory();
+    const std::string programDirectory = platform::ProgramDirectory();
     if (!service::PrepareDataFolder(programDirectory))
         service::RecordEvent(service::EventKind::Error, "The data folder " + service::DataDirectory() +
                                                             " could not be made with its access list.");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/names.h"
+#include "platform/win32/wide_text.h"
 
 namespace service {
 
@@ -19,14 +20,6 @@ constexpr BOOL kWithoutServiceEnvironment = FALSE;
 constexpr BOOL kWithoutServiceHandles = FALSE;
 
 }  // namespace
-
-std::string ProgramDirectory()
-{
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    return dir.substr(0, dir.find_last_of("\\/") + 1);
-}
 
 platform::OwnedHandle UserToken(DWORD session)
 {
@@ -63,14 +56,17 @@ Launched LaunchAsUser(HANDLE userToken, const std::string& program, const std::s
     const platform::OwnedEnvironment environment(
         CreateEnvironmentBlock(&block, userToken, kWithoutServiceEnvironment) ? block : nullptr);
     // The word makes the copy take its order from this process's pipe, and lock without one.
-    std::string commandLine = "\"" + program + "\" " + names::kServiceStartWord;
-    STARTUPINFOA startup{};
+    std::wstring commandLine = platform::Wide("\"" + program + "\" " + names::kServiceStartWord);
+    const std::wstring programPath = platform::Wide(program);
+    const std::wstring folder = platform::Wide(directory);
+    std::wstring desktop = platform::Wide(kDesktop);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.lpDesktop = const_cast<char*>(kDesktop);
+    startup.lpDesktop = &desktop[0];
     PROCESS_INFORMATION info{};
     Launched launched;
-    if (!CreateProcessAsUserA(userToken, program.c_str(), &commandLine[0], nullptr, nullptr, kWithoutServiceHandles,
-                              CREATE_UNICODE_ENVIRONMENT, environment.Get(), directory.c_str(), &startup, &info)) {
+    if (!CreateProcessAsUserW(userToken, programPath.c_str(), &commandLine[0], nullptr, nullptr, kWithoutServiceHandles,
+                              CREATE_UNICODE_ENVIRONMENT, environment.Get(), folder.c_str(), &startup, &info)) {
         launched.error = GetLastError();
         return launched;
     }

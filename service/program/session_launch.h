@@ -9,9 +9,6 @@
 
 namespace service {
 
-// The folder of the running program, with a trailing separator.
-std::string ProgramDirectory();
-
 // The session user's primary token, as WTSQueryUserToken gives it: the filtered one where the
 // user is an administrator, so vardex.exe never runs elevated. None when nobody is logged on
 // there; GetLastError() says why.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
@@ -216,7 +217,7 @@ void Sessions::Start(Session& session)
         session.pipe->Start();
     }
 
-    const std::string dir = ProgramDirectory();
+    const std::string dir = platform::ProgramDirectory();
     Launched launched = LaunchAsUser(token.Get(), dir + kClientProgram, dir);
     if (!launched.process) {
         RecordEvent(EventKind::Error, std::string(kClientProgram) + " could not be started in session " +
