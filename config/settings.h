@@ -52,6 +52,10 @@ struct Settings {
     double currentHoursStart = 0;
     double currentHoursStop = 0;
     bool currentTimeLimit = false;  // the current profile's time restriction is on
+    // The zone the hours were saved in (universal = local + bias minutes); judged in the
+    // current zone when the file does not say.
+    bool currentZoneKept = false;
+    int currentZoneBias = 0;
 };
 
 }  // namespace config

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/time_of_day.h"
+#include "config/working_hours.h"
 #include "store/convert.h"
 #include "store/identity.h"
 #include "store/memory_file.h"
@@ -30,25 +31,6 @@ constexpr int kLockStyles = 2;
 // A choice the group lacks would check no button and be saved as -1, which the next load
 // refuses: it reads as the first choice, the default.
 int ChoiceIndex(int value, int count) { return value >= 0 && value < count ? value : 0; }
-
-// The other forms a time bound may have been written in: after a change of the regional
-// settings the file holds the separator of before.
-double TimeFromText(const std::string& text, char separator)
-{
-    try {
-        return store::ParseDouble(text, separator);
-    } catch (const store::ConversionError&) {
-        for (const char other : {'.', ','}) {
-            if (other == separator)
-                continue;
-            try {
-                return store::ParseDouble(text, other);
-            } catch (const store::ConversionError&) {
-            }
-        }
-        throw;
-    }
-}
 
 // The settings file held in memory while a save builds the copy the service is asked to write;
 // every other file (the boot file) is the real one.
@@ -145,7 +127,7 @@ public:
     }
     double Time(const std::string& section, const std::string& key)
     {
-        return TimeFromText("0" + Text(section, key), separator_);
+        return TimeBoundFromText("0" + Text(section, key), separator_);
     }
     std::vector<std::string> Lines(const std::string& section, const std::string& key)
     {
@@ -213,9 +195,13 @@ void SettingsModel::ReloadSettings()
     Reader in(store, DecimalSeparator());
     std::string profile = env_.currentProfile;
 
-    s.currentHoursStart = in.Time(profile, "LeftTimeBound");
-    s.currentHoursStop = in.Time(profile, "RightTimeBound");
-    s.currentTimeLimit = in.Flag(profile, "TimeLimit");
+    // The service judges the same hours by the same reading.
+    const WorkingHours hours = ReadWorkingHours(store, profile, DecimalSeparator());
+    s.currentHoursStart = hours.start;
+    s.currentHoursStop = hours.stop;
+    s.currentTimeLimit = hours.limited;
+    s.currentZoneKept = hours.zoneKept;
+    s.currentZoneBias = hours.zoneBias;
     s.lockPassword = in.Text(profile, "LockPwd");
 
     // Until its first save a profile runs on the ".Default" options.
@@ -315,6 +301,8 @@ void SettingsModel::SaveSettings()
             store.WriteString(selected, "LeftTimeBound", store::FormatDouble(TimeOfDay(s.hoursStart), separator));
             store.WriteString(selected, "RightTimeBound", store::FormatDouble(TimeOfDay(s.hoursStop), separator));
             store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimit));
+            if (env_.zoneBias)
+                store.WriteString(selected, kHoursZoneKey, std::to_string(env_.zoneBias()));
         }
     }
 
@@ -340,6 +328,8 @@ void SettingsModel::SaveSettings()
         s.currentHoursStart = start;
         s.currentHoursStop = stop;
         s.currentTimeLimit = s.timeLimit;
+        s.currentZoneKept = static_cast<bool>(env_.zoneBias);
+        s.currentZoneBias = env_.zoneBias ? env_.zoneBias() : 0;
     }
 
     if (s.adminTabVisible) {

@@ -35,6 +35,9 @@ struct SettingsEnvironment {
     // the regional settings while the program runs.
     std::function<char()> readDecimalSeparator;
     unsigned passwordIterations = store::kPasswordIterations;
+    // The zone's bias now (universal = local + bias, in minutes), kept beside hours that are
+    // saved so that they are judged in this zone. None: saved without it.
+    std::function<int()> zoneBias;
 
     // Registers the record's hotKey as the lock hot key, marks nothing.
     std::function<void()> registerHotKey;

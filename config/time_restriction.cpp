@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "config/working_hours.h"
 #include "platform/local_time.h"
 
 namespace config {
@@ -75,11 +76,27 @@ TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, lock::Loc
 {
 }
 
+WorkingHours TimeRestrictionMonitor::Hours() const
+{
+    WorkingHours hours;
+    hours.limited = record_.currentTimeLimit;
+    hours.start = record_.currentHoursStart;
+    hours.stop = record_.currentHoursStop;
+    hours.zoneKept = record_.currentZoneKept;
+    hours.zoneBias = record_.currentZoneBias;
+    return hours;
+}
+
+double TimeRestrictionMonitor::JudgedTimeOfDay(double local) const
+{
+    return TimeOfDay(JudgedDateTime(Hours(), local, local + universalMinusLocal_));
+}
+
 void TimeRestrictionMonitor::StartUpCheck()
 {
     const double now = calls_.now ? calls_.now() : 0;
-    if (record_.currentTimeLimit &&
-        !InTimeWindow(TimeOfDay(now), record_.currentHoursStart, record_.currentHoursStop)) {
+    universalMinusLocal_ = calls_.universalNow ? calls_.universalNow() - now : 0;
+    if (OutsideHours(Hours(), now, now + universalMinusLocal_)) {
         graceCounter_ = kStartedOutside;
         lockState_.timeExpired = true;
     }
@@ -110,8 +127,7 @@ void TimeRestrictionMonitor::Tick()
             Call(calls_.requestShutdown);
         else
             graceCounter_ += kTimerInterval;
-    } else if (record_.currentTimeLimit &&
-               !InTimeWindow(TimeOfDay(prevTickTime_), record_.currentHoursStart, record_.currentHoursStop)) {
+    } else if (OutsideHours(Hours(), prevTickTime_, prevTickTime_ + universalMinusLocal_)) {
         graceCounter_ = 0;
         lockState_.timeExpired = true;
         Call(calls_.postLock);
@@ -121,7 +137,7 @@ void TimeRestrictionMonitor::Tick()
         Call(calls_.activateTrayIcon);
 
     // After the tray icon's step: the first tick may find the hours near their end.
-    WarnBeforeTheEnd(TimeOfDay(prevTickTime_));
+    WarnBeforeTheEnd(JudgedTimeOfDay(prevTickTime_));
 
     Call(calls_.setTimerEnabled, true);
 }
@@ -129,6 +145,7 @@ void TimeRestrictionMonitor::Tick()
 double TimeRestrictionMonitor::GuardClock(double localNow)
 {
     const double universal = calls_.universalNow ? calls_.universalNow() : localNow;
+    universalMinusLocal_ = universal - localNow;
     const std::uint64_t count = calls_.millisecondsSinceStart ? calls_.millisecondsSinceStart() : 0;
     if (record_.currentTimeLimit && anchored_) {
         const auto elapsed = static_cast<std::int64_t>(count - anchorMilliseconds_);

@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "config/time_of_day.h"
+#include "config/working_hours.h"
 #include "lock/lock_state.h"
 #include "platform/local_time.h"
 #include "platform/system_time.h"
@@ -90,6 +91,9 @@ public:
     std::int64_t GraceLeftMs() const;
 
 private:
+    WorkingHours Hours() const;
+    // The time of day the hours are judged at, for a local date-time of this tick.
+    double JudgedTimeOfDay(double local) const;
     // The local date-time to go on with, after setting the clock back when it was moved.
     double GuardClock(double localNow);
     void WarnBeforeTheEnd(double timeOfDay);
@@ -98,6 +102,8 @@ private:
     lock::LockState& lockState_;
     TimeRestrictionCalls calls_;
     double prevTickTime_ = 0;
+    // The zone's offset at the last reading of the clock, in days.
+    double universalMinusLocal_ = 0;
     std::uint32_t graceCounter_ = 0;
     // The last accepted tick: its UTC reading and the count at it.
     bool anchored_ = false;

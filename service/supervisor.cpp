@@ -4,9 +4,10 @@
 
 namespace service {
 
-Action SessionSupervisor::LoggedOn(std::int64_t now)
+Action SessionSupervisor::LoggedOn(std::int64_t now, bool accountLocked)
 {
     loggedOn_ = true;
+    locked_ = locked_ || accountLocked;
     leftAlone_ = false;
     exiting_ = false;
     restarts_.clear();
@@ -20,6 +21,9 @@ void SessionSupervisor::LoggedOff()
     loggedOn_ = false;
     locked_ = false;
     hoursOut_ = false;
+    copySaidHoursOut_ = false;
+    shutdownTries_ = 0;
+    nextShutdownTry_ = 0;
     restarts_.clear();
 }
 
@@ -64,9 +68,46 @@ void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
         // The first word of run-out hours fixes the end; a new copy's report does not move it.
         shutdownAt_ = now + std::max<std::int64_t>(0, report.graceLeftMs);
     hoursOut_ = report.hoursOut;
+    copySaidHoursOut_ = report.hoursOut;
 }
 
-Action SessionSupervisor::Tick(std::int64_t now)
+Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
+{
+    if (!outside) {
+        // Hours a copy reported run out stay so until a copy reports otherwise: it judged the
+        // same file by the same rules, maybe a save the service has not read yet.
+        if (hoursOut_ && !copySaidHoursOut_)
+            hoursOut_ = false;
+        return {};
+    }
+    if (!hoursOut_) {
+        // A session nobody is logged on to has no hours to end.
+        if (!loggedOn_)
+            return {};
+        hoursOut_ = true;
+        copySaidHoursOut_ = false;
+        shutdownAt_ = now + kHoursGraceMs;
+        waitingForReportSince_ = now;
+        // Even after a confirmed Exit: the hours are not the user's choice.
+        if (!running_)
+            return StartAction(now);
+        return {};
+    }
+    // A copy not running is started again by its end; one that never started, by the logon.
+    if (copySaidHoursOut_ || !loggedOn_ || !running_ || now < waitingForReportSince_ + kReportLeewayMs)
+        return {};
+    // Stopped, hung or lying: the copy is not enforcing the hours; a new one does, and the
+    // next leeway counts from its start.
+    waitingForReportSince_ = now;
+    running_ = false;
+    processId_ = 0;
+    Action action = StartAction(now);
+    action.kind = Action::Kind::Replace;
+    action.reason = "it did not report the working hours' end";
+    return action;
+}
+
+Action SessionSupervisor::Tick(std::int64_t now, bool othersLoggedOn)
 {
     // Not tied to the logon: a session disconnected for its restarts still has run-out hours.
     if (!BackstopDue(now) || now < nextShutdownTry_)
@@ -75,8 +116,14 @@ Action SessionSupervisor::Tick(std::int64_t now)
     // Until Windows answers: a call that never reports back is tried again as a refused one.
     nextShutdownTry_ = now + kShutdownRetryMs;
     Action action;
-    action.kind = Action::Kind::Shutdown;
-    action.reason = "the working hours ran out and vardex.exe did not shut Windows down";
+    if (othersLoggedOn) {
+        // Another account's work is not this account's bedtime.
+        action.kind = Action::Kind::LogOff;
+        action.reason = "the working hours ran out while other sessions are logged on";
+    } else {
+        action.kind = Action::Kind::Shutdown;
+        action.reason = "the working hours ran out and vardex.exe did not shut Windows down";
+    }
     if (shutdownTries_ > 1)
         action.reason += " (try " + std::to_string(shutdownTries_) + ")";
     return action;

@@ -1,6 +1,8 @@
 // What the Vardex service decides for one interactive session: when to start vardex.exe, whether
 // the new copy locks at once, when restarts have gone on too long, and when the working hours
-// need the service's own shutdown. Times are milliseconds of a clock nobody can set.
+// need the service's own end of the session or of Windows. Times are milliseconds of a clock
+// nobody can set and that stands still while the machine sleeps, so that a grace goes on after
+// waking from where it stood.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +14,12 @@
 namespace service {
 
 struct Action {
-    enum class Kind { None, Start, Disconnect, Shutdown };
+    // Replace: the running copy is ended and a new one started with the order below.
+    // LogOff: the session's user is signed out, as other sessions are logged on.
+    enum class Kind { None, Start, Replace, Disconnect, LogOff, Shutdown };
     Kind kind = Kind::None;
-    // With Start: the new copy locks at once; graceLeftMs >= 0 when the hours had run out.
+    // With Start and Replace: the new copy locks at once; graceLeftMs >= 0 when the hours had
+    // run out.
     bool lockAtOnce = false;
     std::int64_t graceLeftMs = -1;
     // With Disconnect and Shutdown: why, for the service's record.
@@ -26,6 +31,11 @@ constexpr int kMaxRestarts = 5;
 constexpr std::int64_t kRestartWindowMs = 60'000;
 // After the grace of run-out hours, how long the service waits for vardex.exe's own shutdown.
 constexpr std::int64_t kBackstopMarginMs = 30'000;
+// The grace the service gives when it finds the hours run out itself, as vardex.exe gives.
+constexpr std::int64_t kHoursGraceMs = 300'000;
+// How long the copy has to report run-out hours the service found: a few of its 3-second
+// ticks. A copy silent longer is stopped or hung and is replaced.
+constexpr std::int64_t kReportLeewayMs = 10'000;
 // The backstop is tried again until Windows goes down: soon after Windows refused it (a
 // shutdown of its own scheduled, or aborted), later after Windows took it, in case it was
 // aborted after all.
@@ -34,8 +44,9 @@ constexpr std::int64_t kShutdownCheckMs = 60'000;
 
 class SessionSupervisor {
 public:
-    // The service started, or the session's user logged on: a copy is due.
-    Action LoggedOn(std::int64_t now);
+    // The service started, or the session's user logged on: a copy is due, locked at once when
+    // the account was locked when it was last seen (signed out or the service stopped).
+    Action LoggedOn(std::int64_t now, bool accountLocked = false);
     // The user logged off: nothing is started for the session any more.
     void LoggedOff();
 
@@ -49,16 +60,24 @@ public:
     bool Believes(std::uint32_t processId) const { return running_ && processId == processId_; }
     void Reported(const ClientReport& report, std::int64_t now);
 
-    // Called now and then: the shutdown backstop of run-out hours, again and again until
-    // Windows shuts down (and stops the service).
-    Action Tick(std::int64_t now);
-    // What Windows said to the backstop's shutdown: taken (it is going down) or refused.
+    // The service's own reading of the session's hours, each second: outside them, the grace
+    // starts if no copy said so before, a copy not running is started locked, and one that
+    // does not report the run-out hours within the leeway is replaced. Back inside hours the
+    // service alone had found run out, that end is dropped.
+    Action HoursJudged(bool outside, std::int64_t now);
+
+    // Called now and then: the backstop of run-out hours, again and again until it is done:
+    // the session logged off while other sessions are logged on, else Windows shut down (which
+    // stops the service).
+    Action Tick(std::int64_t now, bool othersLoggedOn = false);
+    // What Windows said to the backstop's shutdown or logoff: taken or refused.
     void ShutdownTried(bool taken, std::int64_t now);
 
     bool Running() const { return running_; }
     bool LeftAlone() const { return leftAlone_; }
     // The copy to start now should lock at once.
     bool WasLocked() const { return locked_; }
+    bool HoursOut() const { return hoursOut_; }
 
 private:
     Action Restart(std::int64_t now, const char* why, bool countIt);
@@ -77,6 +96,9 @@ private:
     // When the hours have run out: the time of their forced shutdown.
     bool hoursOut_ = false;
     std::int64_t shutdownAt_ = 0;
+    // Who said so: a copy's report, or only the service's own reading, since when.
+    bool copySaidHoursOut_ = false;
+    std::int64_t waitingForReportSince_ = 0;
     std::deque<std::int64_t> restarts_;
 };
 

@@ -216,5 +216,127 @@ TEST_F(SupervisorTest, LoggedOffSessionIsNotRestarted)
     EXPECT_FALSE(session.LoggedOn(3).lockAtOnce) << "a new logon starts unlocked";
 }
 
+
+// The service reads the hours itself: a copy that never reports their end (stopped, hung) is
+// replaced by one locked with the grace left, again after each leeway, and the backstop comes at
+// the end of the grace the service started, whatever the copies said or did not say.
+TEST_F(SupervisorTest, TheServicesOwnEndOfHoursWithACopyThatNeverReports)
+{
+    constexpr std::int64_t out = 50'000;
+    EXPECT_EQ(session.HoursJudged(false, out - 1'000).kind, Kind::None);
+    EXPECT_EQ(session.HoursJudged(true, out).kind, Kind::None) << "the copy gets its leeway";
+    EXPECT_TRUE(session.HoursOut());
+
+    struct Step {
+        std::int64_t at;
+        Kind expected;
+        std::int64_t graceLeft;  // with Replace
+    };
+    const Step steps[] = {
+        {out + kReportLeewayMs - 1, Kind::None, 0},
+        {out + kReportLeewayMs, Kind::Replace, kHoursGraceMs - kReportLeewayMs},
+        {out + 2 * kReportLeewayMs - 1, Kind::None, 0},
+        {out + 2 * kReportLeewayMs, Kind::Replace, kHoursGraceMs - 2 * kReportLeewayMs},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("judged at " + std::to_string(step.at));
+        const Action action = session.HoursJudged(true, step.at);
+        ASSERT_EQ(action.kind, step.expected);
+        EXPECT_EQ(session.Tick(step.at).kind, Kind::None);
+        if (action.kind != Kind::Replace)
+            continue;
+        EXPECT_TRUE(action.lockAtOnce);
+        EXPECT_EQ(action.graceLeftMs, step.graceLeft);
+        EXPECT_FALSE(session.Believes(nextPid - 1)) << "the replaced copy is not heard any more";
+        session.Started(nextPid++);
+    }
+    const std::int64_t due = out + kHoursGraceMs + kBackstopMarginMs;
+    EXPECT_EQ(session.Tick(due - 1).kind, Kind::None);
+    EXPECT_EQ(session.Tick(due).kind, Kind::Shutdown);
+}
+
+// A copy that reports the end within the leeway is not replaced, and its report does not move
+// the end the service found first.
+TEST_F(SupervisorTest, ACopyThatReportsTheEndInTimeIsLeftRunning)
+{
+    ASSERT_EQ(session.HoursJudged(true, 0).kind, Kind::None);
+    session.Reported(HoursOut(300'000), 3'000);
+    for (std::int64_t at = 1'000; at < 100'000; at += 1'000)
+        ASSERT_EQ(session.HoursJudged(true, at).kind, Kind::None) << at;
+    EXPECT_EQ(session.Tick(kHoursGraceMs + kBackstopMarginMs).kind, Kind::Shutdown);
+}
+
+// Without a copy (it ended and could not be started again, or the user confirmed Exit) the
+// service's end of the hours starts one, locked with the whole grace.
+TEST_F(SupervisorTest, HoursOutWithoutACopyStartOneLocked)
+{
+    session.Reported(Exiting(), 10);
+    ASSERT_EQ(Kill(20).kind, Kind::None);
+    const Action start = session.HoursJudged(true, 1'000);
+    EXPECT_EQ(start.kind, Kind::Start);
+    EXPECT_TRUE(start.lockAtOnce);
+    EXPECT_EQ(start.graceLeftMs, kHoursGraceMs);
+}
+
+// Hours the service alone found run out are dropped when a save puts the session back inside
+// them; hours a copy reported run out wait for a copy's word.
+TEST_F(SupervisorTest, BackInsideTheHours)
+{
+    ASSERT_EQ(session.HoursJudged(true, 0).kind, Kind::None);
+    session.HoursJudged(false, 1'000);
+    EXPECT_FALSE(session.HoursOut());
+    EXPECT_EQ(session.Tick(kHoursGraceMs + kBackstopMarginMs).kind, Kind::None);
+
+    session.Reported(HoursOut(300'000), 2'000);
+    session.HoursJudged(false, 3'000);
+    EXPECT_TRUE(session.HoursOut());
+}
+
+// The service's clock stands still while the machine sleeps: a grace running when it went to
+// sleep goes on after waking with what it had left, and a replacement copy is told so.
+TEST_F(SupervisorTest, ASleepInsideTheGraceLeavesWhatWasLeft)
+{
+    session.Reported(HoursOut(300'000), 0);
+    ASSERT_EQ(session.HoursJudged(true, 100'000).kind, Kind::None);
+    // Hours asleep; awake again at 100,001 on the service's clock, the hours still out.
+    EXPECT_EQ(session.HoursJudged(true, 100'001).kind, Kind::None);
+    EXPECT_EQ(session.Tick(100'001).kind, Kind::None) << "no shutdown on waking";
+    const Action back = Kill(100'002);
+    EXPECT_EQ(back.graceLeftMs, 300'000 - 100'002);
+    EXPECT_EQ(session.Tick(300'000 + kBackstopMarginMs).kind, Kind::Shutdown);
+}
+
+// Several accounts at once (fast user switching): a session whose hours ran out is logged off
+// while another session is logged on; Windows is shut down only for the last one.
+TEST(SessionsOfSeveralAccounts, OneIsLoggedOffTheOtherUntouchedShutdownOnlyWhenAlone)
+{
+    SessionSupervisor early;
+    SessionSupervisor late;
+    early.LoggedOn(0);
+    early.Started(10);
+    late.LoggedOn(0);
+    late.Started(20);
+    early.Reported(HoursOut(300'000), 1'000);
+    late.Reported(Locked(false), 1'000);
+    const std::int64_t due = 301'000 + kBackstopMarginMs;
+
+    const Action first = early.Tick(due, true);
+    EXPECT_EQ(first.kind, Kind::LogOff);
+    EXPECT_FALSE(first.reason.empty());
+    EXPECT_EQ(late.Tick(due, true).kind, Kind::None);
+    EXPECT_TRUE(late.Believes(20));
+    // Windows refused the logoff: asked again.
+    early.ShutdownTried(false, due);
+    EXPECT_EQ(early.Tick(due + kShutdownRetryMs, true).kind, Kind::LogOff);
+    // Signed out: nothing more for it.
+    early.LoggedOff();
+    EXPECT_EQ(early.Tick(due + 2 * kShutdownRetryMs, true).kind, Kind::None);
+    EXPECT_EQ(early.Tick(due + 2 * kShutdownRetryMs, false).kind, Kind::None);
+
+    // The other account's hours end with nobody else left: Windows goes down.
+    late.Reported(HoursOut(300'000), 400'000);
+    EXPECT_EQ(late.Tick(700'000 + kBackstopMarginMs, false).kind, Kind::Shutdown);
+}
+
 }  // namespace
 }  // namespace service

@@ -739,6 +739,47 @@ TEST_F(MonitorTest, TwoHourSleepIsNoTamperingAndTheHoursEndedInItLockAtOnce)
     }
 }
 
+// Hours kept with the zone they were saved in end at the same instant whatever zone the user
+// picks meanwhile; hours from a file without their zone follow the local clock, as before.
+TEST_F(MonitorTest, HoursKeptWithTheirZoneEndAtTheSameInstantAfterAZoneChange)
+{
+    const ZoneChange moves[] = {
+        {"Berlin to Sao Paulo", Utc(2026, 6, 10, 12), -120, 180},
+        {"Berlin to Kiritimati", Utc(2026, 6, 10, 12), -120, -840},
+    };
+    for (const ZoneChange& z : moves) {
+        for (const bool kept : {true, false}) {
+            SCOPED_TRACE(std::string(z.name) + (kept ? ", zone kept" : ", zone not kept"));
+            state.timeExpired = false;
+            lockTicks.clear();
+            // Saved in Berlin: working until 15:00 there, 13:00 UTC, an hour after the change.
+            ZoneMachine machine{z.change, z.before, z.after, z.change - 60 * kSecond};
+            config::Settings r;
+            r.currentTimeLimit = true;
+            r.currentHoursStart = Hms(8);
+            r.currentHoursStop = Hms(15);
+            r.currentZoneKept = kept;
+            r.currentZoneBias = z.before;
+            config::TimeRestrictionMonitor m(r, state, machine.Calls(Calls()));
+            m.StartUpCheck();
+            ASSERT_FALSE(state.timeExpired);
+            int lockedAt = -1;
+            for (ticks = 1; ticks <= 2 * 1200 && lockedAt < 0; ++ticks) {
+                m.Tick();
+                if (!lockTicks.empty())
+                    lockedAt = ticks;
+                machine.Pass(3);
+            }
+            // The first tick at or past 13:00 UTC, 61 minutes after the start.
+            const int endTick = (61 * 60) / 3 + 1;
+            if (kept)
+                EXPECT_EQ(lockedAt, endTick);
+            else
+                EXPECT_NE(lockedAt, endTick) << "the local clock judged it, so the move counts";
+        }
+    }
+}
+
 struct MoveCase {
     const char* name;
     double seconds;  // the system clock moved by this
