@@ -12,11 +12,13 @@
 #include "dialogs/password_dialogs.h"
 #include "lock/lock_driver.h"
 #include "lock/request_shutdown.h"
+#include "lock/system_clock.h"
 #include "lock/system_controls.h"
 #include "platform/shortcut.h"
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
+#include "platform/win32/system_win32.h"
 #include "service/client/settings_client.h"
 #include "service/data_folder.h"
 #include "store/convert.h"
@@ -143,6 +145,7 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.newRegistry = platform::NewSystemRegistry;
     env.decimalSeparator = platform::LocaleDecimalSeparator();
     env.readDecimalSeparator = platform::LocaleDecimalSeparator;
+    env.zoneBias = [] { return lock::EffectiveBias(platform::ReadTimeZone()); };
     env.registerHotKey = [this] {
         hotKeyField_->SetValue(model_->Record().hotKey);
         RegisterLockHotKey(HotKeySource::Settings);
@@ -180,7 +183,11 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
     TimeRestrictionCalls calls;
     calls.setSystemClock = lock::SetSystemClock;
     calls.postLock = [this] { PostMessageA(Handle(), lockMessage_, kLockRequest, 0); };
-    calls.requestShutdown = [this] { lock::RequestShutdown(application_); };
+    // Another account's session goes on: this one ends, Windows does not.
+    calls.requestShutdown = [this] {
+        lock::RequestShutdown(application_,
+                              platform::OtherSessionsLoggedOn() ? lock::Ending::Session : lock::Ending::Windows);
+    };
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
     calls.trayWindowExists = [] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; };
     calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
@@ -281,6 +288,11 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam)
             EndRun();
         return 0;
+    }
+    if (message == WM_POWERBROADCAST && (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)) {
+        if (monitor_)
+            monitor_->Resumed();
+        return TRUE;
     }
     if (lockHotKey_.HandleMessage(message, wParam, lParam))
         return ui::Form::HandleMessage(message, wParam, lParam);

@@ -70,6 +70,13 @@ std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
            (minutesLeft == 1 ? " minute." : " minutes.");
 }
 
+std::string GraceLeftText(std::int64_t graceLeftMs)
+{
+    const auto minutes = static_cast<int>((graceLeftMs + 59999) / 60000);
+    return "Your working time is over: this session ends in " + std::to_string(minutes) +
+           (minutes == 1 ? " minute." : " minutes.");
+}
+
 TimeRestrictionMonitor::TimeRestrictionMonitor(const Settings& record, lock::LockState& lockState,
                                                TimeRestrictionCalls calls)
     : record_(record), lockState_(lockState), calls_(std::move(calls))
@@ -112,6 +119,13 @@ void TimeRestrictionMonitor::ResumeGrace(std::int64_t graceLeftMs)
 std::int64_t TimeRestrictionMonitor::GraceLeftMs() const
 {
     return graceCounter_ >= kShutdownGrace ? 0 : static_cast<std::int64_t>(kShutdownGrace - graceCounter_);
+}
+
+void TimeRestrictionMonitor::Resumed()
+{
+    warnedMinutes_ = 0;
+    if (lockState_.timeExpired && graceCounter_ < kShutdownGrace)
+        Call(calls_.warnHoursEnding, GraceLeftText(GraceLeftMs()));
 }
 
 void TimeRestrictionMonitor::Tick()

@@ -42,6 +42,8 @@ constexpr int kWarningMinutes[] = {10, 5, 1};
 // The balloon's text: "Your working time ends at 17:00, in 10 minutes." The end is a time of
 // day; its seconds show only when it has any.
 std::string HoursEndingText(double stopTimeOfDay, int minutesLeft);
+// Within the grace: "Your working time is over: this session ends in 4 minutes."
+std::string GraceLeftText(std::int64_t graceLeftMs);
 
 // What the monitor does outside itself. Calls left empty do nothing (now gives 0).
 struct TimeRestrictionCalls {
@@ -82,6 +84,10 @@ public:
     void ResumeGrace(std::int64_t graceLeftMs);
     // One tick of the main timer.
     void Tick();
+    // Woken from sleep or hibernation. The grace counts ticks, so a grace that was running goes
+    // on with what it had left; its warning is given again now, one before the end at the next
+    // tick.
+    void Resumed();
 
     // The local date-time of the last tick as the guard trusts it: the clock's reading, or,
     // while the clock stands moved, the last accepted reading advanced by the elapsed count.

@@ -7,9 +7,9 @@
 
 namespace lock {
 
-bool RequestShutdown(ui::Application& application)
+bool RequestShutdown(ui::Application& application, Ending ending)
 {
-    if (!ShutdownWindows(EWX_SHUTDOWN | EWX_FORCE)) {
+    if (!ShutdownWindows((ending == Ending::Session ? EWX_LOGOFF : EWX_SHUTDOWN) | EWX_FORCE)) {
         ShowShutdownFailed();
         return false;
     }

@@ -18,4 +18,9 @@ SystemTime UniversalTimeNow();
 // anyone: GetTickCount64 (QueryUnbiasedInterruptTime would leave out the time asleep).
 std::uint64_t MillisecondsSinceStart();
 
+// Milliseconds the system has been awake since it started: stands still in sleep and
+// hibernation (QueryUnbiasedInterruptTime), so that a span counted on it goes on after waking
+// from where it stood.
+std::uint64_t MillisecondsAwake();
+
 }  // namespace platform

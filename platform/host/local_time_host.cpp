@@ -47,4 +47,12 @@ std::uint64_t MillisecondsSinceStart()
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
+std::uint64_t MillisecondsAwake()
+{
+    // CLOCK_MONOTONIC stands still while the machine is suspended.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
 }  // namespace platform

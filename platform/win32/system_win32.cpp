@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <wtsapi32.h>
 
 #include <utility>
 
@@ -60,6 +61,33 @@ bool BroadcastTimeChange()
     // HWND_BROADCAST (0xFFFF) is the documented broadcast handle. (HWND)-1 works as one too
     // in Wine and ReactOS, but no documentation promises it.
     return PostMessageA(HWND_BROADCAST, WM_TIMECHANGE, 0, 0) != FALSE;
+}
+
+bool OtherSessionsLoggedOn()
+{
+    DWORD own = 0;
+    if (!ProcessIdToSessionId(GetCurrentProcessId(), &own))
+        return false;
+    WTS_SESSION_INFOA* list = nullptr;
+    DWORD count = 0;
+    if (!WTSEnumerateSessionsA(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count))
+        return false;
+    const OwnedWtsMemory held(list);
+    for (DWORD i = 0; i < count; ++i) {
+        const WTS_SESSION_INFOA& session = list[i];
+        if (session.SessionId == own || session.SessionId == 0)
+            continue;
+        if (session.State != WTSActive && session.State != WTSConnected && session.State != WTSDisconnected)
+            continue;
+        char* user = nullptr;
+        DWORD bytes = 0;
+        if (!WTSQuerySessionInformationA(WTS_CURRENT_SERVER_HANDLE, session.SessionId, WTSUserName, &user, &bytes))
+            continue;
+        const OwnedWtsMemory name(user);
+        if (user && *user)
+            return true;
+    }
+    return false;
 }
 
 bool ExitWindowsWithFlags(std::uint32_t flags) { return ExitWindowsEx(flags, 0) != FALSE; }

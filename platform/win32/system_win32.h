@@ -29,6 +29,10 @@ bool SetSystemTimeUtc(const SystemTime& universal);
 // Posts WM_TIMECHANGE (0, 0) to every top-level window.
 bool BroadcastTimeChange();
 
+// A session other than this process's has a user logged on (active, connected or
+// disconnected): fast user switching.
+bool OtherSessionsLoggedOn();
+
 // ExitWindowsEx(flags, 0).
 bool ExitWindowsWithFlags(std::uint32_t flags);
 

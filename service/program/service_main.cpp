@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <wtsapi32.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -49,7 +50,9 @@ public:
         s.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         s.dwCurrentState = state;
         s.dwControlsAccepted =
-            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE : 0;
+            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE |
+                                                    SERVICE_ACCEPT_POWEREVENT
+                                              : 0;
         s.dwWin32ExitCode = win32Exit;
         s.dwCheckPoint = checkpoint_;
         s.dwWaitHint = pending ? kWaitHintMs : 0;
@@ -63,12 +66,44 @@ private:
     DWORD checkpoint_ = 0;
 };
 
+const char kAccountLocksFile[] = "locked-accounts.txt";
+
+#ifdef VARDEX_RECORD_SHUTDOWN
+// The test build: the backstop's shutdown and logoff are written into "system-calls.txt" beside
+// the program instead, as a real one would end Wine's every process.
+bool Record(const std::string& line)
+{
+    const std::string name = platform::ProgramDirectory() + "system-calls.txt";
+    std::FILE* file = std::fopen(name.c_str(), "ab");
+    if (!file)
+        return false;
+    std::fputs((line + "\n").c_str(), file);
+    std::fclose(file);
+    return true;
+}
+#endif
+
+service::SessionsEnvironment SessionsSetUp()
+{
+    service::SessionsEnvironment env;
+    const std::string data = service::DataDirectory();
+    if (!data.empty()) {
+        env.settingsFile = data + names::kSettingsFile;
+        env.accountLocksFile = data + kAccountLocksFile;
+    }
+#ifdef VARDEX_RECORD_SHUTDOWN
+    env.shutdown = [](DWORD&) { return Record("InitiateSystemShutdownEx"); };
+    env.logoff = [](DWORD session, DWORD&) { return Record("WTSLogoffSession " + std::to_string(session)); };
+#endif
+    return env;
+}
+
 // The service's one instance: the control handler reaches it from the dispatcher's thread.
 struct Service {
     ServiceStatus status;
     // Manual reset: every wait of the service ends at it.
     platform::OwnedHandle stop = service::NewEvent(service::EventReset::Manual);
-    service::Sessions sessions{stop.Get()};
+    service::Sessions sessions{stop.Get(), SessionsSetUp()};
 };
 
 Service* g_service = nullptr;
@@ -89,6 +124,10 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, void* eventData, voi
             g_service->sessions.Changed(session, service::SessionChange::LoggedOff);
         return NO_ERROR;
     }
+    case SERVICE_CONTROL_POWEREVENT:
+        if (eventType == PBT_APMRESUMEAUTOMATIC)
+            g_service->sessions.Resumed();
+        return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
     }
     return ERROR_CALL_NOT_IMPLEMENTED;

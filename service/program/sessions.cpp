@@ -6,12 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "config/time_restriction.h"
+#include "config/working_hours.h"
+#include "platform/local_time.h"
+#include "platform/registry.h"
+#include "platform/win32/registry_win32.h"
+#include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/session_pipe.h"
+#include "store/identity.h"
 
 namespace service {
 
@@ -28,7 +35,8 @@ constexpr BOOL kAnyOfThem = FALSE;
 constexpr DWORD kTickMs = 1000;
 constexpr DWORD kNoSession = 0xFFFFFFFF;
 
-std::int64_t Now() { return static_cast<std::int64_t>(GetTickCount64()); }
+// Stands still in sleep: a grace goes on after waking from where it stood.
+std::int64_t Now() { return static_cast<std::int64_t>(platform::MillisecondsAwake()); }
 
 // The sessions with a user at a screen: the active ones but session 0, the services' own; the
 // console's where enumeration finds none, as under Wine.
@@ -63,8 +71,33 @@ bool ShutDownWindows(DWORD& error)
     return false;
 }
 
+bool LogOffSession(DWORD sessionId, DWORD& error)
+{
+    if (WTSLogoffSession(WTS_CURRENT_SERVER_HANDLE, sessionId, kWithoutWaiting))
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+std::string SectionOfSessionUser(DWORD sessionId)
+{
+    char* name = nullptr;
+    DWORD bytes = 0;
+    if (!WTSQuerySessionInformationA(WTS_CURRENT_SERVER_HANDLE, sessionId, WTSUserName, &name, &bytes))
+        return {};
+    const platform::OwnedWtsMemory held(name);
+    const std::string user = name ? name : "";
+    return user.empty() ? std::string() : store::ProfileNameOf(platform::NewSystemRegistry, user);
+}
+
 struct Sessions::Session {
     DWORD id = 0;
+    // The account's settings section, read at the logon; empty when unknown.
+    std::string account;
+    // Between the logon and the logoff Windows told of.
+    bool signedIn = false;
+    // The lock last written for the account, so that a report that changes nothing writes nothing.
+    bool lockKept = false;
     SessionSupervisor supervisor;
     platform::OwnedHandle process;
     StartOrder order;
@@ -74,8 +107,12 @@ struct Sessions::Session {
     DWORD shutdownRefusal = ERROR_SUCCESS;
 };
 
-Sessions::Sessions(HANDLE stop, SystemShutdown shutdown)
-    : stop_(stop), shutdown_(std::move(shutdown)), wake_(NewEvent(EventReset::Automatic))
+Sessions::Sessions(HANDLE stop, SessionsEnvironment environment)
+    : stop_(stop),
+      env_(std::move(environment)),
+      hours_(platform::SystemFiles(), env_.settingsFile),
+      locks_(platform::SystemFiles(), env_.accountLocksFile),
+      wake_(NewEvent(EventReset::Automatic))
 {
 }
 
@@ -124,8 +161,9 @@ void Sessions::Run()
             else
                 LoggedOff(id);
         }
+        JudgeHours();
         for (auto& [id, session] : sessions_)
-            Act(*session, session->supervisor.Tick(Now()));
+            Act(*session, session->supervisor.Tick(Now(), OthersLoggedOn(*session)));
     }
 
     // Stopping the service leaves the users' copies running: only the uninstaller stops it,
@@ -149,14 +187,62 @@ void Sessions::LoggedOn(DWORD sessionId)
         slot = std::make_unique<Session>();
         slot->id = sessionId;
     }
-    Act(*slot, slot->supervisor.LoggedOn(Now()));
+    Session& session = *slot;
+    // Another account may sign in to the same session number.
+    session.account = env_.sectionOf ? env_.sectionOf(sessionId) : std::string();
+    session.signedIn = true;
+    session.lockKept = !env_.accountLocksFile.empty() && !session.account.empty() && locks_.Locked(session.account);
+    Act(session, session.supervisor.LoggedOn(Now(), session.lockKept));
 }
 
 void Sessions::LoggedOff(DWORD sessionId)
 {
     auto found = sessions_.find(sessionId);
-    if (found != sessions_.end())
-        found->second->supervisor.LoggedOff();
+    if (found == sessions_.end())
+        return;
+    // The account's lock stays in the file: signed out while locked, it is locked at its logon.
+    found->second->signedIn = false;
+    found->second->supervisor.LoggedOff();
+}
+
+bool Sessions::OthersLoggedOn(const Session& session) const
+{
+    for (const auto& [id, other] : sessions_)
+        if (other.get() != &session && other->signedIn)
+            return true;
+    return false;
+}
+
+void Sessions::JudgeHours()
+{
+    if (env_.settingsFile.empty())
+        return;
+    // Read again only when the file's text changed: a save through the service, or a copy put
+    // in place by hand.
+    hours_.Refresh();
+    const double local = config::LocalNow();
+    const double universal = config::UniversalNow();
+    for (auto& [id, session] : sessions_) {
+        if (!session->signedIn || session->account.empty())
+            continue;
+        const bool outside = config::OutsideHours(hours_.Of(session->account), local, universal);
+        Act(*session, session->supervisor.HoursJudged(outside, Now()));
+    }
+}
+
+void Sessions::KeepLock(Session& session)
+{
+    const bool locked = session.supervisor.WasLocked();
+    if (env_.accountLocksFile.empty() || session.account.empty() || locked == session.lockKept)
+        return;
+    if (!locks_.Set(session.account, locked)) {
+        RecordEvent(EventKind::Error, "The lock of " + session.account + " could not be kept in " +
+                                          env_.accountLocksFile + ": " + ErrorText(GetLastError()) + ".");
+        return;
+    }
+    session.lockKept = locked;
+    // Nobody but SYSTEM and administrators reads who was locked.
+    platform::ApplyFolderSecurity(env_.accountLocksFile, kAccountLocksSecurity);
 }
 
 void Sessions::Act(Session& session, const Action& action)
@@ -168,6 +254,29 @@ void Sessions::Act(Session& session, const Action& action)
         session.order = {action.lockAtOnce, action.graceLeftMs};
         Start(session);
         return;
+    case Kind::Replace:
+        RecordEvent(EventKind::Warning, std::string(kClientProgram) + " in session " + std::to_string(session.id) +
+                                            " replaced: " + action.reason + ".");
+        if (session.process) {
+            TerminateProcess(session.process.Get(), ERROR_TIMEOUT);
+            WaitForSingleObject(session.process.Get(), kTickMs);
+            session.process.Reset();
+        }
+        session.order = {action.lockAtOnce, action.graceLeftMs};
+        Start(session);
+        return;
+    case Kind::LogOff: {
+        if (session.shutdownRefusal == ERROR_SUCCESS)
+            RecordEvent(EventKind::Warning, "Session " + std::to_string(session.id) + " logged off: " + action.reason + ".");
+        DWORD error = ERROR_SUCCESS;
+        const bool taken = env_.logoff(session.id, error);
+        if (!taken && error != session.shutdownRefusal)
+            RecordEvent(EventKind::Error, "Windows refused the logoff of session " + std::to_string(session.id) +
+                                              ": " + ErrorText(error) + "; it is asked again until it is done.");
+        session.shutdownRefusal = taken ? ERROR_SUCCESS : error;
+        session.supervisor.ShutdownTried(taken, Now());
+        return;
+    }
     case Kind::Disconnect:
         RecordEvent(EventKind::Warning,
                     "Session " + std::to_string(session.id) + " disconnected: " + action.reason + ".");
@@ -177,7 +286,7 @@ void Sessions::Act(Session& session, const Action& action)
         if (session.shutdownRefusal == ERROR_SUCCESS)
             RecordEvent(EventKind::Warning, "Windows shut down: " + action.reason + ".");
         DWORD error = ERROR_SUCCESS;
-        const bool taken = shutdown_(error);
+        const bool taken = env_.shutdown(error);
         if (!taken && error != session.shutdownRefusal)
             RecordEvent(EventKind::Error, "Windows refused the shutdown (" + action.reason + "): " + ErrorText(error) +
                                               "; it is asked again until it shuts down.");
@@ -211,8 +320,10 @@ void Sessions::Start(Session& session)
             },
             [this, self](unsigned long processId, const ClientReport& report) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (self->supervisor.Believes(processId))
-                    self->supervisor.Reported(report, Now());
+                if (!self->supervisor.Believes(processId))
+                    return;
+                self->supervisor.Reported(report, Now());
+                KeepLock(*self);
             });
         session.pipe->Start();
     }

@@ -9,10 +9,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "service/account_locks.h"
+#include "service/session_hours.h"
 #include "service/supervisor.h"
 
 namespace service {
@@ -25,11 +28,30 @@ enum class SessionChange { LoggedOn, LoggedOff };
 // Its own seam, as no test may shut Wine down (that ends every process of the prefix).
 using SystemShutdown = std::function<bool(DWORD& error)>;
 bool ShutDownWindows(DWORD& error);
+// The logoff of one session whose hours ran out while others are logged on: true when Windows
+// took it, else false with the error.
+using SessionLogoff = std::function<bool(DWORD sessionId, DWORD& error)>;
+bool LogOffSession(DWORD sessionId, DWORD& error);
+// The settings section whose hours and lock are the session's: the one place that maps a
+// session to its account.
+using SectionOfSession = std::function<std::string(DWORD sessionId)>;
+std::string SectionOfSessionUser(DWORD sessionId);
+
+// What the sessions need of the machine; each a seam a test may replace.
+struct SessionsEnvironment {
+    SystemShutdown shutdown = ShutDownWindows;
+    SessionLogoff logoff = LogOffSession;
+    SectionOfSession sectionOf = SectionOfSessionUser;
+    // The settings file the hours are read from, and the file that keeps which accounts were
+    // locked; empty names: neither (no hours judged by the service, no lock kept).
+    std::string settingsFile;
+    std::string accountLocksFile;
+};
 
 class Sessions {
 public:
     // stop: the service's stop event, which ends Run.
-    Sessions(HANDLE stop, SystemShutdown shutdown = ShutDownWindows);
+    Sessions(HANDLE stop, SessionsEnvironment environment = {});
     ~Sessions();
     Sessions(const Sessions&) = delete;
     Sessions& operator=(const Sessions&) = delete;
@@ -39,6 +61,8 @@ public:
     void Run();
     // A logon or logoff the service manager told of, on its thread; handled on Run's.
     void Changed(DWORD sessionId, SessionChange change);
+    // The machine woke from sleep or hibernation: the hours are judged again at once.
+    void Resumed() { Wake(); }
 
 private:
     struct Session;
@@ -47,10 +71,15 @@ private:
     void LoggedOff(DWORD sessionId);
     void Act(Session& session, const Action& action);
     void Start(Session& session);
+    void JudgeHours();
+    void KeepLock(Session& session);
+    bool OthersLoggedOn(const Session& session) const;
     void Wake() { SetEvent(wake_.Get()); }
 
     HANDLE stop_;
-    const SystemShutdown shutdown_;
+    const SessionsEnvironment env_;
+    HoursBook hours_;
+    AccountLocks locks_;
     platform::OwnedHandle wake_;
     std::mutex mutex_;
     std::map<DWORD, std::unique_ptr<Session>> sessions_;

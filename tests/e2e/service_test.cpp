@@ -5,11 +5,13 @@
 // the copy the service starts: a window that holds a start, a start order it makes up, the
 // pipe's name taken before the service or right after a kill.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "service/data_folder.h"
@@ -469,6 +471,72 @@ TEST_F(RecordedServiceTest, KilledWithTheHoursRunOutLocksAgainAndTheShutdownCome
     EXPECT_GE(seconds, 295.0);
     EXPECT_LE(seconds, 315.0);
     EXPECT_NE(ReadFileBytes(RecordFile()).find("ExitWindowsEx"), std::string::npos);
+}
+
+// Every thread of the process stopped, as a debugger or another program of the user can.
+bool Suspend(DWORD process)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int stopped = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != process)
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            if (SuspendThread(thread) != static_cast<DWORD>(-1))
+                ++stopped;
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return stopped > 0;
+}
+
+// The service's test build, whose backstop writes its shutdown beside it, with vardex_e2e.
+class BackstopServiceTest : public RecordedServiceTest {
+protected:
+    void SetUp() override
+    {
+        RecordedServiceTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_RECORDED_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
+                              FALSE));
+    }
+};
+
+// The service reads the hours itself: every copy is stopped before the hours run out, so none
+// reports their end nor shuts anything down; the service still shuts Windows down when its own
+// grace and margin have passed, and replaces the silent copy meanwhile.
+TEST_F(BackstopServiceTest, ACopyStoppedBeforeTheHoursEndStillGetsTheServicesShutdown)
+{
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + 10.0 / 86400);
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(Suspend(first));
+    Sleep(10000);
+    const ULONGLONG ended = GetTickCount64();
+
+    std::set<DWORD> stopped = {first};
+    const bool shutDown = WaitFor(
+        [&] {
+            const DWORD running = RunningVardex();
+            if (running != 0 && stopped.count(running) == 0 && Suspend(running))
+                stopped.insert(running);
+            return ReadFileBytes(RecordFile()).find("InitiateSystemShutdownEx") != std::string::npos;
+        },
+        420000);
+    const double seconds = (GetTickCount64() - ended) / 1000.0;
+    std::printf("service's shutdown %.1f s after the hours' end; %zu copies stopped\n", seconds, stopped.size());
+    ASSERT_TRUE(shutDown) << "no shutdown from the service: " << ReadFileBytes(RecordFile());
+    EXPECT_GE(seconds, 300.0) << "before the grace was over";
+    EXPECT_LE(seconds, 300.0 + 30 + 15) << "later than the grace and the backstop's margin";
+    EXPECT_EQ(ReadFileBytes(RecordFile()).find("ExitWindowsEx"), std::string::npos) << "a stopped copy shut down";
+    EXPECT_GE(stopped.size(), 2u) << "the silent copy was not replaced";
 }
 
 // "Exit Vardex?" confirmed: the service leaves the session alone.

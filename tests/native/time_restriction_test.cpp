@@ -338,6 +338,51 @@ TEST_F(MonitorTest, ShutdownComesAtThe102ndTickAfterTheExpiry)
     EXPECT_EQ(shutdownTicks, std::vector<int>{1 + 102});
 }
 
+// Asleep for hours a minute into the grace: awake again, the warning says what is left and the
+// shutdown comes when the grace has run its remaining ticks, never at the first one.
+TEST_F(MonitorTest, ASleepInsideTheGraceGoesOnWhereItStoodWithTheWarningAgain)
+{
+    Restrict(Hms(9), Hms(17));
+    clock = kDay + Hms(16, 59, 59);
+    Pass(0);
+    Pass(3);
+    ASSERT_EQ(lockTicks.size(), 1u);
+    const int expiredAt = ticks;
+    for (int i = 0; i < 20; ++i)
+        Pass(3);  // a minute of the grace
+    const std::int64_t left = monitor.GraceLeftMs();
+    warnings.clear();
+
+    elapsed += 3 * 3600 * 1000;  // three hours asleep: the count and the clock went on
+    clock += 3.0 / 24;
+    monitor.Resumed();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].second, "Your working time is over: this session ends in 4 minutes.");
+    EXPECT_EQ(monitor.GraceLeftMs(), left) << "the sleep took nothing off the grace";
+
+    Pass(3);
+    EXPECT_TRUE(shutdownTicks.empty()) << "shut down on waking";
+    EXPECT_TRUE(clockSets.empty()) << "a sleep is no moved clock";
+    while (shutdownTicks.empty() && ticks < expiredAt + 200)
+        Pass(3);
+    EXPECT_EQ(shutdownTicks, std::vector<int>{expiredAt + 102});
+}
+
+// Before the end, a sleep resets the warnings: the next tick within ten minutes warns again.
+TEST_F(MonitorTest, WokenNearTheEndTheWarningComesAgain)
+{
+    Restrict(Hms(9), Hms(17));
+    TickAt(kDay + Hms(16, 52));
+    ASSERT_EQ(warnings.size(), 1u);
+    TickAt(kDay + Hms(16, 52, 3));
+    ASSERT_EQ(warnings.size(), 1u) << "once per approach";
+    monitor.Resumed();
+    EXPECT_EQ(warnings.size(), 1u) << "nothing run out yet: the tick warns";
+    TickAt(kDay + Hms(16, 52, 6));
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1].second, config::HoursEndingText(Hms(17), 8));
+}
+
 // The lock screen shows the warning whatever the clock says: only the tick counts.
 TEST_F(MonitorTest, GraceCountsTicksNotTheClock)
 {
