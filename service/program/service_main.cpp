@@ -49,10 +49,9 @@ public:
         SERVICE_STATUS s{};
         s.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         s.dwCurrentState = state;
-        s.dwControlsAccepted =
-            state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_SESSIONCHANGE |
-                                                    SERVICE_ACCEPT_POWEREVENT
-                                              : 0;
+        s.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN |
+                                                              SERVICE_ACCEPT_SESSIONCHANGE | SERVICE_ACCEPT_POWEREVENT
+                                                        : 0;
         s.dwWin32ExitCode = win32Exit;
         s.dwCheckPoint = checkpoint_;
         s.dwWaitHint = pending ? kWaitHintMs : 0;

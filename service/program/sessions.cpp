@@ -267,12 +267,13 @@ void Sessions::Act(Session& session, const Action& action)
         return;
     case Kind::LogOff: {
         if (session.shutdownRefusal == ERROR_SUCCESS)
-            RecordEvent(EventKind::Warning, "Session " + std::to_string(session.id) + " logged off: " + action.reason + ".");
+            RecordEvent(EventKind::Warning,
+                        "Session " + std::to_string(session.id) + " logged off: " + action.reason + ".");
         DWORD error = ERROR_SUCCESS;
         const bool taken = env_.logoff(session.id, error);
         if (!taken && error != session.shutdownRefusal)
-            RecordEvent(EventKind::Error, "Windows refused the logoff of session " + std::to_string(session.id) +
-                                              ": " + ErrorText(error) + "; it is asked again until it is done.");
+            RecordEvent(EventKind::Error, "Windows refused the logoff of session " + std::to_string(session.id) + ": " +
+                                              ErrorText(error) + "; it is asked again until it is done.");
         session.shutdownRefusal = taken ? ERROR_SUCCESS : error;
         session.supervisor.ShutdownTried(taken, Now());
         return;

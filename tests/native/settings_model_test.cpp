@@ -1012,6 +1012,36 @@ TEST_F(SettingsModelTest, BoundsAreStoredAsFractionsAndReadBackExactly)
     }
 }
 
+// Saved hours keep the zone of their save beside them; the current profile's running hours take
+// it at once and at the next load, another profile's stay as they were.
+TEST_F(SettingsModelTest, SavedHoursKeepTheZoneTheyWereSavedIn)
+{
+    struct Case {
+        const char* selected;
+        int bias;
+    };
+    const Case cases[] = {{"alice", -60}, {"alice", 300}, {"bob", -600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selected) + " at " + std::to_string(c.bias));
+        env.zoneBias = [&c] { return c.bias; };
+        Given({{"alice", {"ProfileName=alice", "TimeLimit=1"}}, {"bob", {"TimeLimit=1"}}});
+        Fresh().ReloadSettings();
+        ASSERT_FALSE(R().currentZoneKept) << "a file without the key";
+        R().selectedProfile = c.selected;
+        R().hoursStart = 45000 + 0.375;
+        R().hoursStop = 45000 + 0.75;
+        R().timeLimit = true;
+        Save();
+        EXPECT_EQ(Stored(c.selected, "HoursZoneBias"), std::to_string(c.bias));
+        const bool own = std::string(c.selected) == "alice";
+        EXPECT_EQ(R().currentZoneKept, own);
+        env.zoneBias = [] { return 0; };  // the user picked another zone since
+        Fresh().ReloadSettings();
+        EXPECT_EQ(R().currentZoneKept, own);
+        EXPECT_EQ(R().currentZoneBias, own ? c.bias : 0);
+    }
+}
+
 TEST_F(SettingsModelTest, NineOClockReadsBackAsExactlyNine)
 {
     Given({{"alice", {"LeftTimeBound=0.375", "RightTimeBound=0"}}});

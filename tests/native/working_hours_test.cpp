@@ -51,7 +51,7 @@ TEST(ReadWorkingHours, TheSectionsOwnHoursWithTheirZone)
     const Case cases[] = {
         {"anna", false, 0, 0, false, 0},  // off, whatever ".Default" says
         {"bert", true, 0.5, 0.875, true, -60},
-        {"carl", true, 0, 0, false, 0},  // an unreadable zone is judged in the current one
+        {"carl", true, 0, 0, false, 0},            // an unreadable zone is judged in the current one
         {".Default", true, 0.25, 0.75, false, 0},  // a bound written with a comma
         {"dora", false, 0, 0, false, 0},           // no section: no limit
     };
@@ -75,8 +75,8 @@ TEST(OutsideHours, JudgedInTheZoneTheHoursWereSavedIn)
     struct Case {
         const char* name;
         bool zoneKept;
-        int bias;         // saved with
-        double local;     // the clock in the zone picked now
+        int bias;      // saved with
+        double local;  // the clock in the zone picked now
         double universal;
         bool outside;
     };
