@@ -20,8 +20,8 @@ void SessionSupervisor::LoggedOff()
 {
     loggedOn_ = false;
     locked_ = false;
-    hoursOut_ = false;
-    copySaidHoursOut_ = false;
+    copyOut_ = false;
+    serviceOut_ = false;
     shutdownTries_ = 0;
     nextShutdownTry_ = 0;
     restarts_.clear();
@@ -64,11 +64,17 @@ void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
         return;
     }
     locked_ = report.locked;
-    if (report.hoursOut && !hoursOut_)
+    if (report.hoursOut && !copyOut_)
         // The first word of run-out hours fixes the end; a new copy's report does not move it.
-        shutdownAt_ = now + std::max<std::int64_t>(0, report.graceLeftMs);
-    hoursOut_ = report.hoursOut;
-    copySaidHoursOut_ = report.hoursOut;
+        copyShutdownAt_ = now + std::max<std::int64_t>(0, report.graceLeftMs);
+    copyOut_ = report.hoursOut;
+}
+
+std::int64_t SessionSupervisor::ShutdownAt() const
+{
+    if (copyOut_ && serviceOut_)
+        return std::min(copyShutdownAt_, serviceShutdownAt_);
+    return copyOut_ ? copyShutdownAt_ : serviceShutdownAt_;
 }
 
 Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
@@ -76,17 +82,15 @@ Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
     if (!outside) {
         // Hours a copy reported run out stay so until a copy reports otherwise: it judged the
         // same file by the same rules, maybe a save the service has not read yet.
-        if (hoursOut_ && !copySaidHoursOut_)
-            hoursOut_ = false;
+        serviceOut_ = false;
         return {};
     }
-    if (!hoursOut_) {
+    if (!serviceOut_) {
         // A session nobody is logged on to has no hours to end.
         if (!loggedOn_)
             return {};
-        hoursOut_ = true;
-        copySaidHoursOut_ = false;
-        shutdownAt_ = now + kHoursGraceMs;
+        serviceOut_ = true;
+        serviceShutdownAt_ = now + kHoursGraceMs;
         waitingForReportSince_ = now;
         // Even after a confirmed Exit: the hours are not the user's choice.
         if (!running_)
@@ -94,7 +98,7 @@ Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
         return {};
     }
     // A copy not running is started again by its end; one that never started, by the logon.
-    if (copySaidHoursOut_ || !loggedOn_ || !running_ || now < waitingForReportSince_ + kReportLeewayMs)
+    if (copyOut_ || !loggedOn_ || !running_ || now < waitingForReportSince_ + kReportLeewayMs)
         return {};
     // Stopped, hung or lying: the copy is not enforcing the hours; a new one does, and the
     // next leeway counts from its start.
@@ -160,9 +164,9 @@ Action SessionSupervisor::StartAction(std::int64_t now) const
 {
     Action action;
     action.kind = Action::Kind::Start;
-    action.lockAtOnce = locked_ || hoursOut_;
-    if (hoursOut_)
-        action.graceLeftMs = std::max<std::int64_t>(0, shutdownAt_ - now);
+    action.lockAtOnce = locked_ || HoursOut();
+    if (HoursOut())
+        action.graceLeftMs = std::max<std::int64_t>(0, ShutdownAt() - now);
     return action;
 }
 

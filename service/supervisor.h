@@ -77,12 +77,14 @@ public:
     bool LeftAlone() const { return leftAlone_; }
     // The copy to start now should lock at once.
     bool WasLocked() const { return locked_; }
-    bool HoursOut() const { return hoursOut_; }
+    bool HoursOut() const { return copyOut_ || serviceOut_; }
 
 private:
     Action Restart(std::int64_t now, const char* why, bool countIt);
     Action StartAction(std::int64_t now) const;
-    bool BackstopDue(std::int64_t now) const { return hoursOut_ && now >= shutdownAt_ + kBackstopMarginMs; }
+    bool BackstopDue(std::int64_t now) const { return HoursOut() && now >= ShutdownAt() + kBackstopMarginMs; }
+    // The earlier of the two ends, the copy's and the service's own.
+    std::int64_t ShutdownAt() const;
 
     bool loggedOn_ = false;
     bool running_ = false;
@@ -94,10 +96,13 @@ private:
     std::int64_t nextShutdownTry_ = 0;
     std::uint32_t processId_ = 0;
     // When the hours have run out: the time of their forced shutdown.
-    bool hoursOut_ = false;
-    std::int64_t shutdownAt_ = 0;
-    // Who said so: a copy's report, or only the service's own reading, since when.
-    bool copySaidHoursOut_ = false;
+    // Each source its own: a copy's word, and the service's own reading, which no copy's word
+    // takes back (a copy that says "back in" must not push the end away).
+    bool copyOut_ = false;
+    std::int64_t copyShutdownAt_ = 0;
+    bool serviceOut_ = false;
+    std::int64_t serviceShutdownAt_ = 0;
+    // Since when the service waits for a copy to report the end it found.
     std::int64_t waitingForReportSince_ = 0;
     std::deque<std::int64_t> restarts_;
 };

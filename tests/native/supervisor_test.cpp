@@ -292,6 +292,20 @@ TEST_F(SupervisorTest, BackInsideTheHours)
     EXPECT_TRUE(session.HoursOut());
 }
 
+// A copy's word that the hours are not out (lying, or on hours it loaded before a save) neither
+// drops nor moves the end the service found: the backstop comes when the service's grace ends.
+TEST_F(SupervisorTest, ACopySayingTheHoursAreNotOutDoesNotMoveTheServicesEnd)
+{
+    ASSERT_EQ(session.HoursJudged(true, 0).kind, Kind::None);
+    for (std::int64_t at = 2'000; at < kHoursGraceMs; at += 2'000) {
+        session.Reported(HoursOut(300'000), at);
+        session.Reported(Locked(false), at + 1);
+        session.HoursJudged(true, at + 2);
+    }
+    EXPECT_TRUE(session.HoursOut());
+    EXPECT_EQ(session.Tick(kHoursGraceMs + kBackstopMarginMs).kind, Kind::Shutdown);
+}
+
 // The service's clock stands still while the machine sleeps: a grace running when it went to
 // sleep goes on after waking with what it had left, and a replacement copy is told so.
 TEST_F(SupervisorTest, ASleepInsideTheGraceLeavesWhatWasLeft)
