@@ -505,6 +505,14 @@ protected:
         ASSERT_TRUE(CopyFileA(WindowsPath(VARDEX_SERVICE_RECORDED_PATH).c_str(), dir_.File("VardexService.exe").c_str(),
                               FALSE));
     }
+    void TearDown() override
+    {
+        // The service replaces copies every few seconds here: one started just before its stop
+        // has its window (which the base's clean-up looks for) a moment later.
+        service_.Remove();
+        Sleep(3000);
+        RecordedServiceTest::TearDown();
+    }
 };
 
 // The service reads the hours itself: every copy is stopped before the hours run out, so none
