@@ -68,20 +68,20 @@ bool OtherSessionsLoggedOn()
     DWORD own = 0;
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &own))
         return false;
-    WTS_SESSION_INFOA* list = nullptr;
+    WTS_SESSION_INFOW* list = nullptr;
     DWORD count = 0;
-    if (!WTSEnumerateSessionsA(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count))
+    if (!WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count))
         return false;
     const OwnedWtsMemory held(list);
     for (DWORD i = 0; i < count; ++i) {
-        const WTS_SESSION_INFOA& session = list[i];
+        const WTS_SESSION_INFOW& session = list[i];
         if (session.SessionId == own || session.SessionId == 0)
             continue;
         if (session.State != WTSActive && session.State != WTSConnected && session.State != WTSDisconnected)
             continue;
-        char* user = nullptr;
+        wchar_t* user = nullptr;
         DWORD bytes = 0;
-        if (!WTSQuerySessionInformationA(WTS_CURRENT_SERVER_HANDLE, session.SessionId, WTSUserName, &user, &bytes))
+        if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, session.SessionId, WTSUserName, &user, &bytes))
             continue;
         const OwnedWtsMemory name(user);
         if (user && *user)

@@ -14,6 +14,7 @@
 #include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
+#include "platform/win32/wide_text.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
@@ -81,12 +82,12 @@ bool LogOffSession(DWORD sessionId, DWORD& error)
 
 std::string SectionOfSessionUser(DWORD sessionId)
 {
-    char* name = nullptr;
+    wchar_t* name = nullptr;
     DWORD bytes = 0;
-    if (!WTSQuerySessionInformationA(WTS_CURRENT_SERVER_HANDLE, sessionId, WTSUserName, &name, &bytes))
+    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, sessionId, WTSUserName, &name, &bytes))
         return {};
     const platform::OwnedWtsMemory held(name);
-    const std::string user = name ? name : "";
+    const std::string user = name ? platform::Narrow(name) : std::string();
     return user.empty() ? std::string() : store::ProfileNameOf(platform::NewSystemRegistry, user);
 }
 
@@ -305,6 +306,7 @@ void Sessions::Start(Session& session)
         RecordEvent(EventKind::Error,
                     "No user token for session " + std::to_string(session.id) + ": " + ErrorText(GetLastError()) + ".");
         // No user: nothing to supervise until the next logon.
+        session.signedIn = false;
         session.supervisor.LoggedOff();
         return;
     }
