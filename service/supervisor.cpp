@@ -23,16 +23,22 @@ void SessionSupervisor::LoggedOff()
     restarts_.clear();
 }
 
-void SessionSupervisor::Started(std::uint32_t processId)
+void SessionSupervisor::Started(std::uint32_t processId, std::int64_t now)
 {
     running_ = true;
     processId_ = processId;
     exiting_ = false;
+    // Until it says otherwise: it may have locked for want of an order, or be about to.
+    locked_ = true;
+    reported_ = false;
+    replacing_ = false;
+    lastContact_ = now;
 }
 
 Action SessionSupervisor::StartFailed(std::int64_t now)
 {
     running_ = false;
+    replacing_ = false;
     processId_ = 0;
     // Counted even while the backstop is due: a start that keeps failing must end somewhere.
     return Restart(now, "could not be started", true);
@@ -41,6 +47,7 @@ Action SessionSupervisor::StartFailed(std::int64_t now)
 Action SessionSupervisor::Ended(std::int64_t now)
 {
     running_ = false;
+    replacing_ = false;
     processId_ = 0;
     if (exiting_) {
         // A confirmed Exit: the user's choice until the next logon.
@@ -55,6 +62,8 @@ Action SessionSupervisor::Ended(std::int64_t now)
 
 void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
 {
+    Heard(now);
+    reported_ = true;
     if (report.exiting) {
         exiting_ = true;
         return;
@@ -64,6 +73,29 @@ void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
         // The first word of run-out hours fixes the end; a new copy's report does not move it.
         shutdownAt_ = now + std::max<std::int64_t>(0, report.graceLeftMs);
     hoursOut_ = report.hoursOut;
+}
+
+void SessionSupervisor::Heard(std::int64_t now) { lastContact_ = std::max(lastContact_, now); }
+
+void SessionSupervisor::Answered(std::int64_t now) { lastContact_ = std::max(lastContact_, now); }
+
+Action SessionSupervisor::CheckAlive(std::int64_t now)
+{
+    if (!running_ || replacing_)
+        return {};
+    const std::int64_t limit = reported_ ? kAliveLimitMs : kFirstReportLimitMs;
+    if (now - lastContact_ <= limit)
+        return {};
+    // Whatever it last said, a copy that cannot answer may be held by another program so that
+    // the hours pass without a lock: the next one locks. One that said "exiting" goes as it
+    // meant to.
+    replacing_ = true;
+    if (!exiting_)
+        locked_ = true;
+    Action action;
+    action.kind = Action::Kind::Replace;
+    action.reason = "vardex.exe did not answer for " + std::to_string((now - lastContact_) / 1000) + " s";
+    return action;
 }
 
 Action SessionSupervisor::Tick(std::int64_t now)

@@ -12,12 +12,13 @@
 namespace service {
 
 struct Action {
-    enum class Kind { None, Start, Disconnect, Shutdown };
+    // Replace: end the copy (it stopped answering); its end then brings the next, locked.
+    enum class Kind { None, Start, Disconnect, Shutdown, Replace };
     Kind kind = Kind::None;
     // With Start: the new copy locks at once; graceLeftMs >= 0 when the hours had run out.
     bool lockAtOnce = false;
     std::int64_t graceLeftMs = -1;
-    // With Disconnect and Shutdown: why, for the service's record.
+    // With Disconnect, Shutdown and Replace: why, for the service's record.
     std::string reason;
 };
 
@@ -39,15 +40,25 @@ public:
     // The user logged off: nothing is started for the session any more.
     void LoggedOff();
 
-    void Started(std::uint32_t processId);
+    // A new copy counts as locked until its first report: killed before it, it comes back locked.
+    void Started(std::uint32_t processId, std::int64_t now);
     // The copy could not be started, or it ended: killed, crashed or, after "exiting", on
     // purpose.
     Action StartFailed(std::int64_t now);
     Action Ended(std::int64_t now);
 
     // Only the copy the service started is believed.
-    bool Believes(std::uint32_t processId) const { return running_ && processId == processId_; }
+    // Only the copy the service started is believed, and not once it is being replaced.
+    bool Believes(std::uint32_t processId) const { return running_ && !replacing_ && processId == processId_; }
+    // Every line of the copy is a sign of life; a report is one too.
     void Reported(const ClientReport& report, std::int64_t now);
+    void Heard(std::int64_t now);
+    // The service wrote the copy a line (its start order, an answer it waited for): the copy's
+    // silence is counted from then, so a wait on the service is never taken for a hang.
+    void Answered(std::int64_t now);
+    // Called now and then: Replace for a copy that has been silent too long (hung, or
+    // suspended by another program).
+    Action CheckAlive(std::int64_t now);
 
     // Called now and then: the shutdown backstop of run-out hours, again and again until
     // Windows shuts down (and stops the service).
@@ -70,6 +81,11 @@ private:
     bool leftAlone_ = false;
     bool exiting_ = false;
     bool locked_ = false;
+    // The running copy: whether it has reported yet, when it was last heard from or answered,
+    // and whether it is being ended for its silence.
+    bool reported_ = false;
+    bool replacing_ = false;
+    std::int64_t lastContact_ = 0;
     // The backstop's tries: how many so far, and when the next one is due.
     int shutdownTries_ = 0;
     std::int64_t nextShutdownTry_ = 0;

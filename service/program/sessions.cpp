@@ -27,6 +27,8 @@ constexpr BOOL kWithoutWaiting = FALSE;
 constexpr BOOL kAnyOfThem = FALSE;
 constexpr DWORD kTickMs = 1000;
 constexpr DWORD kNoSession = 0xFFFFFFFF;
+// The exit code of a copy ended for its silence, for whoever reads it afterwards.
+constexpr UINT kReplacedExitCode = ERROR_TIMEOUT;
 
 std::int64_t Now() { return static_cast<std::int64_t>(GetTickCount64()); }
 
@@ -124,8 +126,10 @@ void Sessions::Run()
             else
                 LoggedOff(id);
         }
-        for (auto& [id, session] : sessions_)
+        for (auto& [id, session] : sessions_) {
+            Act(*session, session->supervisor.CheckAlive(Now()));
             Act(*session, session->supervisor.Tick(Now()));
+        }
     }
 
     // Stopping the service leaves the users' copies running: only the uninstaller stops it,
@@ -167,6 +171,14 @@ void Sessions::Act(Session& session, const Action& action)
     case Kind::Start:
         session.order = {action.lockAtOnce, action.graceLeftMs};
         Start(session);
+        return;
+    case Kind::Replace:
+        // Its end, seen by the wait like any other, brings the next copy, locked.
+        RecordEvent(EventKind::Warning, "vardex.exe in session " + std::to_string(session.id) +
+                                            " ended and started again: " + action.reason + ".");
+        if (session.process && !TerminateProcess(session.process.Get(), kReplacedExitCode))
+            RecordEvent(EventKind::Error, "vardex.exe in session " + std::to_string(session.id) +
+                                              " could not be ended: " + ErrorText(GetLastError()) + ".");
         return;
     case Kind::Disconnect:
         RecordEvent(EventKind::Warning,
@@ -213,6 +225,16 @@ void Sessions::Start(Session& session)
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (self->supervisor.Believes(processId))
                     self->supervisor.Reported(report, Now());
+            },
+            [this, self](unsigned long processId) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (self->supervisor.Believes(processId))
+                    self->supervisor.Heard(Now());
+            },
+            [this, self](unsigned long processId) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (self->supervisor.Believes(processId))
+                    self->supervisor.Answered(Now());
             });
         session.pipe->Start();
     }
@@ -226,7 +248,7 @@ void Sessions::Start(Session& session)
         return;
     }
     session.process = std::move(launched.process);
-    session.supervisor.Started(launched.processId);
+    session.supervisor.Started(launched.processId, Now());
     Wake();
 }
 
