@@ -64,6 +64,11 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       service_(std::move(service))
 {
     application_.SetMainForm(this);
+    // "Show", the screen saver and the lock hot key's other starts run at the user's integrity
+    // level, which may be below this copy's (started by the service): their requests must get
+    // through.
+    if (lockMessage_ != 0)
+        ChangeWindowMessageFilterEx(Handle(), lockMessage_, MSGFLT_ALLOW, nullptr);
 
     trayIcon_.SetIcon(application_.Icon());
     trayIcon_.SetHint(application_.Title());

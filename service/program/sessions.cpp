@@ -247,6 +247,10 @@ void Sessions::Start(Session& session)
         Act(session, session.supervisor.StartFailed(Now()));
         return;
     }
+    if (launched.integrityError != ERROR_SUCCESS)
+        RecordEvent(EventKind::Warning, std::string(kClientProgram) + " in session " + std::to_string(session.id) +
+                                            " runs at its user's integrity level: " +
+                                            ErrorText(launched.integrityError) + ".");
     session.process = std::move(launched.process);
     session.supervisor.Started(launched.processId, Now());
     Wake();
