@@ -452,7 +452,8 @@ TEST_F(ServiceTest, AStrangerCannotMakeThePipeAfterAKill)
 
 // The pipe's name made before the service started: the service does not serve it, and its copy
 // takes no order from the program that holds it (it locks). Once the name is free the service
-// makes it, and the next copy reaches the service.
+// makes it, and the next copy reaches the service: locked on its order, since the copy that
+// never reached it counts as locked, and once unlocked, killed and back unlocked.
 TEST_F(ServiceTest, APipeMadeBeforeTheServiceIsNotBelieved)
 {
     SetPassword("sesame");
@@ -467,7 +468,13 @@ TEST_F(ServiceTest, APipeMadeBeforeTheServiceIsNotBelieved)
     squatter.Close();
     // The service makes the name within its second of retry.
     Sleep(2000);
-    EXPECT_TRUE(KilledAndBackUnlocked(client));
+    DWORD next = 0;
+    ASSERT_GE(KillAndTimeTheLockScreen(client, next), 0) << "a copy never heard from came back unlocked";
+    Started run{nullptr, next};
+    TypeOnLockScreen(LockScreenOf(next), "sesame", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
+    Sleep(500);
+    EXPECT_TRUE(KilledAndBackUnlocked(next));
 }
 
 class RecordedServiceTest : public ServiceTest {
