@@ -64,9 +64,8 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       service_(std::move(service))
 {
     application_.SetMainForm(this);
-    // "Show", the screen saver and the lock hot key's other starts run at the user's integrity
-    // level, which may be below this copy's (started by the service): their requests must get
-    // through.
+    // "vardex.exe Show", a second start and the screen saver run at the user's integrity level,
+    // below this copy's where the service started it: their requests must get through.
     if (lockMessage_ != 0)
         ChangeWindowMessageFilterEx(Handle(), lockMessage_, MSGFLT_ALLOW, nullptr);
 

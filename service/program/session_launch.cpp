@@ -60,7 +60,8 @@ platform::OwnedLocal SecurityFromText(const std::string& sddl)
 }
 
 // A copy of the user's token at the copy's integrity level (raising it takes SeTcbPrivilege,
-// which LocalSystem holds); the token as it was, with the error, where Windows refuses.
+// which LocalSystem holds); none, with the error, where Windows refuses, and the copy then runs
+// at its user's level.
 platform::OwnedHandle RaisedToken(HANDLE userToken, DWORD& error)
 {
     HANDLE copy = nullptr;
@@ -78,8 +79,7 @@ platform::OwnedHandle RaisedToken(HANDLE userToken, DWORD& error)
     TOKEN_MANDATORY_LABEL label{};
     label.Label.Sid = level;
     label.Label.Attributes = SE_GROUP_INTEGRITY;
-    if (!SetTokenInformation(raised.Get(), TokenIntegrityLevel, &label,
-                             sizeof label + GetLengthSid(level))) {
+    if (!SetTokenInformation(raised.Get(), TokenIntegrityLevel, &label, sizeof label + GetLengthSid(level))) {
         error = GetLastError();
         return {};
     }

@@ -248,9 +248,9 @@ void Sessions::Start(Session& session)
         return;
     }
     if (launched.integrityError != ERROR_SUCCESS)
-        RecordEvent(EventKind::Warning, std::string(kClientProgram) + " in session " + std::to_string(session.id) +
-                                            " runs at its user's integrity level: " +
-                                            ErrorText(launched.integrityError) + ".");
+        RecordEvent(EventKind::Warning,
+                    std::string(kClientProgram) + " in session " + std::to_string(session.id) +
+                        " runs at its user's integrity level: " + ErrorText(launched.integrityError) + ".");
     session.process = std::move(launched.process);
     session.supervisor.Started(launched.processId, Now());
     Wake();

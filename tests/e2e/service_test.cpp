@@ -230,6 +230,56 @@ long IntegrityOf(DWORD process)
     return rid;
 }
 
+// While it lives, this thread acts as a standard user would: the test's own token with
+// Administrators deny-only, as Windows gives an administrator's programs that are not elevated.
+class AsStandardUser {
+public:
+    AsStandardUser()
+    {
+        HANDLE own = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own))
+            return;
+        BYTE admins[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof admins;
+        HANDLE restricted = nullptr;
+        HANDLE impersonation = nullptr;
+        SID_AND_ATTRIBUTES denyOnly{admins, 0};
+        if (CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size) &&
+            CreateRestrictedToken(own, 0, 1, &denyOnly, 0, nullptr, 0, nullptr, &restricted) &&
+            DuplicateToken(restricted, SecurityImpersonation, &impersonation))
+            active_ = SetThreadToken(nullptr, impersonation) != FALSE;
+        for (HANDLE h : {own, restricted, impersonation})
+            if (h)
+                CloseHandle(h);
+    }
+    ~AsStandardUser()
+    {
+        if (active_)
+            SetThreadToken(nullptr, nullptr);
+    }
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+// Whether this thread may open the process, or its thread, for these rights.
+bool MayOpenProcess(DWORD process, ACCESS_MASK rights)
+{
+    HANDLE handle = OpenProcess(rights, FALSE, process);
+    if (handle)
+        CloseHandle(handle);
+    return handle != nullptr;
+}
+
+bool MayOpenThread(DWORD thread, ACCESS_MASK rights)
+{
+    HANDLE handle = OpenThread(rights, FALSE, thread);
+    if (handle)
+        CloseHandle(handle);
+    return handle != nullptr;
+}
+
 // How another program of the user holds a copy still.
 enum class Hold { WholeProcess, UiThreadOnly };
 
@@ -697,7 +747,8 @@ TEST_F(ServiceTest, ACopyHeldStillIsReplacedByALockedOne)
 // The copy as the service starts it: owned by SYSTEM, its user (whose programs the test's are)
 // allowed to wait on it and ask its name, not to end, suspend, write into, start threads in,
 // take handles from or re-own it; OWNER RIGHTS named, so an owner gets nothing unasked; its
-// first thread the same; and an integrity level above the user's other programs.
+// first thread the same; and an integrity level above the user's other programs. The lists
+// read back, and put to the test as a program of the user that is not elevated.
 TEST_F(ServiceTest, TheCopyIsNotItsUsersToEndOrWriteInto)
 {
     StartTheService();
@@ -751,6 +802,57 @@ TEST_F(ServiceTest, TheCopyIsNotItsUsersToEndOrWriteInto)
             << "SYSTEM cannot end it";
         EXPECT_EQ(c.security.label, "S-1-16-12288") << "labelled below the copy's level";
     }
+
+    // What the lists do, as a program of the user that is not elevated would find them (Wine 8
+    // checks a process's and a thread's list against the caller's token). A process of the
+    // user started without them is the user's to end: the refusals are the lists', not the
+    // token's.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION plain{};
+    std::string commandLine = "cmd.exe /c ping -n 30 127.0.0.1";
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &plain));
+    struct Right {
+        const char* what;
+        bool ofThread;
+        ACCESS_MASK rights;
+        bool allowed;
+    };
+    const Right rights[] = {
+        {"terminate", false, PROCESS_TERMINATE, false},
+        {"suspend and resume", false, PROCESS_SUSPEND_RESUME, false},
+        {"write its memory", false, PROCESS_VM_WRITE | PROCESS_VM_OPERATION, false},
+        {"read its memory", false, PROCESS_VM_READ, false},
+        {"start a thread in it", false, PROCESS_CREATE_THREAD, false},
+        {"duplicate its handles", false, PROCESS_DUP_HANDLE, false},
+        {"change its list", false, WRITE_DAC, false},
+        {"take it over", false, WRITE_OWNER, false},
+        {"wait for it, ask its name", false, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, true},
+        {"read its list", false, READ_CONTROL, true},
+        {"suspend its first thread", true, THREAD_SUSPEND_RESUME, false},
+        {"end its first thread", true, THREAD_TERMINATE, false},
+        {"set its first thread's context", true, THREAD_SET_CONTEXT, false},
+        {"wait for its first thread", true, SYNCHRONIZE, true},
+    };
+    {
+        const AsStandardUser standard;
+        ASSERT_TRUE(standard.Active()) << GetLastError();
+        for (const Right& right : rights) {
+            SCOPED_TRACE(right.what);
+            const bool copyOpened =
+                right.ofThread ? MayOpenThread(uiThread, right.rights) : MayOpenProcess(copy, right.rights);
+            EXPECT_EQ(copyOpened, right.allowed);
+            const bool plainOpened = right.ofThread ? MayOpenThread(plain.dwThreadId, right.rights)
+                                                    : MayOpenProcess(plain.dwProcessId, right.rights);
+            EXPECT_TRUE(plainOpened) << "the user's own process refused it too";
+        }
+    }
+    TerminateProcess(plain.hProcess, 0);
+    CloseHandle(plain.hThread);
+    CloseHandle(plain.hProcess);
+    EXPECT_EQ(RunningVardex(), copy);
+
     const long integrity = IntegrityOf(copy);
     std::printf("the copy's integrity level: 0x%lx; this test's: 0x%lx\n", integrity,
                 IntegrityOf(GetCurrentProcessId()));

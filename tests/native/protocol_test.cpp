@@ -74,9 +74,9 @@ TEST(SessionPipeLines, TheAliveLineIsItsOwnAndExact)
     EXPECT_FALSE(ParseReport(alive, report));
     StartOrder order;
     EXPECT_FALSE(ParseStartOrder(alive, order));
-    for (const std::string& line : {std::string(""), alive + " ", " " + alive, alive + "\r", alive + alive,
-                                    std::string("Alive"), std::string("alive=1"),
-                                    FormatReport({false, false, 0, false}), FormatStartOrder({false, -1})})
+    for (const std::string& line :
+         {std::string(""), alive + " ", " " + alive, alive + "\r", alive + alive, std::string("Alive"),
+          std::string("alive=1"), FormatReport({false, false, 0, false}), FormatStartOrder({false, -1})})
         EXPECT_FALSE(ParseAlive(line)) << line;
 }
 
