@@ -11,6 +11,7 @@
 #include "config/config_window.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"
+#include "platform/win32/ui/timer.h"
 #include "service/client/service_link.h"
 
 namespace {
@@ -60,6 +61,9 @@ int ReportAndFail(const std::exception& e)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // A lock screen that stops answering stays as it is: Windows' ghost of it could be moved
+    // or minimized.
+    DisableProcessWindowsGhosting();
     const UINT lockMessage = RegisterWindowMessageA(names::kLockMessage);
 
     const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
@@ -103,9 +107,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     }
     config::ServiceTie tie;
     tie.installed = serviceInstalled;
+    // The heartbeat comes from this thread's messages, the lock screen's and every modal loop's
+    // among them: a hung or suspended thread misses it, and the service replaces the copy.
+    ui::Timer heartbeat(static_cast<UINT>(service::kAliveIntervalMs));
     if (link && link->Connected()) {
         tie.order = link->Order();
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
+        heartbeat.OnTick = [&link] { link->Alive(); };
+        heartbeat.Start();
     } else if (startedByService) {
         tie.order.lockAtOnce = true;
     }

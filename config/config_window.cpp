@@ -66,6 +66,10 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       service_(std::move(service))
 {
     application_.SetMainForm(this);
+    // "vardex.exe Show", a second start and the screen saver run at the user's integrity level,
+    // below this copy's where the service started it: their requests must get through.
+    if (lockMessage_ != 0)
+        ChangeWindowMessageFilterEx(Handle(), lockMessage_, MSGFLT_ALLOW, nullptr);
 
     trayIcon_.SetIcon(application_.Icon());
     trayIcon_.SetHint(application_.Title());

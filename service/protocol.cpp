@@ -102,6 +102,10 @@ bool ParseReport(const std::string& line, ClientReport& report)
     return true;
 }
 
+std::string FormatAlive() { return "alive"; }
+
+bool ParseAlive(const std::string& line) { return line == FormatAlive(); }
+
 std::string FormatStartOrder(const StartOrder& order)
 {
     return std::string("lock=") + (order.lockAtOnce ? "1" : "0") + " grace=" + std::to_string(order.graceLeftMs);

@@ -42,6 +42,18 @@ bool ParseReport(const std::string& line, ClientReport& report);
 std::string FormatStartOrder(const StartOrder& order);
 bool ParseStartOrder(const std::string& line, StartOrder& order);
 
+// The copy's sign of life: its UI thread writes this line every kAliveIntervalMs (a hung or
+// suspended thread misses it). The service replaces a copy it has not heard from, nor answered,
+// for kAliveLimitMs; before the copy's first state report, which comes once its settings are
+// loaded, for kFirstReportLimitMs.
+std::string FormatAlive();
+bool ParseAlive(const std::string& line);
+constexpr std::int64_t kAliveIntervalMs = 3'000;
+constexpr std::int64_t kAliveLimitMs = 10'000;
+constexpr std::int64_t kFirstReportLimitMs = 30'000;
+// Room for missed beats: a busy machine must not get healthy copies replaced.
+static_assert(kAliveLimitMs >= 3 * kAliveIntervalMs && kFirstReportLimitMs > kAliveLimitMs);
+
 // No line of either kind is longer: a peer that sends more is not a copy of vardex.exe.
 constexpr std::size_t kMaxLineBytes = 4096;
 

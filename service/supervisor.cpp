@@ -1,6 +1,7 @@
 #include "service/supervisor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace service {
 
@@ -27,16 +28,23 @@ void SessionSupervisor::LoggedOff()
     restarts_.clear();
 }
 
-void SessionSupervisor::Started(std::uint32_t processId)
+void SessionSupervisor::Started(std::uint32_t processId, std::int64_t now)
 {
     running_ = true;
     processId_ = processId;
     exiting_ = false;
+    // Until it says otherwise: it may have locked for want of an order, or be about to.
+    locked_ = true;
+    reported_ = false;
+    replacing_ = false;
+    replaceCounted_ = true;
+    lastContact_ = now;
 }
 
 Action SessionSupervisor::StartFailed(std::int64_t now)
 {
     running_ = false;
+    replacing_ = false;
     processId_ = 0;
     // Counted even while the backstop is due: a start that keeps failing must end somewhere.
     return Restart(now, "could not be started", true);
@@ -44,7 +52,9 @@ Action SessionSupervisor::StartFailed(std::int64_t now)
 
 Action SessionSupervisor::Ended(std::int64_t now)
 {
+    const bool counted = !replacing_ || replaceCounted_;
     running_ = false;
+    replacing_ = false;
     processId_ = 0;
     if (exiting_) {
         // A confirmed Exit: the user's choice until the next logon.
@@ -54,11 +64,13 @@ Action SessionSupervisor::Ended(std::int64_t now)
     }
     // A copy ended while the backstop is due is started again, locked, uncounted: six ends must
     // not take the session off the screen before Windows goes down.
-    return Restart(now, "ended", !BackstopDue(now));
+    return Restart(now, "ended", counted && !BackstopDue(now));
 }
 
 void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
 {
+    Heard(now);
+    reported_ = true;
     if (report.exiting) {
         exiting_ = true;
         return;
@@ -98,16 +110,41 @@ Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
         return {};
     }
     // A copy not running is started again by its end; one that never started, by the logon.
-    if (copyOut_ || !loggedOn_ || !running_ || now < waitingForReportSince_ + kReportLeewayMs)
+    if (copyOut_ || !loggedOn_ || !running_ || replacing_ || now < waitingForReportSince_ + kReportLeewayMs)
         return {};
     // Stopped, hung or lying: the copy is not enforcing the hours; a new one does, and the
-    // next leeway counts from its start.
+    // next leeway counts from its start. Not counted: this is the service's doing, not a kill.
     waitingForReportSince_ = now;
-    running_ = false;
-    processId_ = 0;
-    Action action = StartAction(now);
+    return ReplaceAction(false, "it did not report the working hours' end");
+}
+
+void SessionSupervisor::Heard(std::int64_t now) { lastContact_ = std::max(lastContact_, now); }
+
+void SessionSupervisor::Answered(std::int64_t now) { lastContact_ = std::max(lastContact_, now); }
+
+Action SessionSupervisor::CheckAlive(std::int64_t now)
+{
+    if (!running_ || replacing_)
+        return {};
+    const std::int64_t limit = reported_ ? kAliveLimitMs : kFirstReportLimitMs;
+    if (now - lastContact_ <= limit)
+        return {};
+    // Counted like a kill: a copy that hangs at every start ends at the logon screen, not in a
+    // loop.
+    return ReplaceAction(true, "vardex.exe did not answer for " + std::to_string((now - lastContact_) / 1000) + " s");
+}
+
+Action SessionSupervisor::ReplaceAction(bool counted, std::string reason)
+{
+    // Whatever it last said, a copy that is ended may be held by another program so that the
+    // hours pass without a lock: the next one locks. One that said "exiting" goes as it meant to.
+    replacing_ = true;
+    replaceCounted_ = counted;
+    if (!exiting_)
+        locked_ = true;
+    Action action;
     action.kind = Action::Kind::Replace;
-    action.reason = "it did not report the working hours' end";
+    action.reason = std::move(reason);
     return action;
 }
 

@@ -14,15 +14,15 @@
 namespace service {
 
 struct Action {
-    // Replace: the running copy is ended and a new one started with the order below.
+    // Replace: the running copy is ended (it stopped answering, or it does not enforce hours the
+    // service found run out); its end, seen like any other, brings the next one.
     // LogOff: the session's user is signed out, as other sessions are logged on.
     enum class Kind { None, Start, Replace, Disconnect, LogOff, Shutdown };
     Kind kind = Kind::None;
-    // With Start and Replace: the new copy locks at once; graceLeftMs >= 0 when the hours had
-    // run out.
+    // With Start: the new copy locks at once; graceLeftMs >= 0 when the hours had run out.
     bool lockAtOnce = false;
     std::int64_t graceLeftMs = -1;
-    // With Disconnect and Shutdown: why, for the service's record.
+    // With Disconnect, Shutdown and Replace: why, for the service's record.
     std::string reason;
 };
 
@@ -50,19 +50,28 @@ public:
     // The user logged off: nothing is started for the session any more.
     void LoggedOff();
 
-    void Started(std::uint32_t processId);
+    // A new copy counts as locked until its first report: killed before it, it comes back locked.
+    void Started(std::uint32_t processId, std::int64_t now);
     // The copy could not be started, or it ended: killed, crashed or, after "exiting", on
     // purpose.
     Action StartFailed(std::int64_t now);
     Action Ended(std::int64_t now);
 
-    // Only the copy the service started is believed.
-    bool Believes(std::uint32_t processId) const { return running_ && processId == processId_; }
+    // Only the copy the service started is believed, and not once it is being replaced.
+    bool Believes(std::uint32_t processId) const { return running_ && !replacing_ && processId == processId_; }
+    // Every line of the copy is a sign of life; a report is one too.
     void Reported(const ClientReport& report, std::int64_t now);
+    void Heard(std::int64_t now);
+    // The service wrote the copy a line (its start order, an answer it waited for): the copy's
+    // silence is counted from then, so a wait on the service is never taken for a hang.
+    void Answered(std::int64_t now);
+    // Called now and then: Replace for a copy that has been silent too long (hung, or
+    // suspended by another program).
+    Action CheckAlive(std::int64_t now);
 
     // The service's own reading of the session's hours, each second: outside them, the grace
     // starts if no copy said so before, a copy not running is started locked, and one that
-    // does not report the run-out hours within the leeway is replaced. Back inside hours the
+    // does not report the run-out hours within the leeway is replaced (uncounted). Back inside hours the
     // service alone had found run out, that end is dropped.
     Action HoursJudged(bool outside, std::int64_t now);
 
@@ -82,6 +91,7 @@ public:
 private:
     Action Restart(std::int64_t now, const char* why, bool countIt);
     Action StartAction(std::int64_t now) const;
+    Action ReplaceAction(bool counted, std::string reason);
     bool BackstopDue(std::int64_t now) const { return HoursOut() && now >= ShutdownAt() + kBackstopMarginMs; }
     // The earlier of the two ends, the copy's and the service's own.
     std::int64_t ShutdownAt() const;
@@ -91,6 +101,12 @@ private:
     bool leftAlone_ = false;
     bool exiting_ = false;
     bool locked_ = false;
+    // The running copy: whether it has reported yet, when it was last heard from or answered,
+    // and whether it is being ended (and whether that end counts towards the restart limit).
+    bool reported_ = false;
+    bool replacing_ = false;
+    bool replaceCounted_ = true;
+    std::int64_t lastContact_ = 0;
     // The backstop's tries: how many so far, and when the next one is due.
     int shutdownTries_ = 0;
     std::int64_t nextShutdownTry_ = 0;

@@ -70,14 +70,17 @@ ServiceLink::ServiceLink(unsigned long server, DWORD timeoutMs)
 
 void ServiceLink::Report(const ClientReport& report)
 {
-    if (!pipe_)
-        return;
     const std::string line = FormatReport(report) + "\n";
-    if (line == lastSent_)
-        return;
-    DWORD written = 0;
-    if (WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+    if (line != lastSent_ && Send(line))
         lastSent_ = line;
+}
+
+void ServiceLink::Alive() { Send(FormatAlive() + "\n"); }
+
+bool ServiceLink::Send(const std::string& line)
+{
+    DWORD written = 0;
+    return pipe_ && WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 }  // namespace service

@@ -30,8 +30,12 @@ public:
     const StartOrder& Order() const { return order_; }
     // Sends the state when it differs from the last one sent.
     void Report(const ClientReport& report);
+    // The heartbeat line, every time.
+    void Alive();
 
 private:
+    bool Send(const std::string& line);
+
     platform::OwnedHandle pipe_;
     StartOrder order_;
     std::string lastSent_;

@@ -18,11 +18,13 @@ constexpr DWORD kReconnectMs = 20;
 
 }  // namespace
 
-SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear)
+SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Sign alive, Sign answered)
     : name_(std::move(name)),
       sddl_(std::move(sddl)),
       admit_(std::move(admit)),
       hear_(std::move(hear)),
+      alive_(std::move(alive)),
+      answered_(std::move(answered)),
       stop_(NewEvent(EventReset::Manual))
 {
 }
@@ -78,8 +80,11 @@ void SessionPipe::Serve()
         const IoResult ordered = pipe.Write(FormatStartOrder(*order) + "\n", stop_.Get(), kOrderTimeoutMs);
         if (ordered == IoResult::Stopped)
             return;
+        if (ordered == IoResult::Done)
+            answered_(client);
 
-        // The copy speaks at each change of its state, which may be hours apart.
+        // The copy speaks at each change of its state, which may be hours apart, and beats in
+        // between; whether it beats on time is the supervisor's to judge, so the read waits on.
         std::string pending;
         IoResult read = ordered;
         while (read == IoResult::Done) {
@@ -89,8 +94,12 @@ void SessionPipe::Serve()
                 ClientReport report;
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (ParseReport(line, report))
+                if (ParseAlive(line))
+                    alive_(client);
+                else if (ParseReport(line, report))
                     hear_(client, report);
+                else
+                    read = IoResult::Failed;
             }
         }
         if (read == IoResult::Stopped)

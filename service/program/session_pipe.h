@@ -1,7 +1,8 @@
 // One session's state pipe, server side: one instance, made as the name's first and kept from
 // Start to Stop, one client at a time. Only the copy the service started is answered (its
-// start order) and heard (its state lines); any other client is dropped before a byte is read,
-// so a stranger that connects and stays silent holds nothing.
+// start order) and heard (its state lines and heartbeat); any other client is dropped before a
+// byte is read, so a stranger that connects and stays silent holds nothing, and a client that
+// sends a line no copy sends is dropped too.
 #pragma once
 
 #include <functional>
@@ -21,9 +22,11 @@ public:
     using Admit = std::function<std::optional<StartOrder>(unsigned long processId)>;
     // A state line of an admitted client.
     using Hear = std::function<void(unsigned long processId, const ClientReport& report)>;
+    // Its alive line; and, for answered, a line the service wrote it (its start order).
+    using Sign = std::function<void(unsigned long processId)>;
 
     // sddl: the pipe's access list, as a security-descriptor string.
-    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear);
+    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Sign alive, Sign answered);
     ~SessionPipe();
     SessionPipe(const SessionPipe&) = delete;
     SessionPipe& operator=(const SessionPipe&) = delete;
@@ -39,6 +42,8 @@ private:
     const std::string sddl_;
     const Admit admit_;
     const Hear hear_;
+    const Sign alive_;
+    const Sign answered_;
     platform::OwnedHandle stop_;
     std::thread thread_;
 };

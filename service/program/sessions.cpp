@@ -35,6 +35,8 @@ constexpr BOOL kWithoutWaiting = FALSE;
 constexpr BOOL kAnyOfThem = FALSE;
 constexpr DWORD kTickMs = 1000;
 constexpr DWORD kNoSession = 0xFFFFFFFF;
+// The exit code of a copy ended for its silence, for whoever reads it afterwards.
+constexpr UINT kReplacedExitCode = ERROR_TIMEOUT;
 
 // Stands still in sleep: a grace goes on after waking from where it stood.
 std::int64_t Now() { return static_cast<std::int64_t>(platform::MillisecondsAwake()); }
@@ -163,8 +165,10 @@ void Sessions::Run()
                 LoggedOff(id);
         }
         JudgeHours();
-        for (auto& [id, session] : sessions_)
+        for (auto& [id, session] : sessions_) {
+            Act(*session, session->supervisor.CheckAlive(Now()));
             Act(*session, session->supervisor.Tick(Now(), OthersLoggedOn(*session)));
+        }
     }
 
     // Stopping the service leaves the users' copies running: only the uninstaller stops it,
@@ -256,15 +260,12 @@ void Sessions::Act(Session& session, const Action& action)
         Start(session);
         return;
     case Kind::Replace:
-        RecordEvent(EventKind::Warning, std::string(kClientProgram) + " in session " + std::to_string(session.id) +
-                                            " replaced: " + action.reason + ".");
-        if (session.process) {
-            TerminateProcess(session.process.Get(), ERROR_TIMEOUT);
-            WaitForSingleObject(session.process.Get(), kTickMs);
-            session.process.Reset();
-        }
-        session.order = {action.lockAtOnce, action.graceLeftMs};
-        Start(session);
+        // Its end, seen by the wait like any other, brings the next copy, locked.
+        RecordEvent(EventKind::Warning, "vardex.exe in session " + std::to_string(session.id) +
+                                            " ended and started again: " + action.reason + ".");
+        if (session.process && !TerminateProcess(session.process.Get(), kReplacedExitCode))
+            RecordEvent(EventKind::Error, "vardex.exe in session " + std::to_string(session.id) +
+                                              " could not be ended: " + ErrorText(GetLastError()) + ".");
         return;
     case Kind::LogOff: {
         if (session.shutdownRefusal == ERROR_SUCCESS)
@@ -327,6 +328,16 @@ void Sessions::Start(Session& session)
                     return;
                 self->supervisor.Reported(report, Now());
                 KeepLock(*self);
+            },
+            [this, self](unsigned long processId) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (self->supervisor.Believes(processId))
+                    self->supervisor.Heard(Now());
+            },
+            [this, self](unsigned long processId) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (self->supervisor.Believes(processId))
+                    self->supervisor.Answered(Now());
             });
         session.pipe->Start();
     }
@@ -339,8 +350,12 @@ void Sessions::Start(Session& session)
         Act(session, session.supervisor.StartFailed(Now()));
         return;
     }
+    if (launched.integrityError != ERROR_SUCCESS)
+        RecordEvent(EventKind::Warning,
+                    std::string(kClientProgram) + " in session " + std::to_string(session.id) +
+                        " runs at its user's integrity level: " + ErrorText(launched.integrityError) + ".");
     session.process = std::move(launched.process);
-    session.supervisor.Started(launched.processId);
+    session.supervisor.Started(launched.processId, Now());
     Wake();
 }
 

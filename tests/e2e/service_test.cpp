@@ -3,8 +3,14 @@
 // back unlocked, back locked with the same profile, back with the working hours' grace going on,
 // and left alone after a confirmed Exit. And what another program of the user may try against
 // the copy the service starts: a window that holds a start, a start order it makes up, the
-// pipe's name taken before the service or right after a kill.
+// pipe's name taken before the service or right after a kill. The copy's process as the
+// service makes it (owner, access list, integrity level), and a copy held suspended by another
+// program: replaced by a locked one.
 #include <windows.h>
+#include <tlhelp32.h>
+
+#include <aclapi.h>
+#include <sddl.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "service/data_folder.h"
 #include "service/protocol.h"
@@ -114,6 +121,194 @@ private:
     HANDLE event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 };
 
+
+// The test's own user: the service starts the copies as the session's user, which under Wine is
+// the one user of the prefix.
+std::vector<BYTE> OwnUserSid()
+{
+    HANDLE token = nullptr;
+    std::vector<BYTE> sid;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return sid;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        PSID user = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+        sid.assign(static_cast<BYTE*>(user), static_cast<BYTE*>(user) + GetLengthSid(user));
+    }
+    CloseHandle(token);
+    return sid;
+}
+
+std::string SidText(PSID sid)
+{
+    char* text = nullptr;
+    if (!sid || !ConvertSidToStringSidA(sid, &text))
+        return "<none>";
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+// An object's owner, access list and integrity label as Windows gives them back, read through a
+// handle with READ_CONTROL alone.
+struct ReadBack {
+    bool read = false;
+    std::string owner;
+    std::string label;  // the mandatory label's SID, empty without one
+    struct Entry {
+        std::string sid;
+        BYTE type;
+        ACCESS_MASK mask;
+    };
+    std::vector<Entry> entries;
+
+    ACCESS_MASK AllowedTo(const std::string& sid) const
+    {
+        ACCESS_MASK mask = 0;
+        for (const Entry& e : entries)
+            if (e.sid == sid && e.type == ACCESS_ALLOWED_ACE_TYPE)
+                mask |= e.mask;
+        return mask;
+    }
+    bool Names(const std::string& sid) const
+    {
+        for (const Entry& e : entries)
+            if (e.sid == sid)
+                return true;
+        return false;
+    }
+};
+
+ReadBack ReadSecurity(HANDLE object)
+{
+    ReadBack back;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PACL sacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION, &owner,
+                        nullptr, &dacl, &sacl, &descriptor) != ERROR_SUCCESS)
+        return back;
+    back.read = true;
+    back.owner = SidText(owner);
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)))
+            continue;
+        // Allowed and denied entries share the layout: mask, then the SID.
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        back.entries.push_back({SidText(&ace->SidStart), header->AceType, ace->Mask});
+    }
+    for (DWORD i = 0; sacl && i < sacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (GetAce(sacl, i, reinterpret_cast<void**>(&header)) && header->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+            back.label = SidText(&reinterpret_cast<SYSTEM_MANDATORY_LABEL_ACE*>(header)->SidStart);
+    }
+    LocalFree(descriptor);
+    return back;
+}
+
+// The integrity level's RID of a process's token, or -1 where it cannot be read.
+long IntegrityOf(DWORD process)
+{
+    long rid = -1;
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    HANDLE token = nullptr;
+    if (handle && OpenProcessToken(handle, TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size);
+        if (size && GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
+            PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
+            rid = static_cast<long>(*GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1));
+        }
+        CloseHandle(token);
+    }
+    if (handle)
+        CloseHandle(handle);
+    return rid;
+}
+
+// While it lives, this thread acts as a standard user would: the test's own token with
+// Administrators deny-only, as Windows gives an administrator's programs that are not elevated.
+class AsStandardUser {
+public:
+    AsStandardUser()
+    {
+        HANDLE own = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &own))
+            return;
+        BYTE admins[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof admins;
+        HANDLE restricted = nullptr;
+        HANDLE impersonation = nullptr;
+        SID_AND_ATTRIBUTES denyOnly{admins, 0};
+        if (CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size) &&
+            CreateRestrictedToken(own, 0, 1, &denyOnly, 0, nullptr, 0, nullptr, &restricted) &&
+            DuplicateToken(restricted, SecurityImpersonation, &impersonation))
+            active_ = SetThreadToken(nullptr, impersonation) != FALSE;
+        for (HANDLE h : {own, restricted, impersonation})
+            if (h)
+                CloseHandle(h);
+    }
+    ~AsStandardUser()
+    {
+        if (active_)
+            SetThreadToken(nullptr, nullptr);
+    }
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+// Whether this thread may open the process, or its thread, for these rights.
+bool MayOpenProcess(DWORD process, ACCESS_MASK rights)
+{
+    HANDLE handle = OpenProcess(rights, FALSE, process);
+    if (handle)
+        CloseHandle(handle);
+    return handle != nullptr;
+}
+
+bool MayOpenThread(DWORD thread, ACCESS_MASK rights)
+{
+    HANDLE handle = OpenThread(rights, FALSE, thread);
+    if (handle)
+        CloseHandle(handle);
+    return handle != nullptr;
+}
+
+// How another program of the user holds a copy still.
+enum class Hold { WholeProcess, UiThreadOnly };
+
+bool Suspend(DWORD process, Hold hold)
+{
+    if (hold == Hold::WholeProcess) {
+        using SuspendProcess = LONG(NTAPI*)(HANDLE);
+        const auto suspend = reinterpret_cast<SuspendProcess>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSuspendProcess")));
+        HANDLE handle = OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, process);
+        const bool done = suspend && handle && suspend(handle) >= 0;
+        if (handle)
+            CloseHandle(handle);
+        return done;
+    }
+    // The thread of its windows, the one that beats; the others (the pipe's, the hook's) run on.
+    DWORD owner = 0;
+    const DWORD thread = GetWindowThreadProcessId(FindWindowA(kFormClass, kTitle), &owner);
+    if (owner != process)
+        return false;
+    HANDLE handle = OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread);
+    const bool done = handle && SuspendThread(handle) != static_cast<DWORD>(-1);
+    if (handle)
+        CloseHandle(handle);
+    return done;
+}
+
 class ServiceTest : public VardexTest {
 protected:
     void SetUp() override
@@ -161,14 +356,19 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The next copy, once it has told the service its state (its lock screen is built, hidden,
+    // right after its first report): a copy killed before that counts as locked.
     DWORD WaitForVardex(DWORD notThis = 0)
     {
         DWORD found = 0;
         WaitFor([&] {
             found = RunningVardex();
-            return found != 0 && found != notThis;
+            return found != 0 && found != notThis && !LockScreensOf(found).empty();
         });
-        return found == notThis ? 0 : found;
+        if (found == 0 || found == notThis)
+            return 0;
+        Sleep(500);
+        return found;
     }
 
     // Kills the copy and waits for the next one's lock screen; ms from the kill to it, or -1.
@@ -304,7 +504,8 @@ TEST_F(ServiceTest, AStrangerCannotMakeThePipeAfterAKill)
 
 // The pipe's name made before the service started: the service does not serve it, and its copy
 // takes no order from the program that holds it (it locks). Once the name is free the service
-// makes it, and the next copy reaches the service.
+// makes it, and the next copy reaches the service: locked on its order, since the copy that
+// never reached it counts as locked, and once unlocked, killed and back unlocked.
 TEST_F(ServiceTest, APipeMadeBeforeTheServiceIsNotBelieved)
 {
     SetPassword("sesame");
@@ -319,7 +520,13 @@ TEST_F(ServiceTest, APipeMadeBeforeTheServiceIsNotBelieved)
     squatter.Close();
     // The service makes the name within its second of retry.
     Sleep(2000);
-    EXPECT_TRUE(KilledAndBackUnlocked(client));
+    DWORD next = 0;
+    ASSERT_GE(KillAndTimeTheLockScreen(client, next), 0) << "a copy never heard from came back unlocked";
+    Started run{nullptr, next};
+    TypeOnLockScreen(LockScreenOf(next), "sesame", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
+    Sleep(500);
+    EXPECT_TRUE(KilledAndBackUnlocked(next));
 }
 
 class RecordedServiceTest : public ServiceTest {
@@ -569,6 +776,163 @@ TEST_F(ServiceTest, AConfirmedExitIsNotStartedAgain)
     CloseHandle(process);
     Sleep(5000);
     EXPECT_EQ(RunningVardex(), 0u) << "started again after a confirmed Exit";
+}
+
+// Another program of the user holds the copy still, whole or only the thread of its windows,
+// so that the hours would pass with no lock: the service hears no heartbeat, ends the copy and
+// starts a locked one. A copy left alone beats on time and stays.
+TEST_F(ServiceTest, ACopyHeldStillIsReplacedByALockedOne)
+{
+    SetPassword("sesame");
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    // Longer than the limit: its beats keep it.
+    Sleep(static_cast<DWORD>(service::kAliveLimitMs + 3'000));
+    ASSERT_EQ(RunningVardex(), first) << "a copy that beat on time was replaced";
+    ASSERT_EQ(LockScreenOf(first), nullptr);
+
+    DWORD held = first;
+    for (const Hold hold : {Hold::WholeProcess, Hold::UiThreadOnly}) {
+        SCOPED_TRACE(hold == Hold::WholeProcess ? "NtSuspendProcess" : "SuspendThread on its window's thread");
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, held);
+        ASSERT_NE(process, nullptr);
+        ASSERT_TRUE(Suspend(held, hold)) << GetLastError();
+        const ULONGLONG suspended = GetTickCount64();
+        // The limit, the service's tick and a cold start of the next copy.
+        const DWORD limit = static_cast<DWORD>(service::kAliveLimitMs) + kWaitMs;
+        const bool ended = WaitForSingleObject(process, limit) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        ASSERT_TRUE(ended) << "the held copy was not ended";
+        const double afterSeconds = (GetTickCount64() - suspended) / 1000.0;
+        std::printf("held still: ended after %.1f s\n", afterSeconds);
+        EXPECT_GE(afterSeconds, (service::kAliveLimitMs - 2 * service::kAliveIntervalMs) / 1000.0)
+            << "ended before it missed its limit";
+        DWORD next = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            next = RunningVardex();
+            return next != 0 && next != held && LockScreenOf(next) != nullptr;
+        })) << "no locked copy in its place";
+        ASSERT_NE(next, 0u);
+        EXPECT_EQ(ProfileLine(LockScreenOf(next)), profile_);
+        Sleep(500);
+        held = next;
+    }
+}
+
+// The copy as the service starts it: owned by SYSTEM, its user (whose programs the test's are)
+// allowed to wait on it and ask its name, not to end, suspend, write into, start threads in,
+// take handles from or re-own it; OWNER RIGHTS named, so an owner gets nothing unasked; its
+// first thread the same; and an integrity level above the user's other programs. The lists
+// read back, and put to the test as a program of the user that is not elevated.
+TEST_F(ServiceTest, TheCopyIsNotItsUsersToEndOrWriteInto)
+{
+    StartTheService();
+    const DWORD copy = WaitForVardex();
+    ASSERT_NE(copy, 0u);
+    const std::vector<BYTE> userSid = OwnUserSid();
+    ASSERT_FALSE(userSid.empty());
+    const std::string user = SidText(const_cast<BYTE*>(userSid.data()));
+    const std::string ownerRights = "S-1-3-4";
+
+    HANDLE process = OpenProcess(READ_CONTROL, FALSE, copy);
+    ASSERT_NE(process, nullptr) << GetLastError();
+    const ReadBack processSecurity = ReadSecurity(process);
+    CloseHandle(process);
+    // The window's thread runs WinMain: the first thread, made with the process.
+    const DWORD uiThread = GetWindowThreadProcessId(FindWindowA(kFormClass, kTitle), nullptr);
+    HANDLE thread = OpenThread(READ_CONTROL, FALSE, uiThread);
+    ASSERT_NE(thread, nullptr) << GetLastError();
+    const ReadBack threadSecurity = ReadSecurity(thread);
+    CloseHandle(thread);
+
+    struct Case {
+        const char* what;
+        const ReadBack& security;
+        ACCESS_MASK forbidden;
+        ACCESS_MASK needed;
+    };
+    const Case cases[] = {
+        {"process", processSecurity,
+         PROCESS_TERMINATE | PROCESS_SUSPEND_RESUME | PROCESS_VM_WRITE | PROCESS_VM_OPERATION | PROCESS_VM_READ |
+             PROCESS_CREATE_THREAD | PROCESS_DUP_HANDLE | PROCESS_SET_INFORMATION | PROCESS_QUERY_INFORMATION |
+             WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_ALL | GENERIC_WRITE,
+         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION},
+        {"first thread", threadSecurity,
+         THREAD_TERMINATE | THREAD_SUSPEND_RESUME | THREAD_SET_CONTEXT | THREAD_GET_CONTEXT | THREAD_SET_INFORMATION |
+             THREAD_IMPERSONATE | THREAD_DIRECT_IMPERSONATION | WRITE_DAC | WRITE_OWNER | DELETE | GENERIC_ALL |
+             GENERIC_WRITE,
+         SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.security.read) << "GetSecurityInfo with READ_CONTROL failed";
+        EXPECT_EQ(c.security.owner, "S-1-5-18") << "not owned by SYSTEM";
+        for (const std::string& who : {user, ownerRights, std::string("S-1-1-0"), std::string("S-1-5-11")}) {
+            SCOPED_TRACE(who);
+            EXPECT_EQ(c.security.AllowedTo(who) & c.forbidden, 0u) << std::hex << c.security.AllowedTo(who);
+        }
+        EXPECT_EQ(c.security.AllowedTo(user) & c.needed, c.needed) << std::hex << c.security.AllowedTo(user);
+        EXPECT_TRUE(c.security.Names(ownerRights)) << "no OWNER RIGHTS entry";
+        EXPECT_EQ(c.security.AllowedTo("S-1-5-18") & PROCESS_TERMINATE, static_cast<ACCESS_MASK>(PROCESS_TERMINATE))
+            << "SYSTEM cannot end it";
+        EXPECT_EQ(c.security.label, "S-1-16-12288") << "labelled below the copy's level";
+    }
+
+    // What the lists do, as a program of the user that is not elevated would find them (Wine 8
+    // checks a process's and a thread's list against the caller's token). A process of the
+    // user started without them is the user's to end: the refusals are the lists', not the
+    // token's.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION plain{};
+    std::string commandLine = "cmd.exe /c ping -n 30 127.0.0.1";
+    ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &plain));
+    struct Right {
+        const char* what;
+        bool ofThread;
+        ACCESS_MASK rights;
+        bool allowed;
+    };
+    const Right rights[] = {
+        {"terminate", false, PROCESS_TERMINATE, false},
+        {"suspend and resume", false, PROCESS_SUSPEND_RESUME, false},
+        {"write its memory", false, PROCESS_VM_WRITE | PROCESS_VM_OPERATION, false},
+        {"read its memory", false, PROCESS_VM_READ, false},
+        {"start a thread in it", false, PROCESS_CREATE_THREAD, false},
+        {"duplicate its handles", false, PROCESS_DUP_HANDLE, false},
+        {"change its list", false, WRITE_DAC, false},
+        {"take it over", false, WRITE_OWNER, false},
+        {"wait for it, ask its name", false, SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, true},
+        {"read its list", false, READ_CONTROL, true},
+        {"suspend its first thread", true, THREAD_SUSPEND_RESUME, false},
+        {"end its first thread", true, THREAD_TERMINATE, false},
+        {"set its first thread's context", true, THREAD_SET_CONTEXT, false},
+        {"wait for its first thread", true, SYNCHRONIZE, true},
+    };
+    {
+        const AsStandardUser standard;
+        ASSERT_TRUE(standard.Active()) << GetLastError();
+        for (const Right& right : rights) {
+            SCOPED_TRACE(right.what);
+            const bool copyOpened =
+                right.ofThread ? MayOpenThread(uiThread, right.rights) : MayOpenProcess(copy, right.rights);
+            EXPECT_EQ(copyOpened, right.allowed);
+            const bool plainOpened = right.ofThread ? MayOpenThread(plain.dwThreadId, right.rights)
+                                                    : MayOpenProcess(plain.dwProcessId, right.rights);
+            EXPECT_TRUE(plainOpened) << "the user's own process refused it too";
+        }
+    }
+    TerminateProcess(plain.hProcess, 0);
+    CloseHandle(plain.hThread);
+    CloseHandle(plain.hProcess);
+    EXPECT_EQ(RunningVardex(), copy);
+
+    const long integrity = IntegrityOf(copy);
+    std::printf("the copy's integrity level: 0x%lx; this test's: 0x%lx\n", integrity,
+                IntegrityOf(GetCurrentProcessId()));
+    EXPECT_GT(integrity, static_cast<long>(SECURITY_MANDATORY_MEDIUM_RID));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Service {
     {
         const Action action = session.LoggedOn(now, locks.Locked(account));
         if (action.kind == Action::Kind::Start)
-            session.Started(pid++);
+            session.Started(pid++, now);
         return action;
     }
     // Signed out: the copy ends with the session.

@@ -63,6 +63,23 @@ TEST(SessionPipeLines, StartOrdersRoundTripAndRefuseJunk)
     }
 }
 
+// The heartbeat is a line of its own: never taken for a state report or an order, and only
+// the exact word counts (the service drops a client over any line it does not understand).
+TEST(SessionPipeLines, TheAliveLineIsItsOwnAndExact)
+{
+    const std::string alive = FormatAlive();
+    EXPECT_TRUE(ParseAlive(alive));
+    EXPECT_EQ(alive.find('\n'), std::string::npos);
+    ClientReport report;
+    EXPECT_FALSE(ParseReport(alive, report));
+    StartOrder order;
+    EXPECT_FALSE(ParseStartOrder(alive, order));
+    for (const std::string& line :
+         {std::string(""), alive + " ", " " + alive, alive + "\r", alive + alive, std::string("Alive"),
+          std::string("alive=1"), FormatReport({false, false, 0, false}), FormatStartOrder({false, -1})})
+        EXPECT_FALSE(ParseAlive(line)) << line;
+}
+
 TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
 {
     Answer refused;

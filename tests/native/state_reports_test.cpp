@@ -56,7 +56,7 @@ TEST(StateReports, TheServiceResumesTheGraceTheReportsTold)
 {
     SessionSupervisor session;
     ASSERT_EQ(session.LoggedOn(0).kind, Action::Kind::Start);
-    session.Started(7);
+    session.Started(7, 0);
     StateReports reports;
     auto live = [&](const ClientReport& state, std::int64_t now) {
         ClientReport sent;

@@ -25,14 +25,14 @@ struct SupervisorTest : ::testing::Test {
         ASSERT_EQ(first.kind, Kind::Start);
         EXPECT_FALSE(first.lockAtOnce);
         EXPECT_EQ(first.graceLeftMs, -1);
-        session.Started(nextPid++);
+        session.Started(nextPid++, 0);
     }
     // The copy is killed at `now` and, where the service says so, started again.
     Action Kill(std::int64_t now)
     {
         const Action action = session.Ended(now);
         if (action.kind == Kind::Start)
-            session.Started(nextPid++);
+            session.Started(nextPid++, now);
         return action;
     }
 };
@@ -208,6 +208,169 @@ TEST_F(SupervisorTest, OnlyTheStartedProcessIsBelieved)
     EXPECT_FALSE(session.Believes(101));
 }
 
+// A copy killed before it ever reported may have been locked (for want of an order, or at its
+// start-up option): it comes back locked. Its first report settles it.
+TEST_F(SupervisorTest, ACopyNeverHeardFromCountsAsLocked)
+{
+    const Action beforeAnyReport = Kill(10);
+    ASSERT_EQ(beforeAnyReport.kind, Kind::Start);
+    EXPECT_TRUE(beforeAnyReport.lockAtOnce);
+    EXPECT_TRUE(session.WasLocked());
+    // Heard from only by its heartbeat: still no word of its state.
+    session.Heard(20);
+    EXPECT_TRUE(Kill(30).lockAtOnce);
+    session.Reported(Locked(false), 40);
+    EXPECT_FALSE(Kill(50).lockAtOnce);
+}
+
+// The heartbeat: what a copy must do to stay, and what becomes of one that does not. Each step
+// is one event at its time; a Replace is followed by the copy's end, as the service's
+// TerminateProcess brings it, and the restart that end gives.
+TEST_F(SupervisorTest, ASilentCopyIsReplacedLockedAndOneOnTimeIsLeft)
+{
+    enum class Event { Alive, ReportUnlocked, ReportLocked, Answered, Check };
+    struct Step {
+        std::int64_t at;
+        Event event;
+        Kind expected;  // of a Check
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool lockedAfter;  // the copy that replaced it locks at once
+    };
+    constexpr std::int64_t limit = kAliveLimitMs;
+    constexpr std::int64_t first = kFirstReportLimitMs;
+    const Case cases[] = {
+        {"beats on time: nothing, for as long as they come",
+         {{1'000, Event::ReportUnlocked, Kind::None},
+          {1'000 + limit, Event::Check, Kind::None},
+          {4'000, Event::Alive, Kind::None},
+          {4'000 + limit, Event::Check, Kind::None},
+          {7'000, Event::Alive, Kind::None},
+          {7'000 + limit, Event::Check, Kind::None}},
+         false},
+        {"unlocked, then silent past the limit: replaced, and the next copy locks",
+         {{1'000, Event::ReportUnlocked, Kind::None},
+          {4'000, Event::Alive, Kind::None},
+          {4'000 + limit, Event::Check, Kind::None},
+          {4'001 + limit, Event::Check, Kind::Replace}},
+         true},
+        {"a report counts as a beat",
+         {{1'000, Event::ReportUnlocked, Kind::None},
+          {1'000 + limit - 1, Event::ReportUnlocked, Kind::None},
+          {1'000 + 2 * limit - 1, Event::Check, Kind::None},
+          {1'000 + 2 * limit, Event::Check, Kind::Replace}},
+         true},
+        {"the service's own answer restarts the count (the copy waited on it)",
+         {{1'000, Event::ReportUnlocked, Kind::None},
+          {1'000 + limit - 1, Event::Answered, Kind::None},
+          {1'000 + 2 * limit - 1, Event::Check, Kind::None},
+          {1'000 + 2 * limit, Event::Check, Kind::Replace}},
+         true},
+        {"never reported: the longer limit of a start, then replaced, locked",
+         {{limit + 1, Event::Check, Kind::None},
+          {first, Event::Check, Kind::None},
+          {first + 1, Event::Check, Kind::Replace}},
+         true},
+        {"beats alone do not end the start's longer limit",
+         {{3'000, Event::Alive, Kind::None},
+          {3'000 + limit + 1, Event::Check, Kind::None},
+          {3'001 + first, Event::Check, Kind::Replace}},
+         true},
+        {"locked and silent: replaced, still locked",
+         {{1'000, Event::ReportLocked, Kind::None}, {1'001 + limit, Event::Check, Kind::Replace}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionSupervisor watched;
+        ASSERT_EQ(watched.LoggedOn(0).kind, Kind::Start);
+        watched.Started(100, 0);
+        bool replaced = false;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("at " + std::to_string(step.at));
+            switch (step.event) {
+            case Event::Alive: watched.Heard(step.at); break;
+            case Event::ReportUnlocked: watched.Reported(Locked(false), step.at); break;
+            case Event::ReportLocked: watched.Reported(Locked(true), step.at); break;
+            case Event::Answered: watched.Answered(step.at); break;
+            case Event::Check: {
+                const Action action = watched.CheckAlive(step.at);
+                ASSERT_EQ(action.kind, step.expected);
+                if (action.kind == Kind::Replace) {
+                    EXPECT_FALSE(action.reason.empty());
+                    replaced = true;
+                    // Being ended: not asked again, and no longer believed.
+                    EXPECT_EQ(watched.CheckAlive(step.at + limit).kind, Kind::None);
+                    EXPECT_FALSE(watched.Believes(100));
+                }
+                break;
+            }
+            }
+        }
+        if (!replaced)
+            continue;
+        const Action next = watched.Ended(c.steps.back().at + 50);
+        ASSERT_EQ(next.kind, Kind::Start);
+        EXPECT_EQ(next.lockAtOnce, c.lockedAfter);
+        // The new copy is watched afresh, from its own start.
+        const std::int64_t restarted = c.steps.back().at + 100;
+        watched.Started(101, restarted);
+        EXPECT_TRUE(watched.Believes(101));
+        EXPECT_EQ(watched.CheckAlive(restarted + first).kind, Kind::None);
+        EXPECT_EQ(watched.CheckAlive(restarted + first + 1).kind, Kind::Replace);
+    }
+}
+
+// Replacements are ends like kills: counted towards the restart limit, uncounted once the
+// backstop's shutdown is due; and a copy that said "exiting" and then hung is ended and left
+// alone.
+TEST_F(SupervisorTest, ReplacementsEndCopiesAsKillsDo)
+{
+    // Three replacements within half a minute, then kills: the sixth end of the minute
+    // disconnects.
+    constexpr int replacements = 3;
+    std::int64_t now = 0;
+    for (int i = 0; i < replacements; ++i) {
+        session.Reported(Locked(false), now + 1);
+        ASSERT_EQ(session.CheckAlive(now + 2 + kAliveLimitMs).kind, Kind::Replace);
+        now += kAliveLimitMs + 3;
+        ASSERT_EQ(Kill(now).kind, Kind::Start) << "replacement " << i + 1;
+    }
+    ASSERT_LT(now, kRestartWindowMs);
+    for (int i = replacements; i < kMaxRestarts; ++i)
+        ASSERT_EQ(Kill(now + 100 * (i + 1)).kind, Kind::Start) << "kill " << i + 1;
+    EXPECT_EQ(Kill(now + 1'000).kind, Kind::Disconnect) << "the replacements were not counted";
+
+    SessionSupervisor exiting;
+    exiting.LoggedOn(0);
+    exiting.Started(200, 0);
+    exiting.Reported(Locked(false), 100);
+    exiting.Reported(Exiting(), 200);
+    ASSERT_EQ(exiting.CheckAlive(201 + kAliveLimitMs).kind, Kind::Replace);
+    EXPECT_EQ(exiting.Ended(300 + kAliveLimitMs).kind, Kind::None);
+    EXPECT_TRUE(exiting.LeftAlone());
+
+    SessionSupervisor backstop;
+    backstop.LoggedOn(0);
+    backstop.Started(300, 0);
+    backstop.Reported(HoursOut(1'000), 0);
+    const std::int64_t due = 1'000 + kBackstopMarginMs;
+    ASSERT_EQ(backstop.Tick(due).kind, Kind::Shutdown);
+    std::int64_t t = due;
+    for (int i = 0; i < 2 * kMaxRestarts; ++i) {
+        SCOPED_TRACE("replacement while the shutdown is due " + std::to_string(i + 1));
+        ASSERT_EQ(backstop.CheckAlive(t + kFirstReportLimitMs + 1).kind, Kind::Replace);
+        const Action back = backstop.Ended(t + kFirstReportLimitMs + 2);
+        ASSERT_EQ(back.kind, Kind::Start);
+        EXPECT_TRUE(back.lockAtOnce);
+        EXPECT_EQ(back.graceLeftMs, 0);
+        t += kFirstReportLimitMs + 3;
+        backstop.Started(301 + i, t);
+    }
+}
+
 TEST_F(SupervisorTest, LoggedOffSessionIsNotRestarted)
 {
     session.Reported(Locked(true), 1);
@@ -230,7 +393,7 @@ TEST_F(SupervisorTest, TheServicesOwnEndOfHoursWithACopyThatNeverReports)
     struct Step {
         std::int64_t at;
         Kind expected;
-        std::int64_t graceLeft;  // with Replace
+        std::int64_t graceLeft;  // of the copy that follows a Replace
     };
     const Step steps[] = {
         {out + kReportLeewayMs - 1, Kind::None, 0},
@@ -245,10 +408,13 @@ TEST_F(SupervisorTest, TheServicesOwnEndOfHoursWithACopyThatNeverReports)
         EXPECT_EQ(session.Tick(step.at).kind, Kind::None);
         if (action.kind != Kind::Replace)
             continue;
-        EXPECT_TRUE(action.lockAtOnce);
-        EXPECT_EQ(action.graceLeftMs, step.graceLeft);
         EXPECT_FALSE(session.Believes(nextPid - 1)) << "the replaced copy is not heard any more";
-        session.Started(nextPid++);
+        // Its end brings the next copy, locked, with the grace left, and is not counted.
+        const Action next = session.Ended(step.at);
+        ASSERT_EQ(next.kind, Kind::Start);
+        EXPECT_TRUE(next.lockAtOnce);
+        EXPECT_EQ(next.graceLeftMs, step.graceLeft);
+        session.Started(nextPid++, step.at);
     }
     const std::int64_t due = out + kHoursGraceMs + kBackstopMarginMs;
     EXPECT_EQ(session.Tick(due - 1).kind, Kind::None);
@@ -327,9 +493,9 @@ TEST(SessionsOfSeveralAccounts, OneIsLoggedOffTheOtherUntouchedShutdownOnlyWhenA
     SessionSupervisor early;
     SessionSupervisor late;
     early.LoggedOn(0);
-    early.Started(10);
+    early.Started(10, 0);
     late.LoggedOn(0);
-    late.Started(20);
+    late.Started(20, 0);
     early.Reported(HoursOut(300'000), 1'000);
     late.Reported(Locked(false), 1'000);
     const std::int64_t due = 301'000 + kBackstopMarginMs;

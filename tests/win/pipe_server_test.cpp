@@ -228,13 +228,16 @@ TEST(RequestPipeServer, OneProcessIsServedNoMoreThanItsShare)
 }
 
 // The session pipe: the first client is a stranger that connects and says nothing; the copy
-// that comes next gets its order and is heard, line by line however its writes split them.
+// that comes next gets its order and is heard, line by line however its writes split them, its
+// heartbeat too; a line no copy sends drops it, and the next copy is answered in its turn.
 TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
 {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<service::ClientReport> reports;
     std::atomic<int> connections{0};
+    std::atomic<int> beats{0};
+    std::atomic<int> answered{0};
     const std::string name = PipeName("session");
     service::SessionPipe pipe(
         name, kEveryone,
@@ -248,6 +251,16 @@ TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
             std::lock_guard<std::mutex> lock(mutex);
             reports.push_back(report);
             changed.notify_all();
+        },
+        [&](unsigned long processId) {
+            EXPECT_EQ(processId, GetCurrentProcessId());
+            std::lock_guard<std::mutex> lock(mutex);
+            ++beats;
+            changed.notify_all();
+        },
+        [&](unsigned long processId) {
+            EXPECT_EQ(processId, GetCurrentProcessId());
+            ++answered;
         });
     pipe.Start();
 
@@ -270,10 +283,27 @@ TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
         EXPECT_EQ(reports[0].graceLeftMs, 250);
         EXPECT_TRUE(!reports[1].locked && reports[1].exiting);
     }
+    EXPECT_EQ(answered.load(), 1) << "the stranger counted as answered, or the copy did not";
+
+    ASSERT_TRUE(copy.Send("ali"));
+    ASSERT_TRUE(copy.Send("ve\nalive\n"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return beats == 2; }));
+        EXPECT_EQ(reports.size(), 2u) << "a beat was taken for a report";
+    }
+    ASSERT_TRUE(copy.Send("open=sesame\nalive\n"));
+    EXPECT_EQ(copy.Hear(heard, kPatienceMs), Heard::Closed) << "a line no copy sends did not drop the client";
+    EXPECT_EQ(beats.load(), 2) << "heard after the line that dropped it";
+
+    Client next(name, PIPE_READMODE_BYTE);
+    ASSERT_TRUE(next.Connected());
+    ASSERT_EQ(next.Hear(heard, kPatienceMs), Heard::Text);
+    EXPECT_EQ(answered.load(), 2);
 
     // The copy says nothing more for now: the stop ends the wait for its next line.
     pipe.Stop();
-    EXPECT_EQ(copy.Hear(heard, kPatienceMs), Heard::Closed);
+    EXPECT_EQ(next.Hear(heard, kPatienceMs), Heard::Closed);
 }
 
 // Between one client and the next the session pipe's instance stays: at no moment can another
@@ -284,7 +314,7 @@ TEST(SessionPipe, KeepsItsOneInstanceBetweenClients)
     const std::string name = PipeName("kept");
     service::SessionPipe pipe(
         name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
-        [](unsigned long, const service::ClientReport&) {});
+        [](unsigned long, const service::ClientReport&) {}, [](unsigned long) {}, [](unsigned long) {});
     pipe.Start();
 
     for (int round = 0; round < 3; ++round) {

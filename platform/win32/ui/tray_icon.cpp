@@ -17,7 +17,13 @@ UINT TaskbarCreatedMessage()
 
 }  // namespace
 
-TrayIcon::TrayIcon(HWND owner) : owner_(owner) { TaskbarCreatedMessage(); }
+TrayIcon::TrayIcon(HWND owner) : owner_(owner)
+{
+    // The service may start the program above the shell's integrity level, where the
+    // shell's messages would otherwise be filtered out (UIPI).
+    ChangeWindowMessageFilterEx(owner_, TaskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(owner_, CallbackMessage(), MSGFLT_ALLOW, nullptr);
+}
 
 TrayIcon::~TrayIcon()
 {
