@@ -882,13 +882,26 @@ TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
     ClickTab(main, 3);
     HWND combo = ChildOfClass(main, "ComboBox");
     ASSERT_NE(combo, nullptr);
+    // The list's strings through memory of the program's own.
     std::vector<std::string> items;
-    const LRESULT count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        char text[256] = {};
-        SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
+    const HANDLE process = OpenWindowProcess(combo);
+    ASSERT_NE(process, nullptr);
+    {
+        RemoteBuffer remote(process, 256);
+        ASSERT_TRUE(remote.Valid());
+        const LRESULT count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char text[256] = {};
+            SendWithTimeout(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), remote.Address());
+            remote.Read(text, sizeof text - 1);
+            items.push_back(text);
+        }
     }
+    CloseHandle(process);
+    std::string shown;
+    for (const std::string& item : items)
+        shown += "[" + item + "]";
+    SCOPED_TRACE("listed: " + shown);
     EXPECT_EQ(std::count(items.begin(), items.end(), userName_), 1);
     EXPECT_EQ(std::count(items.begin(), items.end(), "ghost"), 1);
     EXPECT_EQ(std::count(items.begin(), items.end(), ".Default"), 1);
