@@ -882,22 +882,15 @@ TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
     ClickTab(main, 3);
     HWND combo = ChildOfClass(main, "ComboBox");
     ASSERT_NE(combo, nullptr);
-    // The list's strings through memory of the program's own.
+    // Each item's text as the closed box shows it once chosen; choosing from outside sends
+    // no change notification, so the page selects nothing.
     std::vector<std::string> items;
-    const HANDLE process = OpenWindowProcess(combo);
-    ASSERT_NE(process, nullptr);
-    {
-        RemoteBuffer remote(process, 256);
-        ASSERT_TRUE(remote.Valid());
-        const LRESULT count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < count; ++i) {
-            char text[256] = {};
-            SendWithTimeout(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), remote.Address());
-            remote.Read(text, sizeof text - 1);
-            items.push_back(text);
-        }
+    const LRESULT count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        items.push_back(TextOf(combo));
     }
-    CloseHandle(process);
+    SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     std::string shown;
     for (const std::string& item : items)
         shown += "[" + item + "]";
