@@ -212,10 +212,17 @@ protected:
     {
         Store().WriteString(store::kDefaultProfile, key, value);
     }
+    // The value the program runs on: the account's own once it saved its options.
     std::string Option(const std::string& key) const
     {
+        store::SettingsFile store = Store();
+        const std::string section =
+            store::SectionFor(profile_, store::KeyGroup::Options, [&store](const std::string& s, const std::string& k) {
+                std::string ignored;
+                return store.ReadString(s, k, ignored);
+            });
         std::string value;
-        Store().ReadString(store::kDefaultProfile, key, value);
+        store.ReadString(section, key, value);
         return value;
     }
     void SetPassword(const std::string& plain)
