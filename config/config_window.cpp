@@ -84,8 +84,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     account_ = platform::ProcessAccount();
     if (!account_.sid.empty()) {
         currentProfile_ = account_.sid;
-        currentUserName_ =
-            account_.name.empty() ? store::ProfileDirectoryName(registry, account_.sid) : account_.name;
+        currentUserName_ = account_.name.empty() ? store::ProfileDirectoryName(registry, account_.sid) : account_.name;
         if (currentUserName_.empty())
             currentUserName_ = account_.sid;
     } else {

@@ -32,7 +32,7 @@ struct Settings {
     // users are known by name.
     std::vector<std::string> profileSections;
     std::string administratorText;  // administratorLabel_: who acts as the administrator
-    std::string selectedPassword;           // profilePasswordButton_'s hint: the selected profile's password
+    std::string selectedPassword;   // profilePasswordButton_'s hint: the selected profile's password
     bool selectedPasswordEnabled = false;
     double hoursStart = 0;  // hoursStartPicker_: date-time, its time of day counts
     double hoursStop = 0;   // hoursStopPicker_

@@ -293,8 +293,8 @@ void SettingsModel::ReloadSettings()
     loadedAdmin_ = admin;
     loadedAdminSection_ = adminSection;
     if (admin.empty()) {
-        s.administratorText = current.sid.empty() ? "Administrator: every user"
-                                                  : "Administrator: every member of Administrators";
+        s.administratorText =
+            current.sid.empty() ? "Administrator: every user" : "Administrator: every member of Administrators";
     } else {
         std::string name = store::IsSidText(adminSection) ? in.Text(adminSection, "Name") : std::string();
         if (name.empty())

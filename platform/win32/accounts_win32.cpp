@@ -122,16 +122,13 @@ std::string SidOfAccountName(const std::string& name)
 std::vector<Account> LocalAccounts()
 {
     std::vector<Account> accounts;
-    DWORD_PTR resume = 0;
+    DWORD resume = 0;
     NET_API_STATUS status;
     do {
         BYTE* buffer = nullptr;
         DWORD read = 0;
         DWORD total = 0;
-        DWORD resumeHandle = static_cast<DWORD>(resume);
-        status = NetUserEnum(nullptr, 0, FILTER_NORMAL_ACCOUNT, &buffer, MAX_PREFERRED_LENGTH, &read, &total,
-                             &resumeHandle);
-        resume = resumeHandle;
+        status = NetUserEnum(nullptr, 0, FILTER_NORMAL_ACCOUNT, &buffer, MAX_PREFERRED_LENGTH, &read, &total, &resume);
         if (status != NERR_Success && status != ERROR_MORE_DATA)
             break;
         const auto* users = reinterpret_cast<const USER_INFO_0*>(buffer);

@@ -23,8 +23,8 @@ bool PeerFromToken(HANDLE token, Peer& peer)
     if (account.sid.empty())
         return false;
     peer.profile = account.sid;
-    peer.userName = account.name.empty() ? store::ProfileDirectoryName(platform::NewSystemRegistry, account.sid)
-                                         : account.name;
+    peer.userName =
+        account.name.empty() ? store::ProfileDirectoryName(platform::NewSystemRegistry, account.sid) : account.name;
     peer.administratorsMember = account.administratorsMember;
     return true;
 }
