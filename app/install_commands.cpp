@@ -6,6 +6,7 @@
 
 #include "app/uninstall_entry.h"
 #include "common/names.h"
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
@@ -41,6 +42,8 @@ SetupEnvironment SystemEnvironment()
         return platform::ShowMessageBox(text, caption, flags);
     };
     env.startProgram = platform::RunCommandLine;
+    env.account = platform::ProcessAccount();
+    env.sidOfName = platform::SidOfAccountName;
     return env;
 }
 

@@ -105,9 +105,18 @@ void RunUninstall(const SetupEnvironment& env)
         store::SettingsFile settings(env.settingsFileName, store::Scrambling::Scrambled, env.files);
         settings.ReadString("", "Admin", admin);
     }
-    const std::string user =
-        env.currentUserName.empty() ? store::GetCurrentUserName(env.newRegistry) : env.currentUserName;
-    if (!admin.empty() && admin != user) {
+    bool allowed = false;
+    if (!env.account.sid.empty()) {
+        std::string adminSid = store::IsSidText(admin) ? admin : std::string();
+        if (adminSid.empty() && !admin.empty() && env.sidOfName)
+            adminSid = env.sidOfName(admin);
+        allowed = store::IsAdministrator(env.account, admin, adminSid);
+    } else {
+        const std::string user =
+            env.currentUserName.empty() ? store::GetCurrentUserName(env.newRegistry) : env.currentUserName;
+        allowed = admin.empty() || admin == user;
+    }
+    if (!allowed) {
         Ask(env, kRefusal, kBoxIconWarning | kBoxOk);
         return;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/accounts.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 
@@ -37,6 +38,12 @@ struct SetupEnvironment {
     std::string settingsFileName;
     // Who runs the command, as "Admin" names users; empty: the logged-on user the registry names.
     std::string currentUserName;
+    // The account that runs the command; with a SID, the administrator is the account "Admin"
+    // stands for or any member of Administrators (store::IsAdministrator), no longer whoever
+    // runs it while "Admin" is empty.
+    platform::Account account;
+    // The SID an old file's "Admin" name stands for; none or empty: unknown.
+    std::function<std::string(const std::string& name)> sidOfName;
     std::string bootFileName = kBootFileName;
     std::function<int(const std::string& text, const std::string& caption, unsigned flags)> messageBox;
     // Starts a command line and does not wait for it.

@@ -16,6 +16,7 @@
 #include "lock/system_controls.h"
 #include "platform/shortcut.h"
 #include "platform/text.h"
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
@@ -84,14 +85,23 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
 
     lockState_.programDir = platform::ProgramDirectory();
     const platform::RegistryFactory registry = platform::NewSystemRegistry;
-    // The service knows the user by the Windows account at the other end of its pipe.
-    currentUserName_ = service_.installed ? service::WindowsUserName() : store::GetCurrentUserName(registry);
-    currentProfile_ = store::ProfileNameOf(registry, currentUserName_);
+    // An account of the NT family is known by its SID, as the service knows the account at the
+    // other end of its pipe; the 9x family knows its users by name.
+    account_ = platform::ProcessAccount();
+    if (!account_.sid.empty()) {
+        currentProfile_ = account_.sid;
+        currentUserName_ = account_.name.empty() ? store::ProfileDirectoryName(registry, account_.sid) : account_.name;
+        if (currentUserName_.empty())
+            currentUserName_ = account_.sid;
+    } else {
+        currentUserName_ = service_.installed ? service::WindowsUserName() : store::GetCurrentUserName(registry);
+        currentProfile_ = store::ProfileNameOf(registry, currentUserName_);
+    }
 
     helpFile_ = lockState_.programDir + "Vardex.hlp";
     const std::string dataDirectory = service_.installed ? service::DataDirectory() : lockState_.programDir;
     settingsFileName_ = dataDirectory + names::kSettingsFile;
-    logFileName_ = dataDirectory + currentProfile_ + ".log";
+    logFileName_ = dataDirectory + store::LogFileNameOf(currentProfile_);
 
     model_ = std::make_unique<SettingsModel>(ModelEnvironment(), lockState_);
     monitor_ = std::make_unique<TimeRestrictionMonitor>(model_->Record(), lockState_, MonitorCalls());
@@ -146,6 +156,14 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.settingsFileName = settingsFileName_;
     env.currentProfile = currentProfile_;
     env.currentUserName = currentUserName_;
+    env.administratorsMember = account_.administratorsMember;
+    if (!account_.sid.empty()) {
+        env.adminSectionOf = platform::SidOfAccountName;
+        env.logonAccounts = [] {
+            return store::LogonAccounts(platform::NewSystemRegistry, platform::LocalAccounts(),
+                                        platform::AccountNameOfSid);
+        };
+    }
     env.newRegistry = platform::NewSystemRegistry;
     env.decimalSeparator = platform::LocaleDecimalSeparator();
     env.readDecimalSeparator = platform::LocaleDecimalSeparator;
@@ -226,8 +244,14 @@ void ConfigWindow::ShowRecord()
     pages_->SetTabVisible(AdminPage, s.adminTabVisible);
     if (profileCombo_->Items() != s.profileNames)
         profileCombo_->SetItems(s.profileNames);
-    if (profileCombo_->Text() != s.selectedProfile)
-        profileCombo_->SetText(s.selectedProfile);
+    int selected = -1;
+    for (std::size_t i = 0; i < s.profileSections.size(); ++i) {
+        if (s.profileSections[i] == s.selectedProfile)
+            selected = static_cast<int>(i);
+    }
+    if (profileCombo_->SelectedIndex() != selected)
+        profileCombo_->SetSelectedIndex(selected);
+    administratorLabel_->SetText(s.administratorText);
     if (hoursStartPicker_->DateTime() != s.hoursStart)
         hoursStartPicker_->SetDateTime(s.hoursStart);
     if (hoursStopPicker_->DateTime() != s.hoursStop)
@@ -353,7 +377,8 @@ void ConfigWindow::RunLock()
     };
     lock::LockRequest request;
     request.picture = &picture_->Picture();
-    request.profileName = currentProfile_;
+    // The lock screen names the account; a SID says nothing to the one at the keyboard.
+    request.profileName = account_.sid.empty() ? currentProfile_ : currentUserName_;
     request.password = s.lockPassword;
     request.shutdownAllowed = s.shutDown;
     request.scrollLines = s.scrollText;

@@ -127,6 +127,7 @@ private:
     // Who runs the program and where its files lie: fixed when the window is made.
     std::string currentUserName_;
     std::string currentProfile_;
+    platform::Account account_;  // this process's; an empty SID on the 9x family
     std::string settingsFileName_;
     std::string logFileName_;
     // The Vardex service is installed: it writes the settings and the logs in its data folder.
@@ -196,6 +197,7 @@ private:
     ui::CheckBox* bootMenuCheck_ = nullptr;
     ui::CheckBox* userValidationCheck_ = nullptr;
     ui::HotKeyField* hotKeyField_ = nullptr;
+    ui::Label* administratorLabel_ = nullptr;
 };
 
 }  // namespace config

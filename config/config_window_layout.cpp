@@ -307,7 +307,10 @@ void ConfigWindow::CreateAdminPage()
             ShowRecord();
             return;
         }
-        model_->Record().selectedProfile = profileCombo_->Text();
+        const Settings& s = model_->Record();
+        const int index = profileCombo_->SelectedIndex();
+        const bool listed = index >= 0 && static_cast<std::size_t>(index) < s.profileSections.size();
+        model_->Record().selectedProfile = listed ? s.profileSections[static_cast<std::size_t>(index)] : "";
         RunModel(&SettingsModel::SelectProfile);
     };
     profilePasswordButton_ = &Add<ui::Button>(ui::ButtonKind::Cancel, "Set Password");
@@ -360,6 +363,8 @@ void ConfigWindow::CreateAdminPage()
     PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();
     PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
+    administratorLabel_ = &Add<ui::Label>("");
+    PlaceOnPage(AdminPage, *administratorLabel_, 316, 206, 304, 16);
     hotKeyField_->OnExit = [this] {
         if (AdminPageOpen())
             RegisterLockHotKey(HotKeySource::Edited);

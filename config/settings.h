@@ -26,9 +26,13 @@ struct Settings {
 
     // Admin tab.
     bool adminTabVisible = false;
-    std::string selectedProfile;            // profileCombo_: the selected profile, "" for none
-    std::vector<std::string> profileNames;  // its list
-    std::string selectedPassword;           // profilePasswordButton_'s hint: the selected profile's password
+    std::string selectedProfile;            // profileCombo_: the selected profile's section, "" for none
+    std::vector<std::string> profileNames;  // its list, as shown: account names
+    // The section of each entry of profileNames: the account's SID, or the name itself where
+    // users are known by name.
+    std::vector<std::string> profileSections;
+    std::string administratorText;  // administratorLabel_: who acts as the administrator
+    std::string selectedPassword;   // profilePasswordButton_'s hint: the selected profile's password
     bool selectedPasswordEnabled = false;
     double hoursStart = 0;  // hoursStartPicker_: date-time, its time of day counts
     double hoursStop = 0;   // hoursStopPicker_

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -120,6 +121,10 @@ public:
         std::string value;
         return store_.ReadString(section, key, value);
     }
+    std::function<bool(const std::string&, const std::string&)> HasKey()
+    {
+        return [this](const std::string& section, const std::string& key) { return Has(section, key); };
+    }
     bool Flag(const std::string& section, const std::string& key) { return Text(section, key) == "1"; }
     std::int32_t Number(const std::string& section, const std::string& key)
     {
@@ -178,12 +183,54 @@ bool SettingsModel::BootFileExists()
     return env_.files.get().GetAttributes(env_.bootFileName) != platform::kInvalidAttributes;
 }
 
+// What an account without keys of its own shows is what it runs on: saved from the Admin
+// page, ".Default"'s password and hours become its own, never empty ones.
 void SettingsModel::ReadSelectedProfile(Reader& in, const std::string& section)
 {
-    settings_.selectedPassword = in.Text(section, "LockPwd");
-    SetPickerTime(settings_.hoursStart, in.Time(section, "LeftTimeBound"));
-    SetPickerTime(settings_.hoursStop, in.Time(section, "RightTimeBound"));
-    SetTimeLimitCheckBox(in.Flag(section, "TimeLimit"));
+    const std::string passwordSection = store::SectionFor(section, store::KeyGroup::Password, in.HasKey());
+    const std::string hoursSection = store::SectionFor(section, store::KeyGroup::Hours, in.HasKey());
+    settings_.selectedPassword = in.Text(passwordSection, "LockPwd");
+    SetPickerTime(settings_.hoursStart, in.Time(hoursSection, "LeftTimeBound"));
+    SetPickerTime(settings_.hoursStop, in.Time(hoursSection, "RightTimeBound"));
+    SetTimeLimitCheckBox(in.Flag(hoursSection, "TimeLimit"));
+}
+
+std::string SettingsModel::AdminSectionOf(const std::string& admin) const
+{
+    if (admin.empty())
+        return {};
+    if (store::IsSidText(admin))
+        return admin;
+    if (env_.adminSectionOf) {
+        const std::string section = env_.adminSectionOf(admin);
+        if (!section.empty())
+            return section;
+    }
+    return store::ProfileNameOf(env_.newRegistry, admin);
+}
+
+platform::Account SettingsModel::CurrentAccount() const
+{
+    const bool bySid = store::IsSidText(env_.currentProfile);
+    return {bySid ? env_.currentProfile : std::string(), env_.currentUserName, env_.administratorsMember};
+}
+
+void SettingsModel::ListProfiles()
+{
+    Settings& s = settings_;
+    if (!env_.logonAccounts) {
+        store::GetUserProfiles(env_.newRegistry, s.profileNames, store::ProfileEntries::NamesOnly);
+        s.profileSections = s.profileNames;
+        return;
+    }
+    s.profileNames.clear();
+    s.profileSections.clear();
+    for (const platform::Account& account : env_.logonAccounts()) {
+        s.profileNames.push_back(account.name);
+        s.profileSections.push_back(account.sid);
+    }
+    s.profileNames.push_back(store::kDefaultProfile);
+    s.profileSections.push_back(store::kDefaultProfile);
 }
 
 void SettingsModel::ReloadSettings()
@@ -193,20 +240,19 @@ void SettingsModel::ReloadSettings()
     const std::unique_ptr<platform::Registry> reg = env_.newRegistry ? env_.newRegistry() : nullptr;
     store::SettingsFile store(env_.settingsFileName, kScrambleSettings, env_.files);
     Reader in(store, DecimalSeparator());
-    std::string profile = env_.currentProfile;
+    const std::string& own = env_.currentProfile;
 
     // The service judges the same hours by the same reading.
-    const WorkingHours hours = ReadWorkingHours(store, profile, DecimalSeparator());
+    const WorkingHours hours = ReadWorkingHours(store, own, DecimalSeparator());
     s.currentHoursStart = hours.start;
     s.currentHoursStop = hours.stop;
     s.currentTimeLimit = hours.limited;
     s.currentZoneKept = hours.zoneKept;
     s.currentZoneBias = hours.zoneBias;
-    s.lockPassword = in.Text(profile, "LockPwd");
+    s.lockPassword = in.Text(store::SectionFor(own, store::KeyGroup::Password, in.HasKey()), "LockPwd");
 
     // Until its first save a profile runs on the ".Default" options.
-    if (!in.Has(profile, "ProfileName"))
-        profile = store::kDefaultProfile;
+    const std::string profile = store::SectionFor(own, store::KeyGroup::Options, in.HasKey());
 
     SetClickable(s.timeOutText, std::to_string(in.Number(profile, "TimeOut")));
     SetClickable(s.powerMode, ChoiceIndex(in.Number(profile, "PowerMode"), kPowerModes));
@@ -221,14 +267,29 @@ void SettingsModel::ReloadSettings()
         env_.registerHotKey();
 
     const std::string admin = in.Text(kGlobal, "Admin");
-    s.adminTabVisible = admin.empty() || admin == env_.currentUserName;
+    const std::string adminSection = AdminSectionOf(admin);
+    const platform::Account current = CurrentAccount();
+    s.adminTabVisible =
+        store::IsAdministrator(current, admin, store::IsSidText(adminSection) ? adminSection : std::string());
     SetClickable(s.adminOnly, !admin.empty());
     if (!admin.empty())
-        lockState_.adminPassword = in.Text(store::ProfileNameOf(env_.newRegistry, admin), "LockPwd");
+        lockState_.adminPassword =
+            in.Text(store::SectionFor(adminSection, store::KeyGroup::Password, in.HasKey()), "LockPwd");
+    loadedAdmin_ = admin;
+    loadedAdminSection_ = adminSection;
+    if (admin.empty()) {
+        s.administratorText =
+            current.sid.empty() ? "Administrator: every user" : "Administrator: every member of Administrators";
+    } else {
+        std::string name = store::IsSidText(adminSection) ? in.Text(adminSection, "Name") : std::string();
+        if (name.empty())
+            name = admin;
+        s.administratorText = "Administrator: " + name + (current.sid.empty() ? "" : " and Administrators");
+    }
 
     if (s.adminTabVisible) {
         if (s.selectedProfile.empty()) {
-            store::GetUserProfiles(env_.newRegistry, s.profileNames, store::ProfileEntries::NamesOnly);
+            ListProfiles();
         } else {
             ReadSelectedProfile(in, s.selectedProfile);
         }
@@ -270,6 +331,10 @@ void SettingsModel::SaveSettings()
     const std::string ownBefore = s.lockPassword;
     const std::string ownStored = store::ForStorage(ownBefore, env_.passwordIterations);
 
+    const bool bySid = store::IsSidText(profile);
+    // Who the section belongs to, for people reading the file; the SID is what counts.
+    if (bySid)
+        store.WriteString(profile, "Name", env_.currentUserName);
     store.WriteString(profile, "ProfileName", profile);
     store.WriteString(profile, "LockPwd", ownStored);
     s.lockPassword = ownStored;
@@ -289,10 +354,23 @@ void SettingsModel::SaveSettings()
     if (s.adminTabVisible) {
         lockState_.adminPassword = s.lockPassword;
         store.WriteString(kGlobal, "HotKey", std::to_string(s.hotKey));
-        store.WriteString(kGlobal, "Admin", s.adminOnly ? env_.currentUserName : "");
+        // A member of Administrators saving leaves another account named in "Admin" alone;
+        // checking the box names the current account.
+        std::string adminValue;
+        if (s.adminOnly) {
+            const bool other = !loadedAdmin_.empty() && bySid && loadedAdminSection_ != profile;
+            adminValue = other ? loadedAdmin_ : bySid ? profile : env_.currentUserName;
+        }
+        store.WriteString(kGlobal, "Admin", adminValue);
 
         if (!s.selectedProfile.empty()) {
             const std::string& selected = s.selectedProfile;
+            if (store::IsSidText(selected)) {
+                for (std::size_t i = 0; i < s.profileSections.size() && i < s.profileNames.size(); ++i) {
+                    if (s.profileSections[i] == selected)
+                        store.WriteString(selected, "Name", s.profileNames[i]);
+                }
+            }
             const std::string stored = selected == profile && s.selectedPassword == ownBefore
                                            ? ownStored
                                            : store::ForStorage(s.selectedPassword, env_.passwordIterations);
@@ -420,8 +498,15 @@ void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& sto
     store::SettingsFile file(env_.settingsFileName, kScrambleSettings, env_.files);
     std::string admin;
     file.ReadString(kGlobal, "Admin", admin);
-    const std::string adminSection = admin.empty() ? std::string() : store::ProfileNameOf(env_.newRegistry, admin);
-    const std::string section = owner == PasswordOwner::Administrator ? adminSection : env_.currentProfile;
+    const auto hasKey = [&file](const std::string& section, const std::string& key) {
+        std::string value;
+        return file.ReadString(section, key, value);
+    };
+    const std::string adminSection =
+        admin.empty() ? std::string() : store::SectionFor(AdminSectionOf(admin), store::KeyGroup::Password, hasKey);
+    const std::string section = owner == PasswordOwner::Administrator
+                                    ? adminSection
+                                    : store::SectionFor(env_.currentProfile, store::KeyGroup::Password, hasKey);
     if (section.empty())
         return;
     // Another value in the file now (saved since, or edited by hand) is not this one's to replace.

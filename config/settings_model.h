@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "lock/lock_state.h"
+#include "platform/accounts.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "service/protocol.h"
@@ -26,8 +27,15 @@ constexpr unsigned kWarningBox = 0x30;
 struct SettingsEnvironment {
     std::string settingsFileName;
     std::string bootFileName = kBootFileName;
+    // The current account's section: its SID, or on the 9x family the profile name.
     std::string currentProfile;
-    std::string currentUserName;
+    std::string currentUserName;  // as shown, and as an old "Admin" names it
+    bool administratorsMember = false;
+    // The section "Admin" stands for: the SID of an account, an old file's name resolved.
+    // None: the 9x profile of that user name.
+    std::function<std::string(const std::string& admin)> adminSectionOf;
+    // The accounts the Admin page lists, ".Default" left out. None: the 9x profile list.
+    std::function<std::vector<platform::Account>()> logonAccounts;
     platform::RegistryFactory newRegistry;  // none: the registry reads nothing, writes nothing
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     char decimalSeparator = '.';
@@ -110,6 +118,9 @@ private:
     class Reader;
 
     void ReadSelectedProfile(Reader& in, const std::string& section);
+    std::string AdminSectionOf(const std::string& admin) const;
+    platform::Account CurrentAccount() const;
+    void ListProfiles();
     bool BootFileExists();
     char DecimalSeparator() const;
 
@@ -124,6 +135,9 @@ private:
     SettingsEnvironment env_;
     lock::LockState& lockState_;
     Settings settings_;
+    // "Admin" and the section it stands for, as last loaded.
+    std::string loadedAdmin_;
+    std::string loadedAdminSection_;
 };
 
 }  // namespace config

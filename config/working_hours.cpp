@@ -3,6 +3,7 @@
 #include "config/time_of_day.h"
 #include "config/time_restriction.h"
 #include "store/convert.h"
+#include "store/identity.h"
 #include "store/settings_file.h"
 
 namespace config {
@@ -35,7 +36,11 @@ double TimeBoundFromText(const std::string& text, char separator)
 WorkingHours ReadWorkingHours(store::SettingsFile& file, const std::string& section, char separator)
 {
     std::string value;
-    const std::string& from = section;
+    const std::string from =
+        store::SectionFor(section, store::KeyGroup::Hours, [&file](const std::string& name, const std::string& key) {
+            std::string ignored;
+            return file.ReadString(name, key, ignored);
+        });
     file.ReadString(from, kTimeLimitKey, value);
     WorkingHours hours;
     hours.limited = value == "1";

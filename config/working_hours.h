@@ -26,8 +26,9 @@ struct WorkingHours {
 // (the file keeps the separator of its last save).
 double TimeBoundFromText(const std::string& text, char separator);
 
-// The hours of the section: an account's own, never ".Default"'s (a section missing reads as no
-// limit). The one place that rule lives, for vardex.exe and the service alike.
+// The hours of the section: an account's own, or ".Default"'s for an account (a SID section)
+// that has none of its own yet; a user-named section missing reads as no limit. The one place
+// that rule lives, for vardex.exe and the service alike.
 // Throws platform::FileError when the file cannot be read, store::ConversionError for a bound
 // that is no number.
 WorkingHours ReadWorkingHours(store::SettingsFile& file, const std::string& section, char separator);

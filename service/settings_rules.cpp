@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/names.h"
+#include "store/identity.h"
 #include "store/line_codec.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
@@ -20,8 +21,8 @@ constexpr char kListEnd = 4;
 
 // The profile's own keys; its working hours ("LeftTimeBound", "RightTimeBound", "TimeLimit")
 // are not among them.
-const char* const kOwnKeys[] = {"ProfileName", "LockPwd", "TimeOut", "PowerMode", "LockStyle",
-                                "ShutDown",    "StartUp", "LogFile", "Text"};
+const char* const kOwnKeys[] = {"ProfileName", "Name",     "LockPwd", "TimeOut", "PowerMode",
+                                "LockStyle",   "ShutDown", "StartUp", "LogFile", "Text"};
 
 std::string Folded(const std::string& text)
 {
@@ -95,15 +96,19 @@ std::vector<KeySeen> KeysOf(const std::string& content)
 
 }  // namespace
 
-bool ActsAsAdministrator(const Peer& peer, const std::string& admin)
+bool ActsAsAdministrator(const Peer& peer, const std::string& admin, const std::string& adminProfile)
 {
-    return admin.empty() || peer.administratorsMember || SameName(admin, peer.userName);
+    // Users known by name: any member of Administrators too, as the service always had it.
+    if (!store::IsSidText(peer.profile))
+        return admin.empty() || peer.administratorsMember || SameName(admin, peer.userName);
+    const std::string adminSid = store::IsSidText(adminProfile) ? adminProfile : std::string();
+    return store::IsAdministrator({peer.profile, peer.userName, peer.administratorsMember}, admin, adminSid);
 }
 
 bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
                const std::string& key)
 {
-    if (ActsAsAdministrator(peer, admin))
+    if (ActsAsAdministrator(peer, admin, adminProfile))
         return true;
     if (section.empty() || !SameName(section, peer.profile))
         return false;
@@ -117,23 +122,15 @@ bool MayChange(const Peer& peer, const std::string& admin, const std::string& ad
     return false;
 }
 
-bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile)
+bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile,
+                 const std::string& adminProfile)
 {
-    return SameName(logProfile, peer.profile) || ActsAsAdministrator(peer, admin);
+    return SameName(logProfile, peer.profile) || ActsAsAdministrator(peer, admin, adminProfile);
 }
 
-bool IsPlainProfileName(const std::string& profile)
-{
-    if (profile.empty() || profile == "." || profile == ".." || profile.size() > 200)
-        return false;
-    for (const char c : profile) {
-        if (static_cast<unsigned char>(c) < 32)
-            return false;
-        if (std::string("\\/:*?\"<>|").find(c) != std::string::npos)
-            return false;
-    }
-    return true;
-}
+std::string LogFileSecurity(const std::string& sid) { return "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + sid + ")"; }
+
+bool IsPlainProfileName(const std::string& profile) { return !store::LogFileNameOf(profile).empty(); }
 
 std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted)
 {

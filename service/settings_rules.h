@@ -11,15 +11,18 @@ namespace service {
 
 struct Peer {
     std::string userName;
-    std::string profile;  // that user's section of the settings file
+    // That user's section of the settings file: the account's SID where Windows has accounts,
+    // else the 9x profile name.
+    std::string profile;
     bool administratorsMember = false;
 };
 
 // The settings file's global section ("HotKey", "Admin") is the one named "".
 extern const char kGlobalSection[];
 
-// The user named in "Admin", anybody while it is empty, or a member of Administrators.
-bool ActsAsAdministrator(const Peer& peer, const std::string& admin);
+// store::IsAdministrator for the peer: adminProfile is the section "Admin" stands for (the
+// administrator's SID where accounts have SIDs).
+bool ActsAsAdministrator(const Peer& peer, const std::string& admin, const std::string& adminProfile = {});
 
 // A user keeps their own profile's options and password; everything else (the global keys,
 // other profiles, the own working hours) belongs to the administrator, and so does the
@@ -28,7 +31,12 @@ bool MayChange(const Peer& peer, const std::string& admin, const std::string& ad
                const std::string& key);
 
 // A log is cleared by its own user or the administrator.
-bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile);
+bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile,
+                 const std::string& adminProfile = {});
+
+// The access list of an account's log: SYSTEM and Administrators in full, the account itself to
+// read, nothing inherited from the data folder (where every user may read).
+std::string LogFileSecurity(const std::string& sid);
 
 // A profile name that can stand in a log file's name: no path, no device, nothing empty.
 bool IsPlainProfileName(const std::string& profile);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "store/identity.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
 
@@ -65,9 +66,14 @@ Answer AppendLog(const Peer& peer, const Request& request, const SettingsService
     const std::string& line = request.body;
     const bool oneLine = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 &&
                          line.find_first_of("\r\n") == line.size() - 2;
-    if (!oneLine || !IsPlainProfileName(peer.profile))
+    const std::string logName = store::LogFileNameOf(peer.profile);
+    if (!oneLine || logName.empty())
         return Refuse(peer.profile + ".log");
-    env.files.get().AppendText(env.dataDirectory + peer.profile + ".log", line);
+    const std::string path = env.dataDirectory + logName;
+    env.files.get().AppendText(path, line);
+    // Set at each line: a log made before, or by hand, does not keep a wider list.
+    if (store::IsSidText(peer.profile) && env.secureFile)
+        env.secureFile(path, LogFileSecurity(peer.profile));
     return {};
 }
 
@@ -78,7 +84,8 @@ Answer ClearLog(const Peer& peer, const Request& request, const SettingsServiceE
     if (!IsPlainProfileName(whose))
         return Refuse(logName);
     const std::string admin = AdminOf(env.files, env.dataDirectory + env.settingsFileName);
-    if (!MayClearLog(peer, admin, whose))
+    const std::string adminProfile = admin.empty() || !env.profileOf ? std::string() : env.profileOf(admin);
+    if (!MayClearLog(peer, admin, whose, adminProfile))
         return Refuse(logName);
     env.files.get().Delete(env.dataDirectory + logName);
     return {};
@@ -93,7 +100,12 @@ Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsS
     store::SettingsFile store(fileName, kScrambled, file);
     std::string section;
     if (request.argument == kProfileOwner) {
-        section = peer.profile;
+        // An account without a password of its own typed ".Default"'s.
+        section = store::SectionFor(peer.profile, store::KeyGroup::Password,
+                                    [&store](const std::string& s, const std::string& key) {
+                                        std::string value;
+                                        return store.ReadString(s, key, value);
+                                    });
     } else if (request.argument == kAdministratorOwner) {
         std::string admin;
         store.ReadString(kGlobalSection, "Admin", admin);

@@ -19,6 +19,9 @@ struct SettingsServiceEnvironment {
     std::string settingsFileName = names::kSettingsFile;
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     ProfileOf profileOf;
+    // Gives a file an access list from a security-descriptor string (the data folder's seam);
+    // none: the logs keep what they inherit.
+    std::function<bool(const std::string& path, const std::string& sddl)> secureFile;
     unsigned passwordIterations = store::kPasswordIterations;
 };
 

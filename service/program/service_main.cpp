@@ -12,8 +12,10 @@
 #include <string>
 
 #include "common/names.h"
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
 #include "service/program/event_log.h"
@@ -157,7 +159,14 @@ void WINAPI ServiceMain(DWORD, char**)
     service::SettingsServiceEnvironment env;
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
-    env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
+    // "Admin" holds a SID, or in an older file the administrator's name.
+    env.profileOf = [](const std::string& admin) {
+        if (store::IsSidText(admin))
+            return admin;
+        const std::string sid = platform::SidOfAccountName(admin);
+        return sid.empty() ? store::ProfileNameOf(platform::NewSystemRegistry, admin) : sid;
+    };
+    env.secureFile = platform::ApplyFolderSecurity;
     service::SettingsPipe settings(names::kSettingsPipe, env);
     if (!settings.Start())
         service::RecordEvent(service::EventKind::Error,

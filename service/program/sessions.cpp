@@ -9,17 +9,14 @@
 #include "config/time_restriction.h"
 #include "config/working_hours.h"
 #include "platform/local_time.h"
-#include "platform/registry.h"
-#include "platform/win32/registry_win32.h"
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
-#include "platform/win32/wide_text.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/session_pipe.h"
-#include "store/identity.h"
 
 namespace service {
 
@@ -84,13 +81,11 @@ bool LogOffSession(DWORD sessionId, DWORD& error)
 
 std::string SectionOfSessionUser(DWORD sessionId)
 {
-    wchar_t* name = nullptr;
-    DWORD bytes = 0;
-    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, sessionId, WTSUserName, &name, &bytes))
+    // The account's SID names its section; the hours' reading falls back to ".Default" itself.
+    const platform::OwnedHandle token = UserToken(sessionId);
+    if (!token)
         return {};
-    const platform::OwnedWtsMemory held(name);
-    const std::string user = name ? platform::Narrow(name) : std::string();
-    return user.empty() ? std::string() : store::ProfileNameOf(platform::NewSystemRegistry, user);
+    return platform::TokenAccount(token.Get()).sid;
 }
 
 struct Sessions::Session {

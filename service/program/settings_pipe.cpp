@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
 #include "store/identity.h"
@@ -14,58 +15,23 @@ namespace service {
 
 namespace {
 
-std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind)
-{
-    DWORD size = 0;
-    GetTokenInformation(token, kind, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !GetTokenInformation(token, kind, buffer.data(), size, &size))
-        buffer.clear();
-    return buffer;
-}
-
-// Membership counts whether or not the group is enabled in this token: vardex.exe runs with an
-// administrator's filtered token, where the group is there for denial only.
-bool InAdministrators(HANDLE token)
-{
-    BYTE sid[SECURITY_MAX_SID_SIZE];
-    DWORD sidSize = sizeof sid;
-    if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &sidSize))
-        return false;
-    const std::vector<BYTE> buffer = TokenInformation(token, TokenGroups);
-    if (buffer.empty())
-        return false;
-    const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
-    for (DWORD i = 0; i < groups->GroupCount; ++i) {
-        const DWORD attributes = groups->Groups[i].Attributes;
-        if ((attributes & (SE_GROUP_ENABLED | SE_GROUP_USE_FOR_DENY_ONLY)) && EqualSid(groups->Groups[i].Sid, sid))
-            return true;
-    }
-    return false;
-}
-
+// The account by SID, shown by Windows' name or, for an account Windows cannot name, by its
+// profile directory.
 bool PeerFromToken(HANDLE token, Peer& peer)
 {
-    const std::vector<BYTE> buffer = TokenInformation(token, TokenUser);
-    if (buffer.empty())
+    const platform::Account account = platform::TokenAccount(token);
+    if (account.sid.empty())
         return false;
-    char name[256] = {};
-    char domain[256] = {};
-    DWORD nameSize = sizeof name;
-    DWORD domainSize = sizeof domain;
-    SID_NAME_USE use{};
-    if (!LookupAccountSidA(nullptr, reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, name, &nameSize,
-                           domain, &domainSize, &use))
-        return false;
-    peer.userName = name;
-    peer.profile = store::ProfileNameOf(platform::NewSystemRegistry, peer.userName);
-    peer.administratorsMember = InAdministrators(token);
+    peer.profile = account.sid;
+    peer.userName =
+        account.name.empty() ? store::ProfileDirectoryName(platform::NewSystemRegistry, account.sid) : account.name;
+    peer.administratorsMember = account.administratorsMember;
     return true;
 }
 
 #ifdef VARDEX_TEST_PEER
 // The test build only: Wine has one user, so the rule tests name the others in a file beside
-// the service: user name, profile, "1" for a member of Administrators.
+// the service: user name, profile (a SID for an account), "1" for a member of Administrators.
 bool TestPeer(Peer& peer)
 {
     char path[MAX_PATH] = {};

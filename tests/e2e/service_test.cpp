@@ -387,7 +387,7 @@ protected:
 
     std::string ProfileLine(HWND screen) const
     {
-        return ChildWithText(screen, "Static", "User profile: " + profile_) ? profile_ : "<not shown>";
+        return ChildWithText(screen, "Static", "User profile: " + userName_) ? userName_ : "<not shown>";
     }
 
     RegisteredService service_;
@@ -592,7 +592,7 @@ TEST_F(ServiceTest, KilledWhileLockedLocksAgainAtOnceWithTheSameProfile)
     ASSERT_NE(first, 0u);
     PostMessageA(FindWindowA(kFormClass, kTitle), RegisterWindowMessageA("Vdxms01"), 1, 0);
     ASSERT_TRUE(WaitFor([&] { return LockScreenOf(first) != nullptr; }));
-    EXPECT_EQ(ProfileLine(LockScreenOf(first)), profile_);
+    EXPECT_EQ(ProfileLine(LockScreenOf(first)), userName_);
     // The state goes to the service at the change; give the line its moment.
     Sleep(500);
 
@@ -604,7 +604,7 @@ TEST_F(ServiceTest, KilledWhileLockedLocksAgainAtOnceWithTheSameProfile)
         ASSERT_GE(ms, 0) << "not locked again after the kill";
         // The time is measured, not judged here: it swings with the machine's load.
         std::printf("kill %d while locked: lock screen back after %lld ms\n", kill, ms);
-        EXPECT_EQ(ProfileLine(LockScreenOf(next)), profile_);
+        EXPECT_EQ(ProfileLine(LockScreenOf(next)), userName_);
         Sleep(500);
     }
 

@@ -573,7 +573,10 @@ struct UninstallCase {
 
 // clang-format off
 const UninstallCase kUninstallCases[] = {
-    {"AnotherUserIsRefused", Admin::AnotherUser, {{kRefusal, IDOK}}, Outcome::NothingChanged},
+    // Wine's one account is a member of Administrators, who may uninstall whoever "Admin"
+    // names; the refusal of an account outside the group is left to the native tests.
+    {"AMemberOfAdministratorsIsAskedWhoeverIsNamed", Admin::AnotherUser, {{kRemovalQuestion, IDCANCEL}},
+     Outcome::NothingChanged},
     {"CancelChangesNothing", Admin::None, {{kRemovalQuestion, IDCANCEL}}, Outcome::NothingChanged},
     {"TheAdministratorIsAsked", Admin::CurrentUser, {{kRemovalQuestion, IDCANCEL}}, Outcome::NothingChanged},
     {"NoKeepsTheSettingsAndUninstalls", Admin::None, {{kRemovalQuestion, IDOK}, {kSettingsQuestion, IDNO}},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/registry_win32.h"
 #include "store/convert.h"
 #include "store/identity.h"
@@ -154,8 +155,12 @@ class VardexTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const platform::RegistryFactory registry = platform::NewSystemRegistry;
-        profile_ = store::ProfileNameOf(registry, store::GetCurrentUserName(registry));
+        // The program knows the account it runs as by SID and shows its name, as these tests see
+        // them from the same account.
+        const platform::Account account = platform::ProcessAccount();
+        ASSERT_FALSE(account.sid.empty());
+        profile_ = account.sid;
+        userName_ = account.name;
         ASSERT_FALSE(MutexExists("Vdxmu01")) << "another vardex runs on this desktop";
         ASSERT_TRUE(CopyFileA(WindowsPath(Program()).c_str(), dir_.File("vardex.exe").c_str(), FALSE))
             << Program() << ": error " << GetLastError();
@@ -207,10 +212,17 @@ protected:
     {
         Store().WriteString(store::kDefaultProfile, key, value);
     }
+    // The value the program runs on: the account's own once it saved its options.
     std::string Option(const std::string& key) const
     {
+        store::SettingsFile store = Store();
+        const std::string section =
+            store::SectionFor(profile_, store::KeyGroup::Options, [&store](const std::string& s, const std::string& k) {
+                std::string ignored;
+                return store.ReadString(s, k, ignored);
+            });
         std::string value;
-        Store().ReadString(store::kDefaultProfile, key, value);
+        store.ReadString(section, key, value);
         return value;
     }
     void SetPassword(const std::string& plain)
@@ -390,7 +402,8 @@ protected:
     }
 
     TempDir dir_;
-    std::string profile_;
+    std::string profile_;   // the account's section: its SID
+    std::string userName_;  // the account's name, as the lock screen shows it
     std::vector<Started> started_;
     HWND taskbar_ = nullptr;
     HWND desktop_ = nullptr;

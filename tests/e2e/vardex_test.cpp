@@ -790,4 +790,117 @@ TEST_F(VardexTest, AnOlderPlainPasswordIsHashedOnceThePromptVerifiedIt)
     EXPECT_EQ(LinesThatDiffer(before, LinesOf(SettingsPath())), 1) << "more than the one value was rewritten";
 }
 
+// ---- Accounts
+
+const char kNtProfiles[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+// Still locked a moment after a password went in: it was refused.
+bool StaysLocked(DWORD process)
+{
+    Sleep(1500);
+    return ShownWindow(process, kLockScreenClass) != nullptr && MutexExists("Vdxmu02");
+}
+
+TEST_F(VardexTest, TheLockScreenNamesTheAccountWhoseOwnPasswordStandsBesideDefaults)
+{
+    ASSERT_NE(userName_, store::kDefaultProfile);
+    Store().WriteString(store::kDefaultProfile, "LockPwd", store::ForStorage("default one", kTestIterations));
+    SetPassword("own one");
+    Store().WriteString(profile_, "Name", userName_);
+
+    const Started run = Start();
+    ASSERT_NE(WaitMainWindow(run), nullptr);
+    ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+    PressHotKey();
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    EXPECT_NE(ChildWithText(screen, "Static", "User profile: " + userName_), nullptr);
+    EXPECT_EQ(ChildWithText(screen, "Static", "User profile: .Default"), nullptr);
+
+    TypeOnLockScreen(screen, "default one", Submit::UnLockButton);
+    EXPECT_TRUE(StaysLocked(run.id)) << "\".Default\"'s password opened the account's lock";
+    PressKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return TextOf(ChildOfClass(screen, "Edit")).empty(); }));
+    TypeOnLockScreen(screen, "own one", Submit::UnLockButton);
+    EXPECT_TRUE(WaitUnlocked(run));
+}
+
+// The file the release before sections per account wrote on Windows NT: everything in
+// ".Default", password "release-secret". Its working hours are turned off here, so that the
+// lock comes from the hot key whatever the time of the run.
+TEST_F(VardexTest, AFileOfThePreviousReleaseKeepsItsPasswordForTheAccount)
+{
+    const std::string release = ReadFileBytes(WindowsPath(VARDEX_TEST_DATA_DIR "/release_nt.dat"));
+    ASSERT_FALSE(release.empty());
+    WriteFileBytes(SettingsPath(), release);
+    Store().WriteString(store::kDefaultProfile, "TimeLimit", "0");
+
+    const Started run = Start();
+    ASSERT_NE(WaitMainWindow(run), nullptr);
+    ASSERT_TRUE(WaitFor([] { return !HotKeyFree(MOD_CONTROL, kHotKeyCode); }));
+    PressHotKey();
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitLocked(run, &screen));
+    TypeOnLockScreen(screen, "", Submit::UnLockButton);
+    EXPECT_TRUE(StaysLocked(run.id)) << "the account without a section of its own runs unprotected";
+    TypeOnLockScreen(screen, "release-secret", Submit::UnLockButton);
+    EXPECT_TRUE(WaitUnlocked(run));
+    std::string own;
+    EXPECT_FALSE(Store().ReadString(profile_, "LockPwd", own)) << "the unlock gave the account a section";
+}
+
+// More accounts than Wine's one user are entries of the prefix's profile list; Wine cannot
+// name them, so the page shows their profile directory's name.
+TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
+{
+    const std::string ghost = std::string(kNtProfiles) + "\\S-1-5-21-7-7-7-1234";
+    const std::string service = std::string(kNtProfiles) + "\\S-1-5-19";
+    {
+        const auto reg = platform::NewSystemRegistry();
+        reg->SetRootKey(platform::RootKey::LocalMachine);
+        ASSERT_TRUE(reg->OpenKey(ghost, platform::KeyOpening::CreateIfMissing));
+        reg->WriteExpandString("ProfileImagePath", "C:\\users\\ghost");
+        ASSERT_TRUE(reg->OpenKey(service, platform::KeyOpening::CreateIfMissing));
+        reg->WriteExpandString("ProfileImagePath", "C:\\windows\\ServiceProfiles\\LocalService");
+        reg->CloseKey();
+    }
+    struct Cleanup {
+        std::vector<std::string> keys;
+        ~Cleanup()
+        {
+            const auto reg = platform::NewSystemRegistry();
+            reg->SetRootKey(platform::RootKey::LocalMachine);
+            for (const std::string& key : keys)
+                reg->DeleteKey(key);
+        }
+    } cleanup{{ghost, service}};
+    Store().WriteString("", "Admin", profile_);
+
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    ClickTab(main, 3);
+    HWND combo = ChildOfClass(main, "ComboBox");
+    ASSERT_NE(combo, nullptr);
+    // Each item's text as the closed box shows it once chosen; choosing from outside sends
+    // no change notification, so the page selects nothing.
+    std::vector<std::string> items;
+    const LRESULT count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        items.push_back(TextOf(combo));
+    }
+    SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    std::string shown;
+    for (const std::string& item : items)
+        shown += "[" + item + "]";
+    SCOPED_TRACE("listed: " + shown);
+    EXPECT_EQ(std::count(items.begin(), items.end(), userName_), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), "ghost"), 1);
+    EXPECT_EQ(std::count(items.begin(), items.end(), ".Default"), 1);
+    for (const std::string& item : items)
+        EXPECT_NE(item.rfind("S-1-", 0), 0u) << "a SID shown: " << item;
+    EXPECT_EQ(std::count(items.begin(), items.end(), "LocalService"), 0);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // The identity functions over the in-memory registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/text.h"
 #include "store/convert.h"
 #include "store/identity.h"
@@ -239,6 +242,151 @@ TEST(SameTextLocale, IgnoresLetterCaseOnly)
         EXPECT_EQ(platform::SameTextLocale(c.a, c.b), c.same) << '"' << c.a << "\" \"" << c.b << '"';
         EXPECT_EQ(platform::SameTextLocale(c.b, c.a), c.same) << '"' << c.b << "\" \"" << c.a << '"';
     }
+}
+
+// ---- Accounts known by SID
+
+const char kNtProfiles[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+TEST(AccountSids, OnlyAccountsThatLogOnAreListed)
+{
+    struct Case {
+        const char* sid;
+        bool logsOn;
+    };
+    const Case cases[] = {
+        {"S-1-5-21-1004336348-1177238915-682003330-1001", true},
+        {"s-1-5-21-1-2-3-500", true},
+        {"S-1-12-1-1234-5678-9012-3456", true},
+        {"S-1-5-18", false},
+        {"S-1-5-19", false},
+        {"S-1-5-20", false},
+        {"S-1-5-32-544", false},
+        {"S-1-5-21-1-2-3-1001.bak", false},  // Windows' copy of a damaged profile
+        {"S-1-5-21-", false},
+        {".Default", false},
+        {"alice", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store::IsLogonAccountSid(c.sid), c.logsOn) << c.sid;
+}
+
+TEST_F(Identity, AccountListTakesTheProfileListThenLocalAccountsEachOnce)
+{
+    const auto profile = [&](const std::string& sid, const std::string& dir) {
+        reg.SetExpandString(RootKey::LocalMachine, std::string(kNtProfiles) + "\\" + sid, "ProfileImagePath", dir);
+    };
+    profile("S-1-5-18", "%systemroot%\\system32\\config\\systemprofile");
+    profile("S-1-5-21-7-8-9-1001", "C:\\Users\\alice");
+    profile("S-1-5-20", "C:\\Windows\\ServiceProfiles\\NetworkService");
+    profile("S-1-5-21-7-8-9-1002", "C:\\Users\\bob.OTHER\\");
+    profile("S-1-12-1-11-22-33-44", "C:\\Users\\dana");
+    reg.AddKey(RootKey::LocalMachine, std::string(kNtProfiles) + "\\S-1-5-21-7-8-9-1005");  // no directory
+    const std::vector<platform::Account> locals = {
+        {"s-1-5-21-7-8-9-1001", "alice", false},  // logged on already, in other letter case
+        {"S-1-5-21-7-8-9-1003", "carol", false},  // never logged on
+        {"S-1-5-32-544", "Administrators", false},
+    };
+    const auto nameOf = [](const std::string& sid) {
+        return sid == "S-1-5-21-7-8-9-1001" ? std::string("alice") : std::string();
+    };
+
+    const std::vector<platform::Account> accounts = store::LogonAccounts(factory, locals, nameOf);
+
+    Strings shown, sids;
+    for (const platform::Account& a : accounts) {
+        shown.push_back(a.name);
+        sids.push_back(a.sid);
+    }
+    // Windows' name first, then the profile directory, then the SID itself.
+    EXPECT_EQ(shown, (Strings{"alice", "bob.OTHER", "dana", "S-1-5-21-7-8-9-1005", "carol"}));
+    EXPECT_EQ(sids, (Strings{"S-1-5-21-7-8-9-1001", "S-1-5-21-7-8-9-1002", "S-1-12-1-11-22-33-44",
+                             "S-1-5-21-7-8-9-1005", "S-1-5-21-7-8-9-1003"}));
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+TEST_F(Identity, WithoutTheNtProfileListOnlyLocalAccountsAreListed)
+{
+    const std::vector<platform::Account> accounts =
+        store::LogonAccounts(factory, {{"S-1-5-21-7-8-9-1003", "carol", false}}, nullptr);
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].name, "carol");
+    EXPECT_EQ(store::ProfileDirectoryName(factory, "S-1-5-21-7-8-9-1003"), "");
+}
+
+TEST(Administrator, BySidByOldNameOrByMembership)
+{
+    const std::string kCarolSid = "S-1-5-21-7-8-9-1003";
+    const platform::Account carol{kCarolSid, "carol", false};
+    const platform::Account alice{"S-1-5-21-7-8-9-1001", "alice", false};
+    const platform::Account member{"S-1-5-21-7-8-9-1004", "dave", true};
+    const platform::Account domainCarol{"S-1-5-21-5-5-5-1003", "OFFICE\\carol", false};
+    const platform::Account nineX{"", "alice", false};
+    struct Case {
+        const char* label;
+        platform::Account who;
+        std::string admin;
+        std::string adminSid;
+        bool administrator;
+    };
+    const Case cases[] = {
+        {"named by SID", carol, kCarolSid, kCarolSid, true},
+        {"SID in other letter case", carol, "s-1-5-21-7-8-9-1003", "s-1-5-21-7-8-9-1003", true},
+        {"another's SID", alice, kCarolSid, kCarolSid, false},
+        {"old name resolved to the SID", carol, "carol", kCarolSid, true},
+        {"old name of another domain's account", domainCarol, "carol", kCarolSid, false},
+        {"old name no longer resolved", carol, "Carol", "", true},
+        {"old unresolved name, account of a domain", domainCarol, "carol", "", true},
+        {"old unresolved name of another", alice, "carol", "", false},
+        {"empty: a member of Administrators", member, "", "", true},
+        {"empty: a standard user", alice, "", "", false},
+        {"a member beside the one named", member, kCarolSid, kCarolSid, true},
+        {"9x: empty is everybody", nineX, "", "", true},
+        {"9x: the exact name", nineX, "alice", "", true},
+        {"9x: the name in other letter case", nineX, "Alice", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store::IsAdministrator(c.who, c.admin, c.adminSid), c.administrator) << c.label;
+}
+
+TEST(SectionChoice, EachKeyGroupFromTheOwnSectionOnceItHoldsItElseDefault)
+{
+    const std::string kSid = "S-1-5-21-7-8-9-1001";
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* label;
+        std::string section;
+        Keys file;
+        std::string password, hours, options;
+    };
+    const Case cases[] = {
+        {"no section", kSid, {}, ".Default", ".Default", ".Default"},
+        {"a name alone", kSid, {{kSid, "Name"}}, ".Default", ".Default", ".Default"},
+        {"a password from the Admin page", kSid, {{kSid, "LockPwd"}}, kSid, ".Default", ".Default"},
+        {"hours from the Admin page", kSid, {{kSid, "LockPwd"}, {kSid, "TimeLimit"}}, kSid, kSid, ".Default"},
+        {"the account's own save", kSid, {{kSid, "LockPwd"}, {kSid, "ProfileName"}}, kSid, ".Default", kSid},
+        {"another account's section", kSid, {{"S-1-5-21-7-8-9-1002", "LockPwd"}}, ".Default", ".Default", ".Default"},
+        {"9x name keeps its own password and hours", "alice", {}, "alice", "alice", ".Default"},
+        {".Default itself", ".Default", {}, ".Default", ".Default", ".Default"},
+    };
+    for (const Case& c : cases) {
+        const auto has = [&](const std::string& section, const std::string& key) {
+            return std::find(c.file.begin(), c.file.end(), std::make_pair(section, key)) != c.file.end();
+        };
+        EXPECT_EQ(store::SectionFor(c.section, store::KeyGroup::Password, has), c.password) << c.label;
+        EXPECT_EQ(store::SectionFor(c.section, store::KeyGroup::Hours, has), c.hours) << c.label;
+        EXPECT_EQ(store::SectionFor(c.section, store::KeyGroup::Options, has), c.options) << c.label;
+    }
+}
+
+TEST(LogFileName, PerSectionAndOnlyWhereItStaysInTheFolder)
+{
+    EXPECT_EQ(store::LogFileNameOf("S-1-5-21-7-8-9-1001"), "S-1-5-21-7-8-9-1001.log");
+    EXPECT_EQ(store::LogFileNameOf(".Default"), ".Default.log");
+    EXPECT_EQ(store::LogFileNameOf("Anne Marie"), "Anne Marie.log");
+    for (const char* bad : {"", ".", "..", "..\\Vardex", "a/b", "C:x", "a\nb", "nul?", "OFFICE\\carol"})
+        EXPECT_EQ(store::LogFileNameOf(bad), "") << bad;
 }
 
 }  // namespace

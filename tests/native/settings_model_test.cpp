@@ -1728,3 +1728,192 @@ TEST_F(ThroughService, AnOlderPasswordIsUpgradedByTheServiceAndTheRecordFollows)
     EXPECT_THROW(Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "guess"), std::runtime_error);
     EXPECT_EQ(files.Content(kFile), before);
 }
+
+// ---- Accounts known by SID
+
+namespace {
+
+const std::string kWineSid = "S-1-5-21-0-0-0-1000";
+const std::string kOtherSid = "S-1-5-21-0-0-0-1001";
+const std::string kAzureSid = "S-1-12-1-11-22-33-44";
+
+class AccountsTest : public SettingsModelTest {
+protected:
+    AccountsTest()
+    {
+        Become(kWineSid, "wineuser", false);
+        env.adminSectionOf = [](const std::string& name) {
+            return name == "wineuser" ? kWineSid : name == "other" ? kOtherSid : std::string();
+        };
+        env.logonAccounts = [] {
+            return std::vector<platform::Account>{{kWineSid, "wineuser", false}, {kOtherSid, "OFFICE\\other", false}};
+        };
+    }
+    void Become(const std::string& sid, const std::string& name, bool member)
+    {
+        env.currentProfile = sid;
+        env.currentUserName = name;
+        env.administratorsMember = member;
+    }
+    void GivenRelease() { files.Put(kFile, platform::SystemFiles().ReadAll(VARDEX_TEST_DATA_DIR "/release_nt.dat")); }
+};
+
+// The file the release before sections per account wrote on Windows NT, where every account
+// was ".Default": password "release-secret", hours 9:00 to 17:00 on, "Admin=wineuser".
+TEST_F(AccountsTest, AFileOfThePreviousReleaseKeepsEveryAccountAsProtectedAsItWas)
+{
+    GivenRelease();
+    struct Case {
+        const char* label;
+        std::string sid;
+        std::string name;
+        bool member;
+        bool administrator;
+    };
+    const Case cases[] = {
+        {"the account named in Admin", kWineSid, "wineuser", false, true},
+        {"a standard account", kOtherSid, "other", false, false},
+        {"an Azure AD account", kAzureSid, "AzureAD\\dana", false, false},
+        {"a member of Administrators", "S-1-5-21-0-0-0-500", "Administrator", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Become(c.sid, c.name, c.member);
+        Fresh().ReloadSettings();
+        EXPECT_TRUE(store::VerifyPassword(R().lockPassword, "release-secret"));
+        EXPECT_FALSE(store::VerifyPassword(R().lockPassword, ""));
+        EXPECT_TRUE(store::VerifyPassword(lockState.adminPassword, "release-secret"));
+        EXPECT_TRUE(R().currentTimeLimit);
+        EXPECT_EQ(R().currentHoursStart, 0.375);
+        EXPECT_NEAR(R().currentHoursStop, 17.0 / 24, 1e-9);
+        EXPECT_EQ(R().timeOutText, "120");
+        EXPECT_EQ(R().scrollText, Lines{"Released text"});
+        EXPECT_EQ(R().adminTabVisible, c.administrator);
+    }
+}
+
+TEST_F(AccountsTest, AnAccountsOwnSaveKeepsTheDefaultPasswordAndLeavesTheHoursToDefault)
+{
+    GivenRelease();
+    Become(kOtherSid, "other", false);
+    Load();
+    R().timeOutText = "300";
+    Save();
+
+    EXPECT_EQ(Stored(kOtherSid, "Name"), "other");
+    EXPECT_EQ(Stored(kOtherSid, "TimeOut"), "300");
+    EXPECT_EQ(Stored(kOtherSid, "TimeLimit"), std::nullopt);
+    EXPECT_EQ(Stored(".Default", "TimeOut"), "120");
+    Fresh().ReloadSettings();
+    EXPECT_TRUE(store::VerifyPassword(R().lockPassword, "release-secret"));
+    EXPECT_TRUE(R().currentTimeLimit) << "its own save does not take the account out of the hours";
+    EXPECT_EQ(R().timeOutText, "300");
+}
+
+TEST_F(AccountsTest, EachAccountRunsOnItsOwnSectionByItsSid)
+{
+    const std::string kDomainBob = "S-1-5-21-5-5-5-1107";
+    const std::string kLocalBob = "S-1-5-21-0-0-0-1107";
+    Given({{"", {"Admin=" + kWineSid}},
+           {".Default", {"ProfileName=.Default", "LockPwd=default's", "TimeLimit=0", "TimeOut=600"}},
+           {kWineSid,
+            {"Name=old name", "ProfileName=x", "LockPwd=wine's", "TimeLimit=1", "LeftTimeBound=0.25", "TimeOut=30"}},
+           {kDomainBob, {"Name=OFFICE\\bob", "LockPwd=office bob's"}},
+           {kLocalBob, {"Name=bob", "LockPwd=local bob's", "TimeLimit=1", "LeftTimeBound=0.5"}}});
+    struct Case {
+        const char* label;
+        std::string sid;
+        std::string name;
+        std::string password;
+        bool timeLimit;
+        double start;
+        std::string timeOut;
+    };
+    const Case cases[] = {
+        {"renamed since its section was written", kWineSid, "new name", "wine's", true, 0.25, "30"},
+        {"bob of a domain", kDomainBob, "OFFICE\\bob", "office bob's", false, 0, "600"},
+        {"bob of this PC", kLocalBob, "bob", "local bob's", true, 0.5, "600"},
+        {"no section of its own", kOtherSid, "other", "default's", false, 0, "600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Become(c.sid, c.name, false);
+        Fresh().ReloadSettings();
+        EXPECT_EQ(R().lockPassword, c.password);
+        EXPECT_EQ(R().currentTimeLimit, c.timeLimit);
+        EXPECT_EQ(R().currentHoursStart, c.start);
+        EXPECT_EQ(R().timeOutText, c.timeOut);
+        EXPECT_EQ(R().adminTabVisible, c.sid == kWineSid);
+        EXPECT_EQ(lockState.adminPassword, "wine's");
+    }
+}
+
+TEST_F(AccountsTest, WithAdminEmptyOnlyMembersOfAdministratorsSeeTheAdminPage)
+{
+    Given({{"", {"Admin="}}, {".Default", {"LockPwd=default's"}}});
+    Load();
+    EXPECT_FALSE(R().adminTabVisible);
+    EXPECT_TRUE(R().profileNames.empty());
+    Become(kWineSid, "wineuser", true);
+    Fresh().ReloadSettings();
+    EXPECT_TRUE(R().adminTabVisible);
+}
+
+TEST_F(AccountsTest, AdminPageListsAccountsByNameAndGivesOneItsOwnValues)
+{
+    Become(kWineSid, "wineuser", true);
+    Given({{".Default", {"LockPwd=default's", "TimeLimit=1", "LeftTimeBound=0.375", "RightTimeBound=0.75"}}});
+    Load();
+    ASSERT_TRUE(R().adminTabVisible);
+    EXPECT_EQ(R().profileNames, (Lines{"wineuser", "OFFICE\\other", ".Default"}));
+    EXPECT_EQ(R().profileSections, (Lines{kWineSid, kOtherSid, ".Default"}));
+    EXPECT_EQ(R().administratorText, "Administrator: every member of Administrators");
+
+    // An account without values of its own shows those it runs on.
+    R().selectedProfile = kOtherSid;
+    Model().SelectProfile();
+    EXPECT_EQ(R().selectedPassword, "default's");
+    EXPECT_TRUE(R().timeLimit);
+    EXPECT_EQ(TimeOfDay(R().hoursStart), 0.375);
+
+    typed = std::make_pair(std::string("other's"), std::string("other's"));
+    Model().ChangePassword(PasswordButton::AdminPage, "Set Password");
+    R().hoursStop = 0.5;
+    Save();
+    EXPECT_EQ(Stored(kOtherSid, "Name"), "OFFICE\\other");
+    EXPECT_TRUE(store::VerifyPassword(Stored(kOtherSid, "LockPwd").value_or(""), "other's"));
+    EXPECT_EQ(Stored(kOtherSid, "TimeLimit"), "1");
+    EXPECT_EQ(Stored(kOtherSid, "RightTimeBound"), "0.5");
+    EXPECT_EQ(Stored(".Default", "LockPwd"), "default's");
+
+    Become(kOtherSid, "other", false);
+    Fresh().ReloadSettings();
+    EXPECT_TRUE(store::VerifyPassword(R().lockPassword, "other's"));
+    EXPECT_EQ(R().currentHoursStop, 0.5);
+    EXPECT_FALSE(R().adminTabVisible);
+}
+
+TEST_F(AccountsTest, AdminOnlyStoresTheAccountsSidAndAMemberLeavesAnotherNamedAlone)
+{
+    Become(kWineSid, "wineuser", true);
+    Given({});
+    Load();
+    R().adminOnly = true;
+    Save();
+    EXPECT_EQ(Stored("", "Admin"), kWineSid);
+    Fresh().ReloadSettings();
+    EXPECT_EQ(R().administratorText, "Administrator: wineuser and Administrators");
+
+    Given({{"", {"Admin=other"}}});
+    Fresh().ReloadSettings();
+    ASSERT_TRUE(R().adminTabVisible);
+    EXPECT_EQ(R().administratorText, "Administrator: other and Administrators");
+    Save();
+    EXPECT_EQ(Stored("", "Admin"), "other");
+
+    Become(kOtherSid, "other", false);
+    Fresh().ReloadSettings();
+    EXPECT_TRUE(R().adminTabVisible) << "the old name stands for the account's SID";
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/line_codec.h"
@@ -428,6 +429,74 @@ TEST_F(ServiceFixture, APasswordIsUpgradedOnlyWithTheTypedPassword)
     EXPECT_TRUE(store::VerifyPassword(admin, "c"));
     EXPECT_FALSE(store::VerifyPassword(admin, "a"));
     EXPECT_EQ("b", Read(files.Content(kFile), "bob", "LockPwd"));
+}
+
+// ---- Accounts known by SID
+
+const std::string kSidAlice = "S-1-5-21-0-0-0-1001";
+const std::string kSidCarol = "S-1-5-21-0-0-0-1003";
+const Peer kAccountAlice{"alice", kSidAlice, false};
+const Peer kAccountCarol{"carol", kSidCarol, false};
+const Peer kAccountDave{"dave", "S-1-5-21-0-0-0-1004", true};
+
+TEST(SettingsRules, AccountsByTheirSidAndTheAdministratorsRule)
+{
+    const std::string kGlobal;
+    const ChangeCase cases[] = {
+        // "Admin" empty: members of Administrators only, no longer everybody.
+        {"", "", kAccountAlice, "", "Admin", false},
+        {"", "", kAccountAlice, "S-1-5-21-0-0-0-1002", "LockPwd", false},
+        {"", "", kAccountAlice, kSidAlice.c_str(), "TimeLimit", false},
+        {"", "", kAccountDave, "", "Admin", true},
+        // The own section by SID, with its "Name", never the hours nor ".Default".
+        {"", "", kAccountAlice, kSidAlice.c_str(), "LockPwd", true},
+        {"", "", kAccountAlice, kSidAlice.c_str(), "Name", true},
+        {"", "", kAccountAlice, ".Default", "LockPwd", false},
+        {"", "", kAccountAlice, ".Default", "TimeOut", false},
+        // "Admin" by SID, and an old name resolved to the SID.
+        {kSidCarol.c_str(), kSidCarol.c_str(), kAccountCarol, "", "HotKey", true},
+        {kSidCarol.c_str(), kSidCarol.c_str(), kAccountAlice, "", "HotKey", false},
+        {"carol", kSidCarol.c_str(), kAccountCarol, kSidAlice.c_str(), "TimeLimit", true},
+        {"alice", kSidCarol.c_str(), kAccountAlice, "", "HotKey", false},
+    };
+    for (const ChangeCase& c : cases) {
+        EXPECT_EQ(c.allowed, service::MayChange(c.peer, c.admin, c.adminProfile, c.section, c.key))
+            << c.peer.userName << " (Admin \"" << c.admin << "\") [" << c.section << "] " << c.key;
+    }
+    EXPECT_TRUE(service::MayClearLog(kAccountAlice, "", kSidAlice));
+    EXPECT_FALSE(service::MayClearLog(kAccountAlice, "", kSidCarol));
+    EXPECT_TRUE(service::MayClearLog(kAccountCarol, kSidCarol, kSidAlice, kSidCarol));
+    EXPECT_TRUE(service::MayClearLog(kAccountDave, "", kSidAlice));
+}
+
+TEST_F(ServiceFixture, AnAccountsLogIsNamedByItsSidAndReadableByItAlone)
+{
+    std::vector<std::pair<std::string, std::string>> secured;
+    env.secureFile = [&secured](const std::string& path, const std::string& sddl) {
+        secured.emplace_back(path, sddl);
+        return true;
+    };
+    const std::string line = "17/12/2026 01:00:00 Access Denied\r\n";
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAccountAlice, service::RequestKind::AppendLog, "", line).kind);
+    EXPECT_EQ(line, files.Content(kDir + kSidAlice + ".log"));
+    ASSERT_EQ(1u, secured.size());
+    EXPECT_EQ(kDir + kSidAlice + ".log", secured[0].first);
+    EXPECT_EQ("D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;" + kSidAlice + ")", secured[0].second);
+
+    // A user known by name keeps the folder's list, as before.
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::AppendLog, "", line).kind);
+    EXPECT_EQ(1u, secured.size());
+}
+
+TEST_F(ServiceFixture, AnAccountWithoutAPasswordOfItsOwnUpgradesDefaultsWithTheTypedOne)
+{
+    files.Put(kFile, Scrambled({"[]", "Admin=", "[.Default]", "LockPwd=d", "[" + kSidCarol + "]", "LockPwd=c"}));
+    EXPECT_EQ(service::Answer::Kind::Refused,
+              Handle(kAccountAlice, service::RequestKind::UpgradePassword, "Profile", "c").kind);
+    EXPECT_EQ(service::Answer::Kind::Done,
+              Handle(kAccountAlice, service::RequestKind::UpgradePassword, "Profile", "d").kind);
+    EXPECT_TRUE(store::VerifyPassword(Read(files.Content(kFile), ".Default", "LockPwd"), "d"));
+    EXPECT_EQ("c", Read(files.Content(kFile), kSidCarol, "LockPwd"));
 }
 
 }  // namespace

@@ -332,4 +332,35 @@ TEST_F(SetupCommands, UninstallErrorsReachTheCaller)
     EXPECT_TRUE(started.empty());
 }
 
+TEST_F(SetupCommands, UninstallOfAnAccountFollowsTheAdministratorBySidOrMembership)
+{
+    KeepSetupCommand();
+    const std::string kCarolSid = "S-1-5-21-0-0-0-1003";
+    env.sidOfName = [&](const std::string& name) { return name == "carol" ? kCarolSid : std::string(); };
+    struct Case {
+        const char* label;
+        std::string admin;
+        platform::Account account;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"empty, a standard account", "", {kCarolSid, "carol", false}, false},
+        {"empty, a member of Administrators", "", {"S-1-5-21-0-0-0-500", "Administrator", true}, true},
+        {"by SID", kCarolSid, {kCarolSid, "carol", false}, true},
+        {"another's SID", kCarolSid, {"S-1-5-21-0-0-0-1001", "alice", false}, false},
+        {"an old name resolved", "carol", {kCarolSid, "Carol", false}, true},
+        {"an old name of another", "carol", {"S-1-5-21-0-0-0-1001", "alice", false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        env.account = c.account;
+        SetAdmin(c.admin);
+        boxes.clear();
+        answers = {kCancel};
+        app::RunUninstall(env);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.allowed ? kRemoval : kRefusal);
+    }
+}
+
 }  // namespace

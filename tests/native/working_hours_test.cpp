@@ -51,9 +51,10 @@ TEST(ReadWorkingHours, TheSectionsOwnHoursWithTheirZone)
     const Case cases[] = {
         {"anna", false, 0, 0, false, 0},  // off, whatever ".Default" says
         {"bert", true, 0.5, 0.875, true, -60},
-        {"carl", true, 0, 0, false, 0},            // an unreadable zone is judged in the current one
-        {".Default", true, 0.25, 0.75, false, 0},  // a bound written with a comma
-        {"dora", false, 0, 0, false, 0},           // no section: no limit
+        {"carl", true, 0, 0, false, 0},                       // an unreadable zone is judged in the current one
+        {".Default", true, 0.25, 0.75, false, 0},             // a bound written with a comma
+        {"dora", false, 0, 0, false, 0},                      // no section: no limit
+        {"S-1-5-21-1-2-3-1001", true, 0.25, 0.75, false, 0},  // an account without hours of its own
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
