@@ -434,19 +434,20 @@ void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& sto
     const std::string section = owner == PasswordOwner::Administrator ? adminSection : env_.currentProfile;
     if (section.empty())
         return;
-    // Another value in the file now (saved since, or edited by hand) is not this one's to replace.
     std::string current;
     file.ReadString(section, "LockPwd", current);
-    if (current != stored)
-        return;
-
     std::string upgraded;
     if (env_.sendToService) {
-        const char* whose = owner == PasswordOwner::Administrator ? "Administrator" : "Profile";
-        service::ThrowUnlessDone(
-            env_.sendToService(service::FormatRequest({service::RequestKind::UpgradePassword, whose, typed})));
-        file.ReadString(section, "LockPwd", upgraded);
+        // The service replaced it when it checked the password: the record takes the file's
+        // form of the same password, and nothing else.
+        if (current == stored || !store::VerifyPassword(current, typed))
+            return;
+        upgraded = current;
     } else {
+        // Another value in the file now (saved since, or edited by hand) is not this one's to
+        // replace.
+        if (current != stored)
+            return;
         upgraded = store::HashPassword(typed, env_.passwordIterations);
         file.WriteString(section, "LockPwd", upgraded);
     }

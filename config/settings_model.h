@@ -99,8 +99,9 @@ public:
     // passwordIterations is hashed anew and written over that one "LockPwd" (the current
     // profile's, or the administrator's profile's), and nothing else; the record and the
     // administrator's password follow. Left alone when the file no longer holds stored.
-    // Through the service, which checks the typed text itself. May throw platform::FileError
-    // or, through the service, std::runtime_error.
+    // Through the service, which replaced the stored form itself when it checked the typed
+    // text: the record takes the file's value where it accepts typed. May throw
+    // platform::FileError.
     void PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed);
 
 private:

@@ -42,6 +42,25 @@ bool ParseReport(const std::string& line, ClientReport& report);
 std::string FormatStartOrder(const StartOrder& order);
 bool ParseStartOrder(const std::string& line, StartOrder& order);
 
+// A password the copy asks the service to check, the typed text (UTF-8) as hex digits: the
+// service checks it against the file and counts it for the session's account.
+std::string FormatCheck(const std::string& typed);
+bool ParseCheck(const std::string& line, std::string& typed);
+
+// The service's one line after a check.
+struct CheckAnswer {
+    enum class Kind {
+        Profile,        // the account's own password
+        Administrator,  // the administrator's password
+        Wrong,          // neither; waitMs: the wait before the next try is checked
+        Waiting,        // not checked: a wait of waitMs is still running
+    };
+    Kind kind = Kind::Wrong;
+    std::uint64_t waitMs = 0;
+};
+std::string FormatCheckAnswer(const CheckAnswer& answer);
+bool ParseCheckAnswer(const std::string& line, CheckAnswer& answer);
+
 // No line of either kind is longer: a peer that sends more is not a copy of vardex.exe.
 constexpr std::size_t kMaxLineBytes = 4096;
 
@@ -54,7 +73,6 @@ enum class RequestKind {
     Save,             // the body: the whole settings file as the client would write it
     AppendLog,        // the body: one log line, CR LF ended, for the peer's own log
     ClearLog,         // the argument: whose log
-    UpgradePassword,  // the argument: "Profile" or "Administrator"; the body: the typed password
 };
 
 struct Request {

@@ -11,8 +11,6 @@ namespace service {
 namespace {
 
 constexpr auto kScrambled = store::Scrambling::Scrambled;
-const char kAdministratorOwner[] = "Administrator";
-const char kProfileOwner[] = "Profile";
 
 Answer Refuse(const std::string& what)
 {
@@ -22,8 +20,9 @@ Answer Refuse(const std::string& what)
     return answer;
 }
 
-// A complete new copy beside the file, then copied over it: the file is never half-written.
-void PutInPlace(platform::FileSystem& files, const std::string& fileName, const std::string& content)
+}  // namespace
+
+void ReplaceFile(platform::FileSystem& files, const std::string& fileName, const std::string& content)
 {
     const std::string temp = store::TempFileName(fileName);
     try {
@@ -36,6 +35,8 @@ void PutInPlace(platform::FileSystem& files, const std::string& fileName, const 
     }
     files.Delete(temp);
 }
+
+namespace {
 
 std::string AdminOf(platform::FileSystem& files, const std::string& fileName)
 {
@@ -55,7 +56,7 @@ Answer Save(const Peer& peer, const Request& request, const SettingsServiceEnvir
         answer.refused = plan.refused;
         return answer;
     }
-    PutInPlace(env.files, fileName, plan.content);
+    ReplaceFile(env.files, fileName, plan.content);
     return {};
 }
 
@@ -84,35 +85,6 @@ Answer ClearLog(const Peer& peer, const Request& request, const SettingsServiceE
     return {};
 }
 
-// Only the one who typed the password can have its stored form made stronger: the service
-// checks the typed text against the file and hashes it itself.
-Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
-{
-    const std::string fileName = env.dataDirectory + env.settingsFileName;
-    store::MemoryFile file(fileName, env.files.get().ReadAll(fileName));
-    store::SettingsFile store(fileName, kScrambled, file);
-    std::string section;
-    if (request.argument == kProfileOwner) {
-        section = peer.profile;
-    } else if (request.argument == kAdministratorOwner) {
-        std::string admin;
-        store.ReadString(kGlobalSection, "Admin", admin);
-        if (!admin.empty() && env.profileOf)
-            section = env.profileOf(admin);
-    }
-    if (section.empty())
-        return Refuse("LockPwd");
-    std::string stored;
-    store.ReadString(section, "LockPwd", stored);
-    if (!store::NeedsRehash(stored, env.passwordIterations))
-        return {};
-    if (!store::VerifyPassword(stored, request.body))
-        return Refuse("[" + section + "] LockPwd");
-    store.WriteString(section, "LockPwd", store::HashPassword(request.body, env.passwordIterations));
-    PutInPlace(env.files, fileName, file.Content());
-    return {};
-}
-
 }  // namespace
 
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
@@ -122,7 +94,6 @@ Answer HandleSettingsRequest(const Peer& peer, const Request& request, const Set
         case RequestKind::Save: return Save(peer, request, env);
         case RequestKind::AppendLog: return AppendLog(peer, request, env);
         case RequestKind::ClearLog: return ClearLog(peer, request, env);
-        case RequestKind::UpgradePassword: return UpgradePassword(peer, request, env);
         }
     } catch (const std::exception& e) {
         Answer answer;

@@ -22,6 +22,9 @@ struct SettingsServiceEnvironment {
     unsigned passwordIterations = store::kPasswordIterations;
 };
 
+// A complete new copy beside the file, then copied over it: the file is never half-written.
+void ReplaceFile(platform::FileSystem& files, const std::string& fileName, const std::string& content);
+
 // Applies one request for this peer, all of it or nothing.
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env);
 

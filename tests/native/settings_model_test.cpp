@@ -12,6 +12,7 @@
 
 #include "config/time_of_day.h"
 #include "lock/lock_state.h"
+#include "service/password_guard.h"
 #include "service/settings_service.h"
 #include "store/convert.h"
 #include "store/line_codec.h"
@@ -1686,15 +1687,34 @@ TEST_F(ThroughService, AnOlderPasswordIsUpgradedByTheServiceAndTheRecordFollows)
     Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
     ServedFor({"alice", "alice", false});
     Load();
-    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "alice's");
+    service::GuardEnvironment guardEnv;
+    guardEnv.dataDirectory = serviceEnv.dataDirectory;
+    guardEnv.files = files;
+    guardEnv.passwordIterations = kFast;
+    guardEnv.clock = [] { return std::uint64_t{0}; };
+    service::PasswordGuard guard(guardEnv);
+
+    // A wrong password changes nothing, and a client that did not see the password typed
+    // takes nothing into its record.
+    const std::string before = files.Content(kFile);
+    EXPECT_EQ(service::CheckAnswer::Kind::Wrong, guard.Check("alice", "guess").kind);
+    EXPECT_EQ(files.Content(kFile), before);
+    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "guess");
+    EXPECT_EQ(R().lockPassword, "alice's");
+
+    // The service replaces the stored form on the right password; the record follows, and
+    // sends nothing.
+    EXPECT_EQ(service::CheckAnswer::Kind::Profile, guard.Check("alice", "alice's").kind);
     const std::string stored = *Stored("alice", "LockPwd");
     EXPECT_TRUE(store::IsHashForm(stored));
     EXPECT_TRUE(store::VerifyPassword(stored, "alice's"));
+    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "alice's");
     EXPECT_EQ(R().lockPassword, stored);
+    EXPECT_EQ(0, requests);
 
-    // A client that did not see the password typed gets nothing written.
-    Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
-    const std::string before = files.Content(kFile);
-    EXPECT_THROW(Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "guess"), std::runtime_error);
-    EXPECT_EQ(files.Content(kFile), before);
+    // A later save keeps the stronger form.
+    R().timeOutText = "45";
+    R().modified = true;
+    Save();
+    EXPECT_EQ(*Stored("alice", "LockPwd"), stored);
 }

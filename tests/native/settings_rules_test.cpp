@@ -410,24 +410,4 @@ TEST_F(ServiceFixture, ALogIsClearedByItsUserOrTheAdministrator)
     EXPECT_TRUE(files.Exists(kDir + "Vardex.log"));
 }
 
-TEST_F(ServiceFixture, APasswordIsUpgradedOnlyWithTheTypedPassword)
-{
-    // The file holds the plain-text passwords "a" (alice) and "c" (carol, the administrator).
-    EXPECT_EQ(service::Answer::Kind::Refused,
-              Handle(kAlice, service::RequestKind::UpgradePassword, "Profile", "wrong").kind);
-    EXPECT_EQ("a", Read(files.Content(kFile), "alice", "LockPwd"));
-
-    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::UpgradePassword, "Profile", "a").kind);
-    const std::string own = Read(files.Content(kFile), "alice", "LockPwd");
-    EXPECT_TRUE(store::IsHashForm(own));
-    EXPECT_TRUE(store::VerifyPassword(own, "a"));
-
-    EXPECT_EQ(service::Answer::Kind::Done,
-              Handle(kAlice, service::RequestKind::UpgradePassword, "Administrator", "c").kind);
-    const std::string admin = Read(files.Content(kFile), "carol", "LockPwd");
-    EXPECT_TRUE(store::VerifyPassword(admin, "c"));
-    EXPECT_FALSE(store::VerifyPassword(admin, "a"));
-    EXPECT_EQ("b", Read(files.Content(kFile), "bob", "LockPwd"));
-}
-
 }  // namespace
