@@ -11,6 +11,10 @@ namespace service {
 // Protected from the parent's entries; inherited by everything made inside.
 inline constexpr char kDataFolderSecurity[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
+// What only SYSTEM and administrators may read: the guessing counts. Not inherited from the
+// folder, whose list lets every user read.
+inline constexpr char kPrivateFileSecurity[] = "D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
 // The data folder, with a trailing separator; empty when the shell does not know the common
 // application data.
 std::string DataDirectory();

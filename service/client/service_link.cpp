@@ -70,6 +70,7 @@ ServiceLink::ServiceLink(unsigned long server, DWORD timeoutMs)
 
 void ServiceLink::Report(const ClientReport& report)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!pipe_)
         return;
     const std::string line = FormatReport(report) + "\n";
@@ -78,6 +79,21 @@ void ServiceLink::Report(const ClientReport& report)
     DWORD written = 0;
     if (WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
         lastSent_ = line;
+}
+
+std::optional<CheckAnswer> ServiceLink::Check(const std::string& typed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pipe_)
+        return std::nullopt;
+    const std::string line = FormatCheck(typed) + "\n";
+    DWORD written = 0;
+    std::string answerLine;
+    CheckAnswer answer;
+    if (WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size() && ReadLine(pipe_.Get(), answerLine) && ParseCheckAnswer(answerLine, answer))
+        return answer;
+    return std::nullopt;
 }
 
 }  // namespace service

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/win32/handles.h"
@@ -30,8 +32,13 @@ public:
     const StartOrder& Order() const { return order_; }
     // Sends the state when it differs from the last one sent.
     void Report(const ClientReport& report);
+    // Asks the service to check a typed password and waits for its answer (a hash's time);
+    // none when there is no service or it did not answer. Any thread; one exchange at a time.
+    std::optional<CheckAnswer> Check(const std::string& typed);
 
 private:
+    // Held for each exchange: a synchronous pipe handle does one call at a time anyway.
+    std::mutex mutex_;
     platform::OwnedHandle pipe_;
     StartOrder order_;
     std::string lastSent_;

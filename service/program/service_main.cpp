@@ -7,14 +7,21 @@
 #include <windows.h>
 #include <wtsapi32.h>
 
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "common/names.h"
+#include "config/access_log.h"
+#include "platform/local_time.h"
+#include "platform/text.h"
+#include "platform/win32/secured_folder.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
+#include "service/password_guard.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
@@ -63,12 +70,72 @@ private:
     DWORD checkpoint_ = 0;
 };
 
+// The settings section of a session's user: the one place a session is mapped to its account.
+std::string SectionOfSession(DWORD sessionId)
+{
+    char* name = nullptr;
+    DWORD bytes = 0;
+    if (!WTSQuerySessionInformationA(WTS_CURRENT_SERVER_HANDLE, sessionId, WTSUserName, &name, &bytes))
+        return {};
+    const platform::OwnedWtsMemory held(name);
+    return store::ProfileNameOf(platform::NewSystemRegistry, name);
+}
+
+// The checks of every session's passwords: one at a time, and never while a settings request
+// writes the file.
+class Checks {
+public:
+    explicit Checks(std::mutex& writes) : writes_(writes) {}
+
+    service::CheckAnswer Check(DWORD sessionId, const std::string& typed)
+    {
+        const std::string section = SectionOfSession(sessionId);
+        std::lock_guard<std::mutex> lock(writes_);
+        if (!guard_)
+            guard_ = std::make_unique<service::PasswordGuard>(Environment());
+        if (section.empty())
+            return {};
+        return guard_->Check(section, typed);
+    }
+
+private:
+    static service::GuardEnvironment Environment()
+    {
+        service::GuardEnvironment env;
+        env.dataDirectory = service::DataDirectory();
+        env.profileOf = [](const std::string& user) {
+            return store::ProfileNameOf(platform::NewSystemRegistry, user);
+        };
+        // Milliseconds since the boot: nobody sets it.
+        env.clock = platform::MillisecondsSinceStart;
+        env.logLine = [](const std::string& text) {
+            return config::LogLine(platform::LocalTimeNow(), platform::LocaleDateSeparator(),
+                                   platform::LocaleTimeSeparator(), text);
+        };
+        env.written = [](const std::string& path) {
+            if (path.size() >= std::strlen(service::kGuessFile) &&
+                path.compare(path.size() - std::strlen(service::kGuessFile), std::string::npos, service::kGuessFile) ==
+                    0)
+                platform::ApplyFolderSecurity(path, service::kPrivateFileSecurity);
+        };
+        return env;
+    }
+
+    std::mutex& writes_;
+    std::unique_ptr<service::PasswordGuard> guard_;
+};
+
 // The service's one instance: the control handler reaches it from the dispatcher's thread.
 struct Service {
     ServiceStatus status;
     // Manual reset: every wait of the service ends at it.
     platform::OwnedHandle stop = service::NewEvent(service::EventReset::Manual);
-    service::Sessions sessions{stop.Get()};
+    // Held by every write of the settings file.
+    std::mutex settingsWrites;
+    Checks checks{settingsWrites};
+    service::Sessions sessions{stop.Get(), [this](DWORD sessionId, const std::string& typed) {
+                                   return checks.Check(sessionId, typed);
+                               }};
 };
 
 Service* g_service = nullptr;
@@ -120,7 +187,7 @@ void WINAPI ServiceMain(DWORD, char**)
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
     env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
-    service::SettingsPipe settings(names::kSettingsPipe, env);
+    service::SettingsPipe settings(names::kSettingsPipe, env, self.settingsWrites);
     if (!settings.Start())
         service::RecordEvent(service::EventKind::Error,
                              "The settings pipe could not be made: " + service::ErrorText(GetLastError()) + ".");

@@ -12,17 +12,20 @@ namespace {
 constexpr DWORD kBufferBytes = 512;
 // Room for the order line; the copy reads it at once.
 constexpr DWORD kOrderTimeoutMs = 2000;
+// The copy waits for its answer; one that does not take it is not a copy.
+constexpr DWORD kAnswerTimeoutMs = 2000;
 // How long a name another process holds is left before it is tried again.
 constexpr DWORD kRetryMs = 1000;
 constexpr DWORD kReconnectMs = 20;
 
 }  // namespace
 
-SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear)
+SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check)
     : name_(std::move(name)),
       sddl_(std::move(sddl)),
       admit_(std::move(admit)),
       hear_(std::move(hear)),
+      check_(std::move(check)),
       stop_(NewEvent(EventReset::Manual))
 {
 }
@@ -87,10 +90,16 @@ void SessionPipe::Serve()
             for (auto end = pending.find('\n'); read == IoResult::Done && end != std::string::npos;
                  end = pending.find('\n')) {
                 ClientReport report;
+                std::string typed;
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (ParseReport(line, report))
+                if (ParseReport(line, report)) {
                     hear_(client, report);
+                } else if (ParseCheck(line, typed)) {
+                    read = pipe.Write(FormatCheckAnswer(check_(client, typed)) + "\n", stop_.Get(), kAnswerTimeoutMs);
+                } else {
+                    read = IoResult::Failed;  // no copy sends it: the client is dropped
+                }
             }
         }
         if (read == IoResult::Stopped)

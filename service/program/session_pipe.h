@@ -1,6 +1,6 @@
 // One session's state pipe, server side: one instance, made as the name's first and kept from
 // Start to Stop, one client at a time. Only the copy the service started is answered (its
-// start order) and heard (its state lines); any other client is dropped before a byte is read,
+// start order), heard (its state lines) and answered (its password checks); any other client is dropped before a byte is read,
 // so a stranger that connects and stays silent holds nothing.
 #pragma once
 
@@ -21,9 +21,12 @@ public:
     using Admit = std::function<std::optional<StartOrder>(unsigned long processId)>;
     // A state line of an admitted client.
     using Hear = std::function<void(unsigned long processId, const ClientReport& report)>;
+    // A password an admitted client asks about; the answer is written back to it. May take
+    // as long as a hash does: the pipe's thread waits, the client waits for the line.
+    using Check = std::function<CheckAnswer(unsigned long processId, const std::string& typed)>;
 
     // sddl: the pipe's access list, as a security-descriptor string.
-    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear);
+    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check);
     ~SessionPipe();
     SessionPipe(const SessionPipe&) = delete;
     SessionPipe& operator=(const SessionPipe&) = delete;
@@ -39,6 +42,7 @@ private:
     const std::string sddl_;
     const Admit admit_;
     const Hear hear_;
+    const Check check_;
     platform::OwnedHandle stop_;
     std::thread thread_;
 };

@@ -3,6 +3,7 @@
 #include <wtsapi32.h>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -74,8 +75,8 @@ struct Sessions::Session {
     DWORD shutdownRefusal = ERROR_SUCCESS;
 };
 
-Sessions::Sessions(HANDLE stop, SystemShutdown shutdown)
-    : stop_(stop), shutdown_(std::move(shutdown)), wake_(NewEvent(EventReset::Automatic))
+Sessions::Sessions(HANDLE stop, PasswordCheck check, SystemShutdown shutdown)
+    : stop_(stop), check_(std::move(check)), shutdown_(std::move(shutdown)), wake_(NewEvent(EventReset::Automatic))
 {
 }
 
@@ -213,6 +214,23 @@ void Sessions::Start(Session& session)
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (self->supervisor.Believes(processId))
                     self->supervisor.Reported(report, Now());
+            },
+            [this, self](unsigned long processId, const std::string& typed) {
+                DWORD sessionId = 0;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!self->supervisor.Believes(processId))
+                        return CheckAnswer{};
+                    sessionId = self->id;
+                }
+                // Outside the lock: a hash takes a while, and the sessions go on meanwhile.
+                try {
+                    if (check_)
+                        return check_(sessionId, typed);
+                } catch (const std::exception& e) {
+                    RecordEvent(EventKind::Error, std::string("A password could not be checked: ") + e.what() + ".");
+                }
+                return CheckAnswer{};
             });
         session.pipe->Start();
     }

@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "service/protocol.h"
 #include "service/supervisor.h"
 
 namespace service {
@@ -26,10 +28,14 @@ enum class SessionChange { LoggedOn, LoggedOff };
 using SystemShutdown = std::function<bool(DWORD& error)>;
 bool ShutDownWindows(DWORD& error);
 
+// A password typed in a session, checked by the service (for that session's account).
+using PasswordCheck = std::function<CheckAnswer(DWORD sessionId, const std::string& typed)>;
+
 class Sessions {
 public:
-    // stop: the service's stop event, which ends Run.
-    Sessions(HANDLE stop, SystemShutdown shutdown = ShutDownWindows);
+    // stop: the service's stop event, which ends Run. check: none answers every password
+    // wrong.
+    Sessions(HANDLE stop, PasswordCheck check = {}, SystemShutdown shutdown = ShutDownWindows);
     ~Sessions();
     Sessions(const Sessions&) = delete;
     Sessions& operator=(const Sessions&) = delete;
@@ -50,6 +56,7 @@ private:
     void Wake() { SetEvent(wake_.Get()); }
 
     HANDLE stop_;
+    const PasswordCheck check_;
     const SystemShutdown shutdown_;
     platform::OwnedHandle wake_;
     std::mutex mutex_;
