@@ -13,6 +13,7 @@
 #include "config/access_log.h"
 #include "config/settings_model.h"
 #include "config/time_restriction.h"
+#include "lock/lock_screen_logic.h"
 #include "lock/lock_state.h"
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/bars.h"
@@ -38,6 +39,8 @@ struct ServiceTie {
     bool installed = false;
     service::StartOrder order;
     std::function<void(const service::ClientReport&)> report;
+    // The service's check of a typed password, from any thread; none without the service.
+    lock::ServiceCheck check;
 };
 
 constexpr int HotKeyId = 4097;

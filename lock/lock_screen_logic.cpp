@@ -34,6 +34,20 @@ std::string WaitText(std::uint64_t seconds)
            std::to_string(s);
 }
 
+std::string RefusalOf(const std::optional<service::CheckAnswer>& answer)
+{
+    if (!answer)
+        return "The Vardex service does not answer.";
+    const std::uint64_t seconds = (answer->waitMs + 999) / 1000;
+    switch (answer->kind) {
+    case service::CheckAnswer::Kind::Profile:
+    case service::CheckAnswer::Kind::Administrator: return {};
+    case service::CheckAnswer::Kind::Wrong: break;
+    case service::CheckAnswer::Kind::Waiting: return WaitText(seconds);
+    }
+    return seconds ? WaitText(seconds) : "Incorrect Password";
+}
+
 std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds) { return timeOutSeconds / 3; }
 
 void LockScreenLogic::SetMonitorPower(std::int32_t mode)

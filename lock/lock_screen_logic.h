@@ -79,6 +79,10 @@ enum class AcceptedPassword { Profile, Administrator };
 // The Vardex service's check of a typed password; none when it did not answer.
 using ServiceCheck = std::function<std::optional<service::CheckAnswer>(const std::string& typed)>;
 
+// What a password prompt outside the lock says of the service's answer: nothing for a right
+// password, "Incorrect Password", the wait, or that the service did not answer.
+std::string RefusalOf(const std::optional<service::CheckAnswer>& answer);
+
 // One lock's decisions. Reads the lock state when it acts, so the configuration window's
 // changes during the lock count. Wrong passwords count in the throttle, which outlives the
 // lock.

@@ -12,6 +12,11 @@ std::string DataDirectory()
     return common.empty() ? std::string() : common + names::kDataFolder + "\\";
 }
 
+bool SecurePrivateFile(const std::string& path, const platform::FolderSecurity& apply)
+{
+    return apply(path, kPrivateFileSecurity);
+}
+
 bool PrepareDataFolder(const std::string& programDirectory)
 {
     const std::string dir = DataDirectory();

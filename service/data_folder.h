@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/win32/secured_folder.h"
+
 namespace service {
 
 // Protected from the parent's entries; inherited by everything made inside.
@@ -14,6 +16,9 @@ inline constexpr char kDataFolderSecurity[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;B
 // What only SYSTEM and administrators may read: the guessing counts. Not inherited from the
 // folder, whose list lets every user read.
 inline constexpr char kPrivateFileSecurity[] = "D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
+// Gives a file of the data folder kPrivateFileSecurity. False when it could not.
+bool SecurePrivateFile(const std::string& path, const platform::FolderSecurity& apply = platform::ApplyFolderSecurity);
 
 // The data folder, with a trailing separator; empty when the shell does not know the common
 // application data.

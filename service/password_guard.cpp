@@ -6,6 +6,7 @@
 
 #include "lock/guess_throttle.h"
 #include "service/settings_service.h"
+#include "store/identity.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
 
@@ -74,8 +75,8 @@ void PasswordGuard::Persist()
             content += section + "=" + std::to_string(count.failures) + "\r\n";
     const std::string path = env_.dataDirectory + env_.guessFileName;
     ReplaceFile(env_.files, path, content);
-    if (env_.written)
-        env_.written(path);
+    if (env_.guessesWritten)
+        env_.guessesWritten(path);
 }
 
 void PasswordGuard::Log(const std::string& section, const std::string& settings, const char* text)
@@ -83,8 +84,11 @@ void PasswordGuard::Log(const std::string& section, const std::string& settings,
     // As the lock screen did: only where the account's logging is on, into its own log.
     store::MemoryFile file(env_.settingsFileName, settings);
     store::SettingsFile store(env_.settingsFileName, kScrambled, file);
+    // Until its first save an account runs on the ".Default" options.
+    std::string name;
+    const std::string options = store.ReadString(section, "ProfileName", name) ? section : store::kDefaultProfile;
     std::string logging;
-    store.ReadString(section, "LogFile", logging);
+    store.ReadString(options, "LogFile", logging);
     if (logging != "1" || !IsPlainProfileName(section) || !env_.logLine)
         return;
     // A line that could not be written costs the line, not the answer.
@@ -148,8 +152,6 @@ CheckAnswer PasswordGuard::Check(const std::string& section, const std::string& 
     if (store::HasPassword(stored) && store::NeedsRehash(stored, env_.passwordIterations)) {
         store.WriteString(matchedSection, "LockPwd", store::HashPassword(typed, env_.passwordIterations));
         ReplaceFile(env_.files, fileName, file.Content());
-        if (env_.written)
-            env_.written(fileName);
     }
     return answer;
 }

@@ -32,9 +32,8 @@ struct GuardEnvironment {
     std::function<std::uint64_t()> clock;
     // The log line of an attempt: time stamp, the text, CR LF.
     std::function<std::string(const std::string& text)> logLine;
-    // Called after each write of the guess file and the settings file: where they get their
-    // access lists.
-    std::function<void(const std::string& path)> written;
+    // Called after each write of the guess file: where it gets its access list.
+    std::function<void(const std::string& path)> guessesWritten;
 };
 
 class PasswordGuard {

@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <wtsapi32.h>
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,12 +111,7 @@ private:
             return config::LogLine(platform::LocalTimeNow(), platform::LocaleDateSeparator(),
                                    platform::LocaleTimeSeparator(), text);
         };
-        env.written = [](const std::string& path) {
-            if (path.size() >= std::strlen(service::kGuessFile) &&
-                path.compare(path.size() - std::strlen(service::kGuessFile), std::string::npos, service::kGuessFile) ==
-                    0)
-                platform::ApplyFolderSecurity(path, service::kPrivateFileSecurity);
-        };
+        env.guessesWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
         return env;
     }
 

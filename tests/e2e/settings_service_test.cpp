@@ -161,7 +161,10 @@ TEST_F(SettingsServiceTest, ARefusedSaveIsShownWithWhatWasRefusedAndTheEditsStay
     EXPECT_EQ(DataValue("", "Admin"), "carol");
 }
 
-TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswordIsUpgraded)
+// The lock screen's tries are checked by the service for the session's account: it writes
+// their log lines (whoever the settings pipe's peer is) and upgrades the password on the right
+// one.
+TEST_F(SettingsServiceTest, ALockScreenTryIsLoggedByTheServiceAndTheRightOneUpgradesThePassword)
 {
     SetOption("LogFile", "1");
     SetPassword("letmein");  // hashed cheaper than the program asks: upgraded at the unlock
@@ -170,12 +173,9 @@ TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswor
         Store().ReadString(profile_, "LockPwd", value);
         return value;
     }();
-    // The window's profile and the peer's are the same section; the log the service writes is
-    // named by the peer's profile as Windows gives it, here spelt in capitals.
-    std::string upper = profile_;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-    PeerIs("someone", upper + "X", false);
+    // A peer of another profile on the settings pipe changes nothing: the session pipe is the
+    // account's own.
+    PeerIs("someone", "someone", false);
     RunService();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(WaitMainWindow(vardex_), nullptr);
@@ -184,19 +184,18 @@ TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswor
     HWND screen = nullptr;
     ASSERT_TRUE(WaitLocked(vardex_, &screen));
     TypeOnLockScreen(screen, "guessing", Submit::UnLockButton);
-    const std::string peerLog = data_ + upper + "X.log";
-    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(peerLog)).size() == 1; }));
-    EXPECT_NE(ReadFileBytes(peerLog).find("Access Denied"), std::string::npos);
-    EXPECT_FALSE(FileExists(data_ + profile_ + ".log")) << "the window's own guess of its log was written";
-    EXPECT_FALSE(FileExists(LogFile()));
+    const std::string log = data_ + profile_ + ".log";
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(log)).size() == 1; }));
+    EXPECT_NE(ReadFileBytes(log).find("Access Denied"), std::string::npos);
+    EXPECT_FALSE(FileExists(data_ + "someone.log"));
+    EXPECT_FALSE(FileExists(LogFile())) << "the program wrote a log itself";
 
-    PeerIs("someone", profile_, false);
     PressKey(VK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return TextOf(ChildOfClass(screen, "Edit")).empty(); }));
     TypeOnLockScreen(screen, "letmein", Submit::UnLockButton);
     ASSERT_TRUE(WaitUnlocked(vardex_));
-    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(data_ + profile_ + ".log")).size() == 1; }));
-    EXPECT_NE(ReadFileBytes(data_ + profile_ + ".log").find("Access Permitted"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(log)).size() == 2; }));
+    EXPECT_NE(SplitLines(ReadFileBytes(log)).back().find("Access Permitted"), std::string::npos);
 
     // The service hashed the typed password at the full cost; the program's folder is untouched.
     ASSERT_TRUE(WaitFor([&] { return DataValue(profile_, "LockPwd") != weak; }));

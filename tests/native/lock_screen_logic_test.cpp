@@ -947,4 +947,22 @@ TEST_F(LockScreenLogicTest, WithTheServiceEachAnswerActsAsTheServiceSays)
     }
 }
 
+TEST(ServiceRefusal, APromptSaysWhatTheServiceAnswered)
+{
+    using Kind = service::CheckAnswer::Kind;
+    const struct {
+        std::optional<service::CheckAnswer> answer;
+        const char* text;
+    } cases[] = {
+        {service::CheckAnswer{Kind::Profile, 0}, ""},
+        {service::CheckAnswer{Kind::Administrator, 0}, ""},
+        {service::CheckAnswer{Kind::Wrong, 0}, "Incorrect Password"},
+        {service::CheckAnswer{Kind::Wrong, 30000}, "Incorrect password. Next try in 0:30"},
+        {service::CheckAnswer{Kind::Waiting, 899'001}, "Incorrect password. Next try in 15:00"},
+        {std::nullopt, "The Vardex service does not answer."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lock::RefusalOf(c.answer), c.text);
+}
+
 }  // namespace

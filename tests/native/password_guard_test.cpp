@@ -53,10 +53,12 @@ protected:
     GuardFixture()
     {
         // alice: hashed at today's cost, logging on; bob: plain text from an older file, no
-        // logging; carol: the administrator; dave: no password.
-        files.Put(kFile, Scrambled({"[]", "Admin=carol", "[alice]", "LockPwd=" + store::HashPassword("a", kFast),
-                                    "LogFile=1", "[bob]", "LockPwd=b", "LogFile=0", "[carol]", "LockPwd=c", "[dave]",
-                                    "LogFile=1"}));
+        // logging; carol: the administrator, never saved, on the ".Default" options (no
+        // logging); dave: no password; erin: never saved either.
+        files.Put(kFile, Scrambled({"[]", "Admin=carol", "[.Default]", "LogFile=0", "[alice]", "ProfileName=alice",
+                                    "LockPwd=" + store::HashPassword("a", kFast), "LogFile=1", "[bob]",
+                                    "ProfileName=bob", "LockPwd=b", "LogFile=0", "[carol]", "LockPwd=c", "LogFile=1",
+                                    "[dave]", "ProfileName=dave", "LogFile=1", "[erin]", "LockPwd=e"}));
         Restart();
     }
 
@@ -70,7 +72,7 @@ protected:
         env.profileOf = [](const std::string& user) { return user; };
         env.clock = [this] { return now; };
         env.logLine = [](const std::string& text) { return "17/12/2026 10:00:00 " + text + "\r\n"; };
-        env.written = [this](const std::string& path) { written.push_back(path); };
+        env.guessesWritten = [this](const std::string& path) { written.push_back(path); };
         guard = std::make_unique<service::PasswordGuard>(env);
     }
 
@@ -159,7 +161,9 @@ TEST_F(GuardFixture, TheCountOutlivesTheServiceAndWaitsAgainInFull)
     Restart();
     EXPECT_EQ(0u, guard->Failures("alice"));
     EXPECT_EQ(5u, guard->Failures("bob"));
-    EXPECT_EQ(kGuesses, written.back());
+    ASSERT_FALSE(written.empty());
+    for (const std::string& path : written)
+        EXPECT_EQ(kGuesses, path);
 }
 
 TEST_F(GuardFixture, AGuessFileOfJunkCountsNothing)
@@ -204,11 +208,20 @@ TEST_F(GuardFixture, EachCheckedTryIsLoggedWhereTheAccountLogs)
         expected += "17/12/2026 10:00:00 Access Denied\r\n";
     expected += "17/12/2026 10:00:00 Access Permitted\r\n";
     EXPECT_EQ(expected, files.Content(kDir + "alice.log"));
-    // bob's logging is off; the administrator's password logs in the account it opened.
+    // bob's logging is off; carol's own "LogFile" does not count before her first save.
     Check("bob", "wrong");
     Check("bob", "b");
+    Check("carol", "wrong");
     EXPECT_FALSE(files.Exists(kDir + "bob.log"));
+    EXPECT_FALSE(files.Exists(kDir + "carol.log"));
+    // An account on the ".Default" options logs when they say so, into its own log.
+    Restart();
+    files.Put(kFile, Scrambled({"[.Default]", "LogFile=1", "[erin]", "LockPwd=e"}));
+    Check("erin", "wrong");
+    EXPECT_EQ("17/12/2026 10:00:00 Access Denied\r\n", files.Content(kDir + "erin.log"));
+    EXPECT_FALSE(files.Exists(kDir + ".Default.log"));
     // A log that cannot be written does not cost the answer.
+    files.Put(kFile, Scrambled({"[dave]", "ProfileName=dave", "LogFile=1"}));
     files.FailCreate(kDir + "dave.log");
     EXPECT_EQ(Kind::Profile, Check("dave", "x").kind);
 }
@@ -224,7 +237,6 @@ TEST_F(GuardFixture, TheRightPasswordUpgradesACheaperStoredForm)
     const std::string own = Read(files.Content(kFile), "bob", "LockPwd");
     EXPECT_TRUE(store::IsHashForm(own));
     EXPECT_TRUE(store::VerifyPassword(own, "b"));
-    EXPECT_EQ(kFile, written.back());
 
     // The administrator's password opening alice's lock upgrades the administrator's.
     EXPECT_EQ(Kind::Administrator, Check("alice", "c").kind);

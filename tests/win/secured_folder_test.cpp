@@ -114,6 +114,31 @@ TEST(SecuredFolder, SystemAndAdministratorsChangeItUsersOnlyRead)
     EXPECT_EQ(1, users);
 }
 
+// The guessing counts: SYSTEM and administrators only, nothing inherited from the folder that
+// lets users read.
+TEST(SecuredFolder, APrivateFileIsForSystemAndAdministratorsOnly)
+{
+    std::vector<std::string> asked;
+    ASSERT_TRUE(service::SecurePrivateFile("C:\\ProgramData\\Vardex\\Guesses.dat",
+                                           [&](const std::string& path, const std::string& sddl) {
+                                               asked = {path, sddl};
+                                               return true;
+                                           }));
+    ASSERT_EQ(2u, asked.size());
+    EXPECT_EQ("C:\\ProgramData\\Vardex\\Guesses.dat", asked[0]);
+    bool protectedList = false;
+    const std::vector<Entry> entries = EntriesOf(asked[1], protectedList);
+    EXPECT_TRUE(protectedList) << "the file would take the folder's entries, users' reading too";
+    ASSERT_EQ(2u, entries.size()) << asked[1];
+    EXPECT_EQ(WinLocalSystemSid, entries[0].who);
+    EXPECT_EQ(WinBuiltinAdministratorsSid, entries[1].who);
+    for (const Entry& e : entries) {
+        EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, e.type);
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), e.mask);
+    }
+    EXPECT_FALSE(service::SecurePrivateFile("x", [](const std::string&, const std::string&) { return false; }));
+}
+
 TEST(SecuredFolder, AFolderThatWasThereGetsTheListTooAndAFailureIsTold)
 {
     TempDir temp;
