@@ -423,6 +423,27 @@ void SettingsModel::ChangePassword(PasswordButton button, const std::string& cap
     MarkModified();
 }
 
+SettingsFromService::SettingsFromService(std::string settingsFileName, service::SettingsSender send,
+                                         platform::FileSystem& files)
+    : settingsFileName_(std::move(settingsFileName)), send_(std::move(send)), files_(files)
+{
+}
+
+std::string SettingsFromService::ReadAll(const std::string& path)
+{
+    if (path != settingsFileName_)
+        return files_.ReadAll(path);
+    service::Answer answer;
+    try {
+        if (service::ParseAnswer(send_(service::FormatRequest({service::RequestKind::Read, "", ""})), answer) &&
+            answer.kind == service::Answer::Kind::Done)
+            return answer.body;
+    } catch (const std::runtime_error&) {
+    }
+    constexpr int kAccessDenied = 5;
+    throw platform::FileError(kAccessDenied, path);
+}
+
 void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed)
 {
     if (!store::NeedsRehash(stored, env_.passwordIterations))

@@ -152,6 +152,8 @@ CheckAnswer PasswordGuard::Check(const std::string& section, const std::string& 
     if (store::HasPassword(stored) && store::NeedsRehash(stored, env_.passwordIterations)) {
         store.WriteString(matchedSection, "LockPwd", store::HashPassword(typed, env_.passwordIterations));
         ReplaceFile(env_.files, fileName, file.Content());
+        if (env_.settingsWritten)
+            env_.settingsWritten(fileName);
     }
     return answer;
 }

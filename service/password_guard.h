@@ -34,6 +34,8 @@ struct GuardEnvironment {
     std::function<std::string(const std::string& text)> logLine;
     // Called after each write of the guess file: where it gets its access list.
     std::function<void(const std::string& path)> guessesWritten;
+    // After the settings file was written (a password hashed anew).
+    std::function<void(const std::string& path)> settingsWritten;
 };
 
 class PasswordGuard {

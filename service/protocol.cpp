@@ -53,6 +53,7 @@ const char* VerbOf(RequestKind kind)
     case RequestKind::Save: return "SAVE";
     case RequestKind::AppendLog: return "LOG";
     case RequestKind::ClearLog: return "CLEAR";
+    case RequestKind::Read: return "READ";
     }
     return "";
 }
@@ -227,7 +228,7 @@ bool ParseRequest(const std::string& text, Request& request)
         return false;
     const std::string verb = text.substr(0, space);
     for (const RequestKind kind :
-         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog}) {
+         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::Read}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);
@@ -241,7 +242,7 @@ bool ParseRequest(const std::string& text, Request& request)
 std::string FormatAnswer(const Answer& answer)
 {
     switch (answer.kind) {
-    case Answer::Kind::Done: return "DONE\n";
+    case Answer::Kind::Done: return "DONE\n" + answer.body;
     case Answer::Kind::Failed: return "FAILED\n" + answer.error;
     case Answer::Kind::Refused: break;
     }
@@ -259,6 +260,7 @@ bool ParseAnswer(const std::string& text, Answer& answer)
     answer = {};
     if (lines[0] == "DONE") {
         answer.kind = Answer::Kind::Done;
+        answer.body = text.substr(text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
     } else if (lines[0] == "REFUSED" && lines.size() > 1) {
         answer.kind = Answer::Kind::Refused;
         answer.refused.assign(lines.begin() + 1, lines.end());

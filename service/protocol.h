@@ -73,6 +73,7 @@ enum class RequestKind {
     Save,             // the body: the whole settings file as the client would write it
     AppendLog,        // the body: one log line, CR LF ended, for the peer's own log
     ClearLog,         // the argument: whose log
+    Read,             // the answer's body: the settings file without its passwords
 };
 
 struct Request {
@@ -87,6 +88,7 @@ bool ParseRequest(const std::string& text, Request& request);
 struct Answer {
     enum class Kind { Done, Refused, Failed };
     Kind kind = Kind::Done;
+    std::string body;                  // with Done: what was asked for (Read)
     std::vector<std::string> refused;  // with Refused: what was not allowed
     std::string error;                 // with Failed: why nothing was written
 };

@@ -57,6 +57,8 @@ Answer Save(const Peer& peer, const Request& request, const SettingsServiceEnvir
         return answer;
     }
     ReplaceFile(env.files, fileName, plan.content);
+    if (env.settingsWritten)
+        env.settingsWritten(fileName);
     return {};
 }
 
@@ -94,6 +96,11 @@ Answer HandleSettingsRequest(const Peer& peer, const Request& request, const Set
         case RequestKind::Save: return Save(peer, request, env);
         case RequestKind::AppendLog: return AppendLog(peer, request, env);
         case RequestKind::ClearLog: return ClearLog(peer, request, env);
+        case RequestKind::Read: {
+            Answer answer;
+            answer.body = WithoutPasswords(env.files.get().ReadAll(env.dataDirectory + env.settingsFileName));
+            return answer;
+        }
         }
     } catch (const std::exception& e) {
         Answer answer;

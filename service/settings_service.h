@@ -20,6 +20,8 @@ struct SettingsServiceEnvironment {
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     ProfileOf profileOf;
     unsigned passwordIterations = store::kPasswordIterations;
+    // After each write of the settings file: where it gets its access list again.
+    std::function<void(const std::string& path)> settingsWritten;
 };
 
 // A complete new copy beside the file, then copied over it: the file is never half-written.

@@ -135,6 +135,15 @@ TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
     Request request;
     EXPECT_FALSE(ParseRequest("DELETE x\n", request));
     EXPECT_FALSE(ParseRequest("SAVE", request));
+    // A read's answer carries the file after its first line, byte for byte.
+    Answer done;
+    done.body = "[alice]\r\nTimeOut=30\r\n\n";
+    Answer back;
+    ASSERT_TRUE(ParseAnswer(FormatAnswer(done), back));
+    EXPECT_EQ(Answer::Kind::Done, back.kind);
+    EXPECT_EQ(done.body, back.body);
+    ASSERT_TRUE(ParseRequest(FormatRequest({RequestKind::Read, "", ""}), request));
+    EXPECT_EQ(RequestKind::Read, request.kind);
     // Passwords are checked on the session pipe, never handed to the settings pipe.
     EXPECT_FALSE(ParseRequest("UPGRADE Profile\nsecret", request));
 }

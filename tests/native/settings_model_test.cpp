@@ -1682,6 +1682,50 @@ TEST_F(ThroughService, ARefusedSaveWritesNothingAndKeepsTheEdits)
     EXPECT_EQ(lockState.adminPassword, adminPassword);
 }
 
+// Where the service keeps the file from users, the model reads it through the service: no
+// password reaches the program, a save never touches one it did not change, and a new one set
+// in the dialog is saved as always.
+TEST_F(ThroughService, PasswordsStayWithTheServiceAndASaveKeepsThem)
+{
+    GivenProfiles({"alice", "bob"});
+    const std::string own = store::HashPassword("alice's", kFast);
+    const std::string boss = store::HashPassword("bob's", kFast);
+    Given({{"", {"HotKey=16465", "Admin=bob"}},
+           {"alice", {"ProfileName=alice", "LockPwd=" + own, "TimeOut=30"}},
+           {"bob", {"ProfileName=bob", "LockPwd=" + boss}}});
+    ServedFor({"alice", "alice", false});
+    config::SettingsFromService throughService(kFile, env.sendToService, files);
+    env.files = throughService;
+    Fresh().ReloadSettings();
+    EXPECT_EQ(R().lockPassword, service::kHiddenPassword);
+    EXPECT_EQ(lockState.adminPassword, service::kHiddenPassword);
+    EXPECT_TRUE(store::HasPassword(R().lockPassword)) << "the program must know a password is set";
+    EXPECT_FALSE(store::VerifyPassword(R().lockPassword, service::kHiddenPassword));
+
+    // An edit of something else: both hashes stay as they were.
+    R().timeOutText = "45";
+    R().modified = true;
+    Save();
+    EXPECT_EQ(Stored("alice", "TimeOut"), "45");
+    EXPECT_EQ(Stored("alice", "LockPwd"), own);
+    EXPECT_EQ(Stored("bob", "LockPwd"), boss);
+
+    // A new password from the dialog goes to the file as its hash.
+    typed = std::make_pair(std::string("new one"), std::string("new one"));
+    Model().ChangePassword(config::PasswordButton::Own, "Vardex");
+    Save();
+    EXPECT_TRUE(store::VerifyPassword(*Stored("alice", "LockPwd"), "new one"));
+    EXPECT_EQ(Stored("bob", "LockPwd"), boss);
+    Load();
+    EXPECT_EQ(R().lockPassword, service::kHiddenPassword);
+
+    // No answer from the service: the settings cannot be read, as an unreadable file.
+    env.sendToService = [](const std::string&) -> std::string { throw std::runtime_error("gone"); };
+    config::SettingsFromService unanswered(kFile, env.sendToService, files);
+    env.files = unanswered;
+    EXPECT_THROW(Fresh().ReloadSettings(), platform::FileError);
+}
+
 TEST_F(ThroughService, AnOlderPasswordIsUpgradedByTheServiceAndTheRecordFollows)
 {
     Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
