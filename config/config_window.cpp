@@ -155,8 +155,12 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         application_.MessageBox(text, caption, flags);
     };
-    if (service_.installed)
+    if (service_.installed) {
         env.sendToService = service::SendSettingsRequest;
+        if (!settingsFromService_)
+            settingsFromService_ = std::make_unique<SettingsFromService>(settingsFileName_, env.sendToService);
+        env.files = *settingsFromService_;
+    }
     return env;
 }
 

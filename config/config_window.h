@@ -133,6 +133,8 @@ private:
     std::string settingsFileName_;
     std::string logFileName_;
     // The Vardex service is installed: it writes the settings and the logs in its data folder.
+    // Where the service keeps the settings file: the model reads it through the service.
+    std::unique_ptr<SettingsFromService> settingsFromService_;
     std::unique_ptr<SettingsModel> model_;
     std::unique_ptr<TimeRestrictionMonitor> monitor_;
     std::unique_ptr<AccessLog> log_;

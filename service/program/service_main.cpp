@@ -112,6 +112,7 @@ private:
                                    platform::LocaleTimeSeparator(), text);
         };
         env.guessesWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
+        env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
         return env;
     }
 
@@ -181,6 +182,7 @@ void WINAPI ServiceMain(DWORD, char**)
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
     env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
+    env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
     service::SettingsPipe settings(names::kSettingsPipe, env, self.settingsWrites);
     if (!settings.Start())
         service::RecordEvent(service::EventKind::Error,

@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "common/names.h"
+#include "service/client/settings_client.h"
 #include "service/data_folder.h"
+#include "service/protocol.h"
+#include "service/settings_rules.h"
+#include "store/line_codec.h"
 #include "service/program/pipe_server.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
+#include "tests/support/memory_files.h"
 
 namespace {
 
@@ -123,6 +128,46 @@ TEST_F(SettingsServiceTest, TheServiceMakesTheDataFolderAndASaveReachesItThrough
     EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
     EXPECT_EQ(ReadFileBytes(SettingsPath()), installed) << "the program's folder is not written";
     EXPECT_FALSE(FileExists(data_ + "Vardex.$$$"));
+}
+
+// The program gets its settings from the service without the password hashes; a save of
+// another option leaves the hash in the file as it was, and the "Show" prompt still opens with
+// the password (the service checks it).
+TEST_F(SettingsServiceTest, TheProgramGetsNoHashAndASaveKeepsIt)
+{
+    SetPassword("sesame");
+    PeerIs("someone", profile_, false);
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string hash = DataValue(profile_, "LockPwd");
+    ASSERT_TRUE(store::IsHashForm(hash));
+
+    // What every copy of vardex.exe is handed, asked as it asks.
+    service::Answer answer;
+    ASSERT_TRUE(service::ParseAnswer(
+        service::SendSettingsRequest(service::FormatRequest({service::RequestKind::Read, "", ""})), answer));
+    ASSERT_EQ(answer.kind, service::Answer::Kind::Done);
+    for (const std::string& line : store::DecodeLines(answer.body, store::Scrambling::Scrambled))
+        EXPECT_EQ(line.find(hash), std::string::npos) << line;
+    test_support::MemoryFiles given;
+    given.Put("Vardex.dat", answer.body);
+    std::string value;
+    store::SettingsFile("Vardex.dat", store::Scrambling::Scrambled, given).ReadString(profile_, "LockPwd", value);
+    EXPECT_EQ(value, service::kHiddenPassword);
+
+    HWND main = WaitMainWindow(vardex_);
+    ASSERT_NE(main, nullptr);
+    const Started show = SendShow();
+    AnswerPrompt(vardex_, main, "sesame");
+    EXPECT_EQ(ExitCodeOf(show), 0u);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    TypeTimeOut(main, "15", "300");
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; }));
+    PressF2(main);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
+    EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
+    EXPECT_EQ(DataValue(profile_, "LockPwd"), hash) << "the save changed the hash it was never given";
 }
 
 TEST_F(SettingsServiceTest, ARefusedSaveIsShownWithWhatWasRefusedAndTheEditsStay)

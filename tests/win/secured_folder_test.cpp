@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,34 @@ TEST(SecuredFolder, APrivateFileIsForSystemAndAdministratorsOnly)
         EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), e.mask);
     }
     EXPECT_FALSE(service::SecurePrivateFile("x", [](const std::string&, const std::string&) { return false; }));
+}
+
+// The service's start: the folder gets its list, and the settings file (copied from beside
+// the program) the private one, so that no user reads its password hashes.
+TEST(SecuredFolder, TheServicesStartKeepsTheSettingsFileFromUsers)
+{
+    TempDir program;
+    const std::string dataDirectory = service::DataDirectory();
+    ASSERT_FALSE(dataDirectory.empty());
+    const std::string settings = dataDirectory + "Vardex.dat";
+    DeleteFileA(settings.c_str());
+    {
+        FILE* f = std::fopen(program.File("Vardex.dat").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[]\r\n", f);
+        std::fclose(f);
+    }
+    std::vector<std::vector<std::string>> asked;
+    ASSERT_TRUE(service::PrepareDataFolder(program.Path() + "\\", [&](const std::string& path, const std::string& sddl) {
+        asked.push_back({path, sddl});
+        return true;
+    }));
+    EXPECT_NE(GetFileAttributesA(settings.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(settings.c_str());
+    const std::vector<std::vector<std::string>> expected = {
+        {dataDirectory.substr(0, dataDirectory.size() - 1), service::kDataFolderSecurity},
+        {settings, service::kPrivateFileSecurity}};
+    EXPECT_EQ(expected, asked);
 }
 
 TEST(SecuredFolder, AFolderThatWasThereGetsTheListTooAndAFailureIsTold)
