@@ -161,13 +161,17 @@ TEST_F(SettingsServiceTest, TheProgramGetsNoHashAndASaveKeepsIt)
     AnswerPrompt(vardex_, main, "sesame");
     EXPECT_EQ(ExitCodeOf(show), 0u);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    // The right password, cheaper than today's cost, was hashed anew by the service.
+    ASSERT_TRUE(WaitFor([&] { return DataValue(profile_, "LockPwd") != hash; }));
+    const std::string upgraded = DataValue(profile_, "LockPwd");
+    EXPECT_TRUE(store::VerifyPassword(upgraded, "sesame"));
     TypeTimeOut(main, "15", "300");
     HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
     ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; }));
     PressF2(main);
     ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
     EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
-    EXPECT_EQ(DataValue(profile_, "LockPwd"), hash) << "the save changed the hash it was never given";
+    EXPECT_EQ(DataValue(profile_, "LockPwd"), upgraded) << "the save changed the hash it was never given";
 }
 
 TEST_F(SettingsServiceTest, ARefusedSaveIsShownWithWhatWasRefusedAndTheEditsStay)
