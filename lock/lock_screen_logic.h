@@ -24,12 +24,12 @@ extern const char kIncorrectPasswordText[];  // "Incorrect password:"
 // The prompt while tries wait: "Incorrect password. Next try in M:SS".
 std::string WaitText(std::uint64_t seconds);
 extern const char kNoServiceAnswerText[];  // the Vardex service did not answer a check
-extern const char kAccessPermitted[];   // "Access Permitted"
-extern const char kAccessDenied[];      // "Access Denied"
-extern const char kAlarmFileName[];     // "alarm.wav", beside the program
-extern const char kProfileLabelText[];  // "User profile: "
-extern const char kUnLockCaption[];     // "UnLock"
-extern const char kShutDownCaption[];   // "Shut Down"
+extern const char kAccessPermitted[];      // "Access Permitted"
+extern const char kAccessDenied[];         // "Access Denied"
+extern const char kAlarmFileName[];        // "alarm.wav", beside the program
+extern const char kProfileLabelText[];     // "User profile: "
+extern const char kUnLockCaption[];        // "UnLock"
+extern const char kShutDownCaption[];      // "Shut Down"
 // The four red lines that replace the scroll text once the working hours have run out.
 const std::vector<std::string>& WarningLines();
 

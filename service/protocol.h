@@ -70,10 +70,10 @@ constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::size_t kMaxRequestBytes = 1 << 20;
 
 enum class RequestKind {
-    Save,             // the body: the whole settings file as the client would write it
-    AppendLog,        // the body: one log line, CR LF ended, for the peer's own log
-    ClearLog,         // the argument: whose log
-    Read,             // the answer's body: the settings file without its passwords
+    Save,       // the body: the whole settings file as the client would write it
+    AppendLog,  // the body: one log line, CR LF ended, for the peer's own log
+    ClearLog,   // the argument: whose log
+    Read,       // the answer's body: the settings file without its passwords
 };
 
 struct Request {

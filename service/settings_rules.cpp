@@ -172,7 +172,8 @@ std::string WithoutPasswords(const std::string& content)
     store::SettingsFile store(names::kSettingsFile, kScrambled, file);
     for (const KeySeen& seen : KeysOf(content)) {
         std::string value;
-        if (seen.list || !SameName(seen.key, "LockPwd") || !store.ReadString(seen.section, seen.key, value) || value.empty())
+        if (seen.list || !SameName(seen.key, "LockPwd") || !store.ReadString(seen.section, seen.key, value) ||
+            value.empty())
             continue;
         store.WriteString(seen.section, seen.key, kHiddenPassword);
     }

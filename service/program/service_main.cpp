@@ -15,9 +15,9 @@
 #include "config/access_log.h"
 #include "platform/local_time.h"
 #include "platform/text.h"
-#include "platform/win32/secured_folder.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
 #include "service/password_guard.h"
@@ -102,9 +102,7 @@ private:
     {
         service::GuardEnvironment env;
         env.dataDirectory = service::DataDirectory();
-        env.profileOf = [](const std::string& user) {
-            return store::ProfileNameOf(platform::NewSystemRegistry, user);
-        };
+        env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
         // Milliseconds since the boot: nobody sets it.
         env.clock = platform::MillisecondsSinceStart;
         env.logLine = [](const std::string& text) {

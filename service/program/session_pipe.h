@@ -1,7 +1,7 @@
 // One session's state pipe, server side: one instance, made as the name's first and kept from
 // Start to Stop, one client at a time. Only the copy the service started is answered (its
-// start order), heard (its state lines) and answered (its password checks); any other client is dropped before a byte is read,
-// so a stranger that connects and stays silent holds nothing.
+// start order and its password checks) and heard (its state lines); any other client is
+// dropped before a byte is read, so a stranger that connects and stays silent holds nothing.
 #pragma once
 
 #include <functional>

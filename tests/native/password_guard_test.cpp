@@ -55,10 +55,26 @@ protected:
         // alice: hashed at today's cost, logging on; bob: plain text from an older file, no
         // logging; carol: the administrator, never saved, on the ".Default" options (no
         // logging); dave: no password; erin: never saved either.
-        files.Put(kFile, Scrambled({"[]", "Admin=carol", "[.Default]", "LogFile=0", "[alice]", "ProfileName=alice",
-                                    "LockPwd=" + store::HashPassword("a", kFast), "LogFile=1", "[bob]",
-                                    "ProfileName=bob", "LockPwd=b", "LogFile=0", "[carol]", "LockPwd=c", "LogFile=1",
-                                    "[dave]", "ProfileName=dave", "LogFile=1", "[erin]", "LockPwd=e"}));
+        files.Put(kFile, Scrambled({"[]",
+                                    "Admin=carol",
+                                    "[.Default]",
+                                    "LogFile=0",
+                                    "[alice]",
+                                    "ProfileName=alice",
+                                    "LockPwd=" + store::HashPassword("a", kFast),
+                                    "LogFile=1",
+                                    "[bob]",
+                                    "ProfileName=bob",
+                                    "LockPwd=b",
+                                    "LogFile=0",
+                                    "[carol]",
+                                    "LockPwd=c",
+                                    "LogFile=1",
+                                    "[dave]",
+                                    "ProfileName=dave",
+                                    "LogFile=1",
+                                    "[erin]",
+                                    "LockPwd=e"}));
         Restart();
     }
 
@@ -110,11 +126,11 @@ TEST_F(GuardFixture, WrongTriesWaitAsTheThrottleSaysAndTheRightPasswordResets)
         std::uint64_t waitMs;
     };
     const Step steps[] = {
-        {"x1", 0, Kind::Wrong, 0},        {"x2", 0, Kind::Wrong, 0},
-        {"x3", 0, Kind::Wrong, 0},        {"x4", 0, Kind::Wrong, 0},
-        {"x5", 0, Kind::Wrong, 30'000},   {"a", 10'000, Kind::Waiting, 20'000},  // not checked, not a reset
+        {"x1", 0, Kind::Wrong, 0},           {"x2", 0, Kind::Wrong, 0},
+        {"x3", 0, Kind::Wrong, 0},           {"x4", 0, Kind::Wrong, 0},
+        {"x5", 0, Kind::Wrong, 30'000},      {"a", 10'000, Kind::Waiting, 20'000},  // not checked, not a reset
         {"x6", 20'000, Kind::Wrong, 60'000}, {"a", 59'999, Kind::Waiting, 1},
-        {"a", 1, Kind::Profile, 0},       {"x7", 0, Kind::Wrong, 0},
+        {"a", 1, Kind::Profile, 0},          {"x7", 0, Kind::Wrong, 0},
     };
     for (const Step& step : steps) {
         now += step.advanceMs;

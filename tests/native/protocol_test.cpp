@@ -66,8 +66,8 @@ TEST(SessionPipeLines, StartOrdersRoundTripAndRefuseJunk)
 TEST(SessionPipeLines, ChecksCarryAnyPasswordAndNothingElse)
 {
     // UTF-8, blanks, a line end and bytes no text has: the line stays one line of hex.
-    const std::vector<std::string> passwords = {"", "secret", "two words", "p\u00e4ss\u20ac", std::string("a\nb\r\0c", 6),
-                                                std::string("\xff\x80\x01", 3)};
+    const std::vector<std::string> passwords = {
+        "", "secret", "two words", "p\u00e4ss\u20ac", std::string("a\nb\r\0c", 6), std::string("\xff\x80\x01", 3)};
     for (const std::string& typed : passwords) {
         const std::string line = FormatCheck(typed);
         EXPECT_EQ(std::string::npos, line.find_first_of("\r\n")) << line;
@@ -78,8 +78,9 @@ TEST(SessionPipeLines, ChecksCarryAnyPasswordAndNothingElse)
     }
     EXPECT_EQ("check 4869", FormatCheck("Hi"));
 
-    const char* junk[] = {"", "check", "check 4", "check 4g", "check 48 69", "CHECK 4869", "check  4869",
-                          "check 4869 ", "Check 4869", "locked=1 hours=in grace=0 exiting=0"};
+    const char* junk[] = {
+        "",           "check",       "check 4",     "check 4g",   "check 48 69",
+        "CHECK 4869", "check  4869", "check 4869 ", "Check 4869", "locked=1 hours=in grace=0 exiting=0"};
     for (const char* line : junk) {
         std::string typed = "kept";
         EXPECT_FALSE(ParseCheck(line, typed)) << line;
@@ -93,8 +94,9 @@ TEST(SessionPipeLines, ChecksCarryAnyPasswordAndNothingElse)
 TEST(SessionPipeLines, CheckAnswersRoundTripAndRefuseJunk)
 {
     using Kind = CheckAnswer::Kind;
-    const std::vector<CheckAnswer> answers = {{Kind::Profile, 0},   {Kind::Administrator, 0}, {Kind::Wrong, 0},
-                                              {Kind::Wrong, 30'000}, {Kind::Waiting, 1},      {Kind::Waiting, 900'000}};
+    const std::vector<CheckAnswer> answers = {{Kind::Profile, 0}, {Kind::Administrator, 0},
+                                              {Kind::Wrong, 0},   {Kind::Wrong, 30'000},
+                                              {Kind::Waiting, 1}, {Kind::Waiting, 900'000}};
     for (const CheckAnswer& answer : answers) {
         const std::string line = FormatCheckAnswer(answer);
         CheckAnswer back{answer.kind == Kind::Profile ? Kind::Wrong : Kind::Profile, 77};
@@ -104,8 +106,19 @@ TEST(SessionPipeLines, CheckAnswersRoundTripAndRefuseJunk)
             EXPECT_EQ(answer.waitMs, back.waitMs) << line;
         }
     }
-    const char* junk[] = {"", "right", "right user", "wrong", "wrong -1", "wrong x", "wrong 5 5", "wait 0",
-                          "wait", "wait -30000", "wait 99999999999999999999", "DONE", "right profile "};
+    const char* junk[] = {"",
+                          "right",
+                          "right user",
+                          "wrong",
+                          "wrong -1",
+                          "wrong x",
+                          "wrong 5 5",
+                          "wait 0",
+                          "wait",
+                          "wait -30000",
+                          "wait 99999999999999999999",
+                          "DONE",
+                          "right profile "};
     for (const char* line : junk) {
         CheckAnswer answer{Kind::Waiting, 5};
         EXPECT_FALSE(ParseCheckAnswer(line, answer)) << line;

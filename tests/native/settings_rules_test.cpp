@@ -424,9 +424,12 @@ TEST_F(ServiceFixture, ReadGivesTheFileWithEveryPasswordHidden)
         const char* key;
         std::string value;
     } expected[] = {
-        {"alice", "LockPwd", service::kHiddenPassword}, {"carol", "LockPwd", service::kHiddenPassword},
-        {"bob", "LockPwd", ""},                         {"alice", "TimeOut", "30"},
-        {"", "Admin", "carol"},                         {"bob", "LeftTimeBound", "0.25"},
+        {"alice", "LockPwd", service::kHiddenPassword},
+        {"carol", "LockPwd", service::kHiddenPassword},
+        {"bob", "LockPwd", ""},
+        {"alice", "TimeOut", "30"},
+        {"", "Admin", "carol"},
+        {"bob", "LeftTimeBound", "0.25"},
     };
     for (const auto& e : expected)
         EXPECT_EQ(e.value, Read(answer.body, e.section, e.key)) << e.section << " " << e.key;
