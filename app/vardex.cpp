@@ -113,6 +113,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     if (link && link->Connected()) {
         tie.order = link->Order();
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
+        tie.check = [&link](const std::string& typed) { return link->Check(typed); };
         heartbeat.OnTick = [&link] { link->Alive(); };
         heartbeat.Start();
     } else if (startedByService) {

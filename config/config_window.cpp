@@ -180,8 +180,12 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     env.messageBox = [this](const std::string& text, const std::string& caption, unsigned flags) {
         application_.MessageBox(text, caption, flags);
     };
-    if (service_.installed)
+    if (service_.installed) {
         env.sendToService = service::SendSettingsRequest;
+        if (!settingsFromService_)
+            settingsFromService_ = std::make_unique<SettingsFromService>(settingsFileName_, env.sendToService);
+        env.files = *settingsFromService_;
+    }
     return env;
 }
 
@@ -385,6 +389,7 @@ void ConfigWindow::RunLock()
     request.timeOut = timeOut;
     request.powerMode = s.powerMode - 1;
     request.writeLog = [this](const std::string& line) { log_->WriteLogLine(line); };
+    request.checkWithService = service_.check;
     const bool first = !lock::LockRunning();
     if (first)
         ReportState(RunState::Locked);
@@ -470,9 +475,23 @@ void ConfigWindow::ToggleWindow(WindowChange change)
     // A copy: the upgrade below replaces the record's value.
     const std::string password = model_->Record().lockPassword;
     std::string verified;
-    if (!password.empty() && !dialogs::CheckPassword(application_.Title(), "Enter password:", password,
-                                                     [&](const std::string& typed) { verified = typed; }))
-        return;
+    if (!password.empty()) {
+        bool right = false;
+        if (service_.check) {
+            // The service counts and logs these tries as the lock screen's.
+            right = dialogs::CheckPassword(application_.Title(), "Enter password:", [&](const std::string& typed) {
+                std::string refusal = lock::RefusalOf(service_.check(typed));
+                if (refusal.empty())
+                    verified = typed;
+                return refusal;
+            });
+        } else {
+            right = dialogs::CheckPassword(application_.Title(), "Enter password:", password,
+                                           [&](const std::string& typed) { verified = typed; });
+        }
+        if (!right)
+            return;
+    }
     EnableWindow(Handle(), TRUE);
     windowState_ = savedWindowState_;
     ShowWindow(Handle(), windowState_ == WindowState::Maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);

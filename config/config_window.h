@@ -13,6 +13,7 @@
 #include "config/access_log.h"
 #include "config/settings_model.h"
 #include "config/time_restriction.h"
+#include "lock/lock_screen_logic.h"
 #include "lock/lock_state.h"
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/bars.h"
@@ -38,6 +39,8 @@ struct ServiceTie {
     bool installed = false;
     service::StartOrder order;
     std::function<void(const service::ClientReport&)> report;
+    // The service's check of a typed password, from any thread; none without the service.
+    lock::ServiceCheck check;
 };
 
 constexpr int HotKeyId = 4097;
@@ -131,6 +134,8 @@ private:
     std::string settingsFileName_;
     std::string logFileName_;
     // The Vardex service is installed: it writes the settings and the logs in its data folder.
+    // Where the service keeps the settings file: the model reads it through the service.
+    std::unique_ptr<SettingsFromService> settingsFromService_;
     std::unique_ptr<SettingsModel> model_;
     std::unique_ptr<TimeRestrictionMonitor> monitor_;
     std::unique_ptr<AccessLog> log_;

@@ -491,6 +491,27 @@ void SettingsModel::ChangePassword(PasswordButton button, const std::string& cap
     MarkModified();
 }
 
+SettingsFromService::SettingsFromService(std::string settingsFileName, service::SettingsSender send,
+                                         platform::FileSystem& files)
+    : settingsFileName_(std::move(settingsFileName)), send_(std::move(send)), files_(files)
+{
+}
+
+std::string SettingsFromService::ReadAll(const std::string& path)
+{
+    if (path != settingsFileName_)
+        return files_.ReadAll(path);
+    service::Answer answer;
+    try {
+        if (service::ParseAnswer(send_(service::FormatRequest({service::RequestKind::Read, "", ""})), answer) &&
+            answer.kind == service::Answer::Kind::Done)
+            return answer.body;
+    } catch (const std::runtime_error&) {
+    }
+    constexpr int kAccessDenied = 5;
+    throw platform::FileError(kAccessDenied, path);
+}
+
 void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed)
 {
     if (!store::NeedsRehash(stored, env_.passwordIterations))
@@ -509,19 +530,20 @@ void SettingsModel::PasswordVerified(PasswordOwner owner, const std::string& sto
                                     : store::SectionFor(env_.currentProfile, store::KeyGroup::Password, hasKey);
     if (section.empty())
         return;
-    // Another value in the file now (saved since, or edited by hand) is not this one's to replace.
     std::string current;
     file.ReadString(section, "LockPwd", current);
-    if (current != stored)
-        return;
-
     std::string upgraded;
     if (env_.sendToService) {
-        const char* whose = owner == PasswordOwner::Administrator ? "Administrator" : "Profile";
-        service::ThrowUnlessDone(
-            env_.sendToService(service::FormatRequest({service::RequestKind::UpgradePassword, whose, typed})));
-        file.ReadString(section, "LockPwd", upgraded);
+        // The service replaced it when it checked the password: the record takes the file's
+        // form of the same password, and nothing else.
+        if (current == stored || !store::VerifyPassword(current, typed))
+            return;
+        upgraded = current;
     } else {
+        // Another value in the file now (saved since, or edited by hand) is not this one's to
+        // replace.
+        if (current != stored)
+            return;
         upgraded = store::HashPassword(typed, env_.passwordIterations);
         file.WriteString(section, "LockPwd", upgraded);
     }

@@ -61,6 +61,34 @@ struct SettingsEnvironment {
     service::SettingsSender sendToService;
 };
 
+// The settings file as the Vardex service hands it out where it keeps the file from users:
+// every password set stands as service::kHiddenPassword. Every other path, and every write,
+// goes to files. A read the service does not answer fails as an unreadable file does.
+class SettingsFromService : public platform::FileSystem {
+public:
+    SettingsFromService(std::string settingsFileName, service::SettingsSender send,
+                        platform::FileSystem& files = platform::SystemFiles());
+
+    std::string ReadAll(const std::string& path) override;
+    void WriteAll(const std::string& path, const std::string& content) override { files_.WriteAll(path, content); }
+    void AppendText(const std::string& path, const std::string& text) override { files_.AppendText(path, text); }
+    std::uint32_t GetAttributes(const std::string& path) override { return files_.GetAttributes(path); }
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) override
+    {
+        return files_.SetAttributes(path, attributes);
+    }
+    int CopyOver(const std::string& source, const std::string& target) override
+    {
+        return files_.CopyOver(source, target);
+    }
+    bool Delete(const std::string& path) override { return files_.Delete(path); }
+
+private:
+    const std::string settingsFileName_;
+    const service::SettingsSender send_;
+    platform::FileSystem& files_;
+};
+
 enum class PasswordButton {
     Own,        // passwordButton_, General tab
     AdminPage,  // profilePasswordButton_, for the profile selected on the Admin tab
@@ -110,8 +138,9 @@ public:
     // passwordIterations is hashed anew and written over that one "LockPwd" (the current
     // profile's, or the administrator's profile's), and nothing else; the record and the
     // administrator's password follow. Left alone when the file no longer holds stored.
-    // Through the service, which checks the typed text itself. May throw platform::FileError
-    // or, through the service, std::runtime_error.
+    // Through the service, which replaced the stored form itself when it checked the typed
+    // text: the record takes the file's value where it accepts typed. May throw
+    // platform::FileError.
     void PasswordVerified(PasswordOwner owner, const std::string& stored, const std::string& typed);
 
 private:

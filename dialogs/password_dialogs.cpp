@@ -123,8 +123,7 @@ bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, c
     return true;
 }
 
-bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected,
-                   const std::function<void(const std::string& typed)>& verified)
+bool CheckPassword(const std::string& caption, const std::string& prompt, const PasswordJudge& judge)
 {
     if (checkingPassword)
         return false;
@@ -136,13 +135,23 @@ bool CheckPassword(const std::string& caption, const std::string& prompt, const 
     std::string typed;
     if (!PasswordPrompt(caption, prompt, typed, '*'))
         return false;
-    if (store::VerifyPassword(expected, typed)) {
+    const std::string refusal = judge(typed);
+    if (refusal.empty())
+        return true;
+    ui::App().MessageBox(refusal, "Error", MB_ICONERROR | MB_OK);
+    return false;
+}
+
+bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected,
+                   const std::function<void(const std::string& typed)>& verified)
+{
+    return CheckPassword(caption, prompt, [&](const std::string& typed) -> std::string {
+        if (!store::VerifyPassword(expected, typed))
+            return "Incorrect Password";
         if (verified)
             verified(typed);
-        return true;
-    }
-    ui::App().MessageBox("Incorrect Password", "Error", MB_ICONERROR | MB_OK);
-    return false;
+        return {};
+    });
 }
 
 }  // namespace dialogs

@@ -31,4 +31,11 @@ bool NewPasswordPrompt(const std::string& caption, const std::string& prompt1, c
 bool CheckPassword(const std::string& caption, const std::string& prompt, const std::string& expected,
                    const std::function<void(const std::string& typed)>& verified = {});
 
+// A check made elsewhere (the Vardex service's): empty when the typed password is right, else
+// the error box's text.
+using PasswordJudge = std::function<std::string(const std::string& typed)>;
+
+// As above, with the judge deciding: its refusal is the error box's text.
+bool CheckPassword(const std::string& caption, const std::string& prompt, const PasswordJudge& judge);
+
 }  // namespace dialogs

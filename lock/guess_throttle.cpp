@@ -45,6 +45,8 @@ void GuessThrottle::Succeeded()
     waitUntil_ = 0;
 }
 
+void GuessThrottle::Hold(std::uint64_t ms) { waitUntil_ = ms ? clock_() + ms : 0; }
+
 GuessThrottle& ProgramGuessThrottle()
 {
     static GuessThrottle throttle;

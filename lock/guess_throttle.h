@@ -34,6 +34,8 @@ public:
     // A checked try: wrong, or right.
     void Failed();
     void Succeeded();
+    // A wait another counter decided (the Vardex service's), from now; the count stays.
+    void Hold(std::uint64_t ms);
 
 private:
     Clock clock_;

@@ -242,6 +242,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     form->scrollPanel->SetLines(request.scrollLines);
     logic.writeLog = request.writeLog;
     logic.passwordAccepted = loop.passwordAccepted;
+    form->SetServiceCheck(request.checkWithService);
 
     form->scrollPanel->Start();
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);

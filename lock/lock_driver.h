@@ -41,6 +41,8 @@ struct LockRequest {
     std::uint32_t timeOut = 0;            // monitor power time-out in seconds
     std::int32_t powerMode = kMonitorOn;  // SC_MONITORPOWER's lParam; kMonitorOn (-1): none
     LogWriter writeLog;                   // gets "Access Permitted" and "Access Denied"
+    // Where the Vardex service checks passwords (and writes the log lines); none: checked here.
+    ServiceCheck checkWithService;
 };
 
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by

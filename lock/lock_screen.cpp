@@ -1,6 +1,7 @@
 #include "lock/lock_screen.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/names.h"
 #include "dialogs/password_dialogs.h"
@@ -21,6 +22,8 @@ const COLORREF kSilver = RGB(192, 192, 192);
 const COLORREF kLime = RGB(0, 255, 0);
 
 constexpr int kPasswordMaxLength = 255;
+// Posted by the thread that asked the service: its answer is in answer_.
+constexpr UINT kServiceAnswered = WM_APP + 1;
 
 // The lock screen's fonts, in the face of the toolkit's form font. They live as long as the
 // process: a lock screen's controls refer to them until it is gone.
@@ -242,6 +245,37 @@ void LockScreen::NoteActivity() { logic_.NoteActivity(); }
 
 void LockScreen::TryUnlock() { logic_.TryUnlock(passwordEdit->Text()); }
 
+LockScreen::~LockScreen()
+{
+    if (asking_.joinable())
+        asking_.join();
+}
+
+void LockScreen::SetServiceCheck(ServiceCheck check)
+{
+    serviceCheck_ = std::move(check);
+    if (serviceCheck_)
+        logic_.askService = [this](const std::string& typed) { AskService(typed); };
+    else
+        logic_.askService = nullptr;
+}
+
+void LockScreen::AskService(const std::string& typed)
+{
+    // The logic asks once at a time: a thread before it has posted its answer already.
+    if (asking_.joinable())
+        asking_.join();
+    const HWND window = Handle();
+    asking_ = std::thread([this, window, typed] {
+        const std::optional<service::CheckAnswer> answer = serviceCheck_(typed);
+        {
+            std::lock_guard<std::mutex> lock(answerMutex_);
+            answer_ = answer;
+        }
+        PostMessageA(window, kServiceAnswered, 0, 0);
+    });
+}
+
 void LockScreen::PressShutDown() { logic_.PressShutDown(); }
 
 LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -251,6 +285,17 @@ LRESULT LockScreen::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     // them reaches the lock screen. Only its two ends close it.
     case WM_SYSCOMMAND:
     case WM_CLOSE: return 0;
+    case kServiceAnswered: {
+        if (asking_.joinable())
+            asking_.join();
+        std::optional<service::CheckAnswer> answer;
+        {
+            std::lock_guard<std::mutex> lock(answerMutex_);
+            answer.swap(answer_);
+        }
+        logic_.Answered(answer);
+        return 0;
+    }
     case WM_GETMINMAXINFO: {
         // Maximized is every monitor, wherever the work area ends.
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);

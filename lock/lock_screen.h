@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lock/lock_screen_logic.h"
@@ -25,6 +28,13 @@ class LockScreen : public ui::Form, private LockScreenView {
 public:
     // Built hidden; Show shows it maximized. The state must outlive the lock screen.
     explicit LockScreen(const LockState& state, ui::Application& application = ui::App());
+    // Waits for a check still asked.
+    ~LockScreen() override;
+
+    // Where the Vardex service checks the passwords: each try is asked on a thread of its
+    // own, so that the screen paints and the lock's loop goes on while the service hashes; the
+    // answer comes back to this window's thread as a message. None: checked here.
+    void SetServiceCheck(ServiceCheck check);
 
     // The decisions, and the fields the driver sets before showing the form.
     LockScreenLogic& Logic() { return logic_; }
@@ -114,7 +124,13 @@ private:
     void RefuseDisplacement(WINDOWPOS& pos) const;
     void ReadDisplays();
 
+    void AskService(const std::string& typed);
+
     LockScreenLogic logic_;
+    ServiceCheck serviceCheck_;
+    std::thread asking_;
+    std::mutex answerMutex_;
+    std::optional<service::CheckAnswer> answer_;
     LockResult result_ = LockResult::None;
     Cover cover_;
     Displays displays_{};

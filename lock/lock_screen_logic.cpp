@@ -8,6 +8,7 @@ namespace lock {
 
 const char kEnterPasswordText[] = "Enter lock password:";
 const char kIncorrectPasswordText[] = "Incorrect password:";
+const char kNoServiceAnswerText[] = "No answer from the Vardex service:";
 const char kAccessPermitted[] = "Access Permitted";
 const char kAccessDenied[] = "Access Denied";
 const char kAlarmFileName[] = "alarm.wav";
@@ -31,6 +32,20 @@ std::string WaitText(std::uint64_t seconds)
     const std::uint64_t s = seconds % 60;
     return "Incorrect password. Next try in " + std::to_string(seconds / 60) + (s < 10 ? ":0" : ":") +
            std::to_string(s);
+}
+
+std::string RefusalOf(const std::optional<service::CheckAnswer>& answer)
+{
+    if (!answer)
+        return "The Vardex service does not answer.";
+    const std::uint64_t seconds = (answer->waitMs + 999) / 1000;
+    switch (answer->kind) {
+    case service::CheckAnswer::Kind::Profile:
+    case service::CheckAnswer::Kind::Administrator: return {};
+    case service::CheckAnswer::Kind::Wrong: break;
+    case service::CheckAnswer::Kind::Waiting: return WaitText(seconds);
+    }
+    return seconds ? WaitText(seconds) : "Incorrect Password";
 }
 
 std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds) { return timeOutSeconds / 3; }
@@ -76,7 +91,7 @@ void LockScreenLogic::TryUnlock(const std::string& typed)
 {
     SetMonitorPower(kMonitorOn);
     // The field takes nothing meanwhile, but another program can still set its text.
-    if (throttle_.Waiting())
+    if (throttle_.Waiting() || asking_)
         return;
     if (!store::HasPassword(password)) {
         throttle_.Succeeded();
@@ -84,20 +99,64 @@ void LockScreenLogic::TryUnlock(const std::string& typed)
         view_.Unlock();
         return;
     }
+    if (askService) {
+        if (typed.empty())
+            return;
+        asking_ = true;
+        asked_ = typed;
+        askService(typed);
+        return;
+    }
     if (const std::optional<AcceptedPassword> whose = AcceptedBy(typed)) {
-        throttle_.Succeeded();
         Log(kAccessPermitted);
-        view_.Unlock();
         // A copy: the callee may replace AdminPassword itself.
         const std::string stored = *whose == AcceptedPassword::Profile ? password : state_.adminPassword;
-        if (passwordAccepted)
-            passwordAccepted(*whose, stored, typed);
+        Accepted(*whose, stored, typed);
         return;
     }
     if (typed.empty())
         return;
     throttle_.Failed();
     Log(kAccessDenied);
+    Refused();
+}
+
+void LockScreenLogic::Answered(const std::optional<service::CheckAnswer>& answer)
+{
+    if (!asking_)
+        return;
+    asking_ = false;
+    std::string typed;
+    typed.swap(asked_);
+    using Kind = service::CheckAnswer::Kind;
+    if (!answer) {
+        view_.SetPrompt(kNoServiceAnswerText, TextColour::Red);
+        return;
+    }
+    switch (answer->kind) {
+    case Kind::Profile: Accepted(AcceptedPassword::Profile, password, typed); return;
+    case Kind::Administrator: Accepted(AcceptedPassword::Administrator, state_.adminPassword, typed); return;
+    case Kind::Wrong:
+        throttle_.Hold(answer->waitMs);
+        Refused();
+        return;
+    case Kind::Waiting:
+        throttle_.Hold(answer->waitMs);
+        ShowWait();
+        return;
+    }
+}
+
+void LockScreenLogic::Accepted(AcceptedPassword whose, std::string stored, const std::string& typed)
+{
+    throttle_.Succeeded();
+    view_.Unlock();
+    if (passwordAccepted)
+        passwordAccepted(whose, stored, typed);
+}
+
+void LockScreenLogic::Refused()
+{
     view_.SetPrompt(kIncorrectPasswordText, TextColour::Red);
     alertTicks_ = 2;
     view_.PlayAlarm(state_.programDir + kAlarmFileName, AlarmPlay::Restart);

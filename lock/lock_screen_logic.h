@@ -12,6 +12,7 @@
 #include "dialogs/dialog_units.h"
 #include "lock/guess_throttle.h"
 #include "lock/lock_state.h"
+#include "service/protocol.h"
 
 namespace lock {
 
@@ -22,12 +23,13 @@ extern const char kEnterPasswordText[];      // "Enter lock password:"
 extern const char kIncorrectPasswordText[];  // "Incorrect password:"
 // The prompt while tries wait: "Incorrect password. Next try in M:SS".
 std::string WaitText(std::uint64_t seconds);
-extern const char kAccessPermitted[];   // "Access Permitted"
-extern const char kAccessDenied[];      // "Access Denied"
-extern const char kAlarmFileName[];     // "alarm.wav", beside the program
-extern const char kProfileLabelText[];  // "User profile: "
-extern const char kUnLockCaption[];     // "UnLock"
-extern const char kShutDownCaption[];   // "Shut Down"
+extern const char kNoServiceAnswerText[];  // the Vardex service did not answer a check
+extern const char kAccessPermitted[];      // "Access Permitted"
+extern const char kAccessDenied[];         // "Access Denied"
+extern const char kAlarmFileName[];        // "alarm.wav", beside the program
+extern const char kProfileLabelText[];     // "User profile: "
+extern const char kUnLockCaption[];        // "UnLock"
+extern const char kShutDownCaption[];      // "Shut Down"
 // The four red lines that replace the scroll text once the working hours have run out.
 const std::vector<std::string>& WarningLines();
 
@@ -74,6 +76,13 @@ std::uint32_t PowerSaveTicksFor(std::uint32_t timeOutSeconds);
 // Whose password a check accepted.
 enum class AcceptedPassword { Profile, Administrator };
 
+// The Vardex service's check of a typed password; none when it did not answer.
+using ServiceCheck = std::function<std::optional<service::CheckAnswer>(const std::string& typed)>;
+
+// What a password prompt outside the lock says of the service's answer: nothing for a right
+// password, "Incorrect Password", the wait, or that the service did not answer.
+std::string RefusalOf(const std::optional<service::CheckAnswer>& answer);
+
 // One lock's decisions. Reads the lock state when it acts, so the configuration window's
 // changes during the lock count. Wrong passwords count in the throttle, which outlives the
 // lock.
@@ -96,6 +105,10 @@ public:
     // After an accepted password that was set (the stored form it matched and the typed
     // text), once the lock's result is set: where a cheaper stored form is replaced.
     std::function<void(AcceptedPassword whose, const std::string& stored, const std::string& typed)> passwordAccepted;
+    // Where the Vardex service checks passwords: a try goes to it (the view waits for the
+    // answer off the lock's thread) and its answer comes back through Answered. Nothing is
+    // checked or logged here then; the service counts the tries and says the wait.
+    std::function<void(const std::string& typed)> askService;
 
     // 0 normal, 2 just raised, 1 a tick later.
     std::int32_t AlertTicks() const { return alertTicks_; }
@@ -113,6 +126,10 @@ public:
     // typed: the password field's text. It never reaches the log. Does nothing while a try
     // has to wait.
     void TryUnlock(const std::string& typed);
+    // The service's answer to the try handed to askService. Until it comes, further tries
+    // are not asked.
+    void Answered(const std::optional<service::CheckAnswer>& answer);
+    bool Asking() const { return asking_; }
     void PressShutDown();
 
     // Once per loop pass: shows a wait's remaining seconds as they change; the rest works only
@@ -124,11 +141,15 @@ private:
     std::optional<AcceptedPassword> AcceptedBy(const std::string& typed) const;
     void Log(const char* line) const;
     void ShowWait();
+    void Accepted(AcceptedPassword whose, std::string stored, const std::string& typed);
+    void Refused();
 
     LockScreenView& view_;
     const LockState& state_;
     GuessThrottle& throttle_;
     std::uint64_t shownWaitSeconds_ = 0;
+    bool asking_ = false;
+    std::string asked_;
     std::int32_t alertTicks_ = 0;
     bool shutDownArmed_ = false;
     double seenTickTime_ = 0;

@@ -53,9 +53,41 @@ const char* VerbOf(RequestKind kind)
     case RequestKind::Save: return "SAVE";
     case RequestKind::AppendLog: return "LOG";
     case RequestKind::ClearLog: return "CLEAR";
-    case RequestKind::UpgradePassword: return "UPGRADE";
+    case RequestKind::Read: return "READ";
     }
     return "";
+}
+
+const char kCheckWord[] = "check ";
+const char kHexDigits[] = "0123456789abcdef";
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "Profile", "Administrator" or how long: the answer's words.
+const char kRightProfile[] = "right profile";
+const char kRightAdministrator[] = "right admin";
+const char kWrongWord[] = "wrong ";
+const char kWaitWord[] = "wait ";
+
+bool ParseWait(const std::string& text, std::uint64_t& value)
+{
+    std::int64_t parsed = 0;
+    if (!ParseMs(text, parsed) || parsed < 0)
+        return false;
+    value = static_cast<std::uint64_t>(parsed);
+    return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
 std::vector<std::string> LinesOf(const std::string& text)
@@ -106,6 +138,70 @@ std::string FormatAlive() { return "alive"; }
 
 bool ParseAlive(const std::string& line) { return line == FormatAlive(); }
 
+std::string FormatCheck(const std::string& typed)
+{
+    std::string line = kCheckWord;
+    for (const char c : typed) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += kHexDigits[byte >> 4];
+        line += kHexDigits[byte & 0xF];
+    }
+    return line;
+}
+
+bool ParseCheck(const std::string& line, std::string& typed)
+{
+    if (!StartsWith(line, kCheckWord))
+        return false;
+    const std::size_t start = std::char_traits<char>::length(kCheckWord);
+    if ((line.size() - start) % 2 != 0)
+        return false;
+    std::string parsed;
+    for (std::size_t i = start; i < line.size(); i += 2) {
+        const int high = HexValue(line[i]);
+        const int low = HexValue(line[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        parsed += static_cast<char>(high * 16 + low);
+    }
+    typed = parsed;
+    return true;
+}
+
+std::string FormatCheckAnswer(const CheckAnswer& answer)
+{
+    switch (answer.kind) {
+    case CheckAnswer::Kind::Profile: return kRightProfile;
+    case CheckAnswer::Kind::Administrator: return kRightAdministrator;
+    case CheckAnswer::Kind::Wrong: return kWrongWord + std::to_string(answer.waitMs);
+    case CheckAnswer::Kind::Waiting: break;
+    }
+    return kWaitWord + std::to_string(answer.waitMs);
+}
+
+bool ParseCheckAnswer(const std::string& line, CheckAnswer& answer)
+{
+    CheckAnswer parsed;
+    if (line == kRightProfile) {
+        parsed.kind = CheckAnswer::Kind::Profile;
+    } else if (line == kRightAdministrator) {
+        parsed.kind = CheckAnswer::Kind::Administrator;
+    } else if (StartsWith(line, kWrongWord)) {
+        parsed.kind = CheckAnswer::Kind::Wrong;
+        if (!ParseWait(line.substr(std::char_traits<char>::length(kWrongWord)), parsed.waitMs))
+            return false;
+    } else if (StartsWith(line, kWaitWord)) {
+        parsed.kind = CheckAnswer::Kind::Waiting;
+        // A wait of nothing is no reason not to check.
+        if (!ParseWait(line.substr(std::char_traits<char>::length(kWaitWord)), parsed.waitMs) || parsed.waitMs == 0)
+            return false;
+    } else {
+        return false;
+    }
+    answer = parsed;
+    return true;
+}
+
 std::string FormatStartOrder(const StartOrder& order)
 {
     return std::string("lock=") + (order.lockAtOnce ? "1" : "0") + " grace=" + std::to_string(order.graceLeftMs);
@@ -136,7 +232,7 @@ bool ParseRequest(const std::string& text, Request& request)
         return false;
     const std::string verb = text.substr(0, space);
     for (const RequestKind kind :
-         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::UpgradePassword}) {
+         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::Read}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);
@@ -150,7 +246,7 @@ bool ParseRequest(const std::string& text, Request& request)
 std::string FormatAnswer(const Answer& answer)
 {
     switch (answer.kind) {
-    case Answer::Kind::Done: return "DONE\n";
+    case Answer::Kind::Done: return "DONE\n" + answer.body;
     case Answer::Kind::Failed: return "FAILED\n" + answer.error;
     case Answer::Kind::Refused: break;
     }
@@ -168,6 +264,7 @@ bool ParseAnswer(const std::string& text, Answer& answer)
     answer = {};
     if (lines[0] == "DONE") {
         answer.kind = Answer::Kind::Done;
+        answer.body = text.substr(text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
     } else if (lines[0] == "REFUSED" && lines.size() > 1) {
         answer.kind = Answer::Kind::Refused;
         answer.refused.assign(lines.begin() + 1, lines.end());

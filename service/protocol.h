@@ -54,6 +54,25 @@ constexpr std::int64_t kFirstReportLimitMs = 30'000;
 // Room for missed beats: a busy machine must not get healthy copies replaced.
 static_assert(kAliveLimitMs >= 3 * kAliveIntervalMs && kFirstReportLimitMs > kAliveLimitMs);
 
+// A password the copy asks the service to check, the typed text (UTF-8) as hex digits: the
+// service checks it against the file and counts it for the session's account.
+std::string FormatCheck(const std::string& typed);
+bool ParseCheck(const std::string& line, std::string& typed);
+
+// The service's one line after a check.
+struct CheckAnswer {
+    enum class Kind {
+        Profile,        // the account's own password
+        Administrator,  // the administrator's password
+        Wrong,          // neither; waitMs: the wait before the next try is checked
+        Waiting,        // not checked: a wait of waitMs is still running
+    };
+    Kind kind = Kind::Wrong;
+    std::uint64_t waitMs = 0;
+};
+std::string FormatCheckAnswer(const CheckAnswer& answer);
+bool ParseCheckAnswer(const std::string& line, CheckAnswer& answer);
+
 // No line of either kind is longer: a peer that sends more is not a copy of vardex.exe.
 constexpr std::size_t kMaxLineBytes = 4096;
 
@@ -63,10 +82,10 @@ constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::size_t kMaxRequestBytes = 1 << 20;
 
 enum class RequestKind {
-    Save,             // the body: the whole settings file as the client would write it
-    AppendLog,        // the body: one log line, CR LF ended, for the peer's own log
-    ClearLog,         // the argument: whose log
-    UpgradePassword,  // the argument: "Profile" or "Administrator"; the body: the typed password
+    Save,       // the body: the whole settings file as the client would write it
+    AppendLog,  // the body: one log line, CR LF ended, for the peer's own log
+    ClearLog,   // the argument: whose log
+    Read,       // the answer's body: the settings file without its passwords
 };
 
 struct Request {
@@ -81,6 +100,7 @@ bool ParseRequest(const std::string& text, Request& request);
 struct Answer {
     enum class Kind { Done, Refused, Failed };
     Kind kind = Kind::Done;
+    std::string body;                  // with Done: what was asked for (Read)
     std::vector<std::string> refused;  // with Refused: what was not allowed
     std::string error;                 // with Failed: why nothing was written
 };

@@ -154,7 +154,8 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
             after.ReadString(seen.section, seen.key, change.value);
             std::string old;
             before.ReadString(seen.section, seen.key, old);
-            if (old == change.value)
+            // The stand-in the client was given keeps the hash it stands for.
+            if (old == change.value || (SameName(seen.key, "LockPwd") && change.value == kHiddenPassword))
                 continue;
         }
         changes.push_back(std::move(change));
@@ -162,7 +163,23 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
     return changes;
 }
 
+std::string WithoutPasswords(const std::string& content)
+{
+    store::MemoryFile file(names::kSettingsFile, content);
+    store::SettingsFile store(names::kSettingsFile, kScrambled, file);
+    for (const KeySeen& seen : KeysOf(content)) {
+        std::string value;
+        if (seen.list || !SameName(seen.key, "LockPwd") || !store.ReadString(seen.section, seen.key, value) ||
+            value.empty())
+            continue;
+        store.WriteString(seen.section, seen.key, kHiddenPassword);
+    }
+    return file.Content();
+}
+
 std::string ChangeName(const KeyChange& change) { return "[" + change.section + "] " + change.key; }
+
+const char kHiddenPassword[] = "$pbkdf2-sha256$kept-by-the-service";
 
 SavePlan PlanSave(const Peer& peer, const std::string& current, const std::string& wanted, const ProfileOf& profileOf)
 {

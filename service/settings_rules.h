@@ -52,8 +52,18 @@ struct KeyChange {
 
 // The keys of wanted (the whole file as the client would write it, scrambled) whose value
 // differs from current's (the file as it is), a missing key reading as empty. Keys only
-// current has are not changes: a save never removes one.
+// current has are not changes: a save never removes one, and a password of kHiddenPassword
+// is none either.
 std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string& wanted);
+
+// What vardex.exe is given in place of each stored password: a damaged hash form, so it
+// tells that a password is set, matches no typed text and is never hashed anew. Saved back,
+// it changes nothing.
+extern const char kHiddenPassword[];
+
+// The settings file (scrambled) with every password that is set replaced by kHiddenPassword,
+// the rest as it was.
+std::string WithoutPasswords(const std::string& content);
 
 // "[section] key", as a refusal names it.
 std::string ChangeName(const KeyChange& change);

@@ -12,8 +12,6 @@ namespace service {
 namespace {
 
 constexpr auto kScrambled = store::Scrambling::Scrambled;
-const char kAdministratorOwner[] = "Administrator";
-const char kProfileOwner[] = "Profile";
 
 Answer Refuse(const std::string& what)
 {
@@ -23,8 +21,9 @@ Answer Refuse(const std::string& what)
     return answer;
 }
 
-// A complete new copy beside the file, then copied over it: the file is never half-written.
-void PutInPlace(platform::FileSystem& files, const std::string& fileName, const std::string& content)
+}  // namespace
+
+void ReplaceFile(platform::FileSystem& files, const std::string& fileName, const std::string& content)
 {
     const std::string temp = store::TempFileName(fileName);
     try {
@@ -37,6 +36,8 @@ void PutInPlace(platform::FileSystem& files, const std::string& fileName, const 
     }
     files.Delete(temp);
 }
+
+namespace {
 
 std::string AdminOf(platform::FileSystem& files, const std::string& fileName)
 {
@@ -56,7 +57,9 @@ Answer Save(const Peer& peer, const Request& request, const SettingsServiceEnvir
         answer.refused = plan.refused;
         return answer;
     }
-    PutInPlace(env.files, fileName, plan.content);
+    ReplaceFile(env.files, fileName, plan.content);
+    if (env.settingsWritten)
+        env.settingsWritten(fileName);
     return {};
 }
 
@@ -91,40 +94,6 @@ Answer ClearLog(const Peer& peer, const Request& request, const SettingsServiceE
     return {};
 }
 
-// Only the one who typed the password can have its stored form made stronger: the service
-// checks the typed text against the file and hashes it itself.
-Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
-{
-    const std::string fileName = env.dataDirectory + env.settingsFileName;
-    store::MemoryFile file(fileName, env.files.get().ReadAll(fileName));
-    store::SettingsFile store(fileName, kScrambled, file);
-    std::string section;
-    if (request.argument == kProfileOwner) {
-        // An account without a password of its own typed ".Default"'s.
-        section = store::SectionFor(peer.profile, store::KeyGroup::Password,
-                                    [&store](const std::string& s, const std::string& key) {
-                                        std::string value;
-                                        return store.ReadString(s, key, value);
-                                    });
-    } else if (request.argument == kAdministratorOwner) {
-        std::string admin;
-        store.ReadString(kGlobalSection, "Admin", admin);
-        if (!admin.empty() && env.profileOf)
-            section = env.profileOf(admin);
-    }
-    if (section.empty())
-        return Refuse("LockPwd");
-    std::string stored;
-    store.ReadString(section, "LockPwd", stored);
-    if (!store::NeedsRehash(stored, env.passwordIterations))
-        return {};
-    if (!store::VerifyPassword(stored, request.body))
-        return Refuse("[" + section + "] LockPwd");
-    store.WriteString(section, "LockPwd", store::HashPassword(request.body, env.passwordIterations));
-    PutInPlace(env.files, fileName, file.Content());
-    return {};
-}
-
 }  // namespace
 
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
@@ -134,7 +103,11 @@ Answer HandleSettingsRequest(const Peer& peer, const Request& request, const Set
         case RequestKind::Save: return Save(peer, request, env);
         case RequestKind::AppendLog: return AppendLog(peer, request, env);
         case RequestKind::ClearLog: return ClearLog(peer, request, env);
-        case RequestKind::UpgradePassword: return UpgradePassword(peer, request, env);
+        case RequestKind::Read: {
+            Answer answer;
+            answer.body = WithoutPasswords(env.files.get().ReadAll(env.dataDirectory + env.settingsFileName));
+            return answer;
+        }
         }
     } catch (const std::exception& e) {
         Answer answer;

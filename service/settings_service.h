@@ -23,7 +23,12 @@ struct SettingsServiceEnvironment {
     // none: the logs keep what they inherit.
     std::function<bool(const std::string& path, const std::string& sddl)> secureFile;
     unsigned passwordIterations = store::kPasswordIterations;
+    // After each write of the settings file: where it gets its access list again.
+    std::function<void(const std::string& path)> settingsWritten;
 };
+
+// A complete new copy beside the file, then copied over it: the file is never half-written.
+void ReplaceFile(platform::FileSystem& files, const std::string& fileName, const std::string& content);
 
 // Applies one request for this peer, all of it or nothing.
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env);

@@ -70,17 +70,37 @@ ServiceLink::ServiceLink(unsigned long server, DWORD timeoutMs)
 
 void ServiceLink::Report(const ClientReport& report)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     const std::string line = FormatReport(report) + "\n";
     if (line != lastSent_ && Send(line))
         lastSent_ = line;
 }
 
-void ServiceLink::Alive() { Send(FormatAlive() + "\n"); }
+void ServiceLink::Alive()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Send(FormatAlive() + "\n");
+}
 
 bool ServiceLink::Send(const std::string& line)
 {
     DWORD written = 0;
     return pipe_ && WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+std::optional<CheckAnswer> ServiceLink::Check(const std::string& typed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pipe_)
+        return std::nullopt;
+    const std::string line = FormatCheck(typed) + "\n";
+    DWORD written = 0;
+    std::string answerLine;
+    CheckAnswer answer;
+    if (WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size() && ReadLine(pipe_.Get(), answerLine) && ParseCheckAnswer(answerLine, answer))
+        return answer;
+    return std::nullopt;
 }
 
 }  // namespace service

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/win32/handles.h"
@@ -32,10 +34,16 @@ public:
     void Report(const ClientReport& report);
     // The heartbeat line, every time.
     void Alive();
+    // Asks the service to check a typed password and waits for its answer (a hash's time);
+    // none when there is no service or it did not answer. Any thread; one exchange at a time.
+    std::optional<CheckAnswer> Check(const std::string& typed);
 
 private:
+    // Called with the mutex held.
     bool Send(const std::string& line);
 
+    // Held for each exchange: a synchronous pipe handle does one call at a time anyway.
+    std::mutex mutex_;
     platform::OwnedHandle pipe_;
     StartOrder order_;
     std::string lastSent_;

@@ -8,21 +8,28 @@
 #include <wtsapi32.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "common/names.h"
+#include "config/access_log.h"
+#include "platform/local_time.h"
+#include "platform/text.h"
 #include "platform/win32/accounts_win32.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
+#include "service/password_guard.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/sessions.h"
 #include "service/program/settings_pipe.h"
+#include "service/settings_rules.h"
 #include "store/identity.h"
 
 namespace {
@@ -84,9 +91,10 @@ bool Record(const std::string& line)
 }
 #endif
 
-service::SessionsEnvironment SessionsSetUp()
+service::SessionsEnvironment SessionsSetUp(service::PasswordCheck check)
 {
     service::SessionsEnvironment env;
+    env.check = std::move(check);
     const std::string data = service::DataDirectory();
     if (!data.empty()) {
         env.settingsFile = data + names::kSettingsFile;
@@ -99,12 +107,68 @@ service::SessionsEnvironment SessionsSetUp()
     return env;
 }
 
+// "Admin" holds a SID, or in an older file the administrator's name.
+std::string AdminSectionOf(const std::string& admin)
+{
+    if (store::IsSidText(admin))
+        return admin;
+    const std::string sid = platform::SidOfAccountName(admin);
+    return sid.empty() ? store::ProfileNameOf(platform::NewSystemRegistry, admin) : sid;
+}
+
+// The checks of every session's passwords: one at a time, and never while a settings request
+// writes the file.
+class Checks {
+public:
+    explicit Checks(std::mutex& writes) : writes_(writes) {}
+
+    service::CheckAnswer Check(DWORD sessionId, const std::string& typed)
+    {
+        const std::string section = service::SectionOfSessionUser(sessionId);
+        std::lock_guard<std::mutex> lock(writes_);
+        if (!guard_)
+            guard_ = std::make_unique<service::PasswordGuard>(Environment());
+        if (section.empty())
+            return {};
+        return guard_->Check(section, typed);
+    }
+
+private:
+    static service::GuardEnvironment Environment()
+    {
+        service::GuardEnvironment env;
+        env.dataDirectory = service::DataDirectory();
+        env.profileOf = AdminSectionOf;
+        // Milliseconds since the boot: nobody sets it.
+        env.clock = platform::MillisecondsSinceStart;
+        env.logLine = [](const std::string& text) {
+            return config::LogLine(platform::LocalTimeNow(), platform::LocaleDateSeparator(),
+                                   platform::LocaleTimeSeparator(), text);
+        };
+        env.guessesWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
+        env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
+        env.logWritten = [](const std::string& path, const std::string& section) {
+            if (store::IsSidText(section))
+                platform::ApplyFolderSecurity(path, service::LogFileSecurity(section));
+        };
+        return env;
+    }
+
+    std::mutex& writes_;
+    std::unique_ptr<service::PasswordGuard> guard_;
+};
+
 // The service's one instance: the control handler reaches it from the dispatcher's thread.
 struct Service {
     ServiceStatus status;
     // Manual reset: every wait of the service ends at it.
     platform::OwnedHandle stop = service::NewEvent(service::EventReset::Manual);
-    service::Sessions sessions{stop.Get(), SessionsSetUp()};
+    // Held by every write of the settings file.
+    std::mutex settingsWrites;
+    Checks checks{settingsWrites};
+    service::Sessions sessions{stop.Get(), SessionsSetUp([this](DWORD sessionId, const std::string& typed) {
+                                   return checks.Check(sessionId, typed);
+                               })};
 };
 
 Service* g_service = nullptr;
@@ -159,15 +223,10 @@ void WINAPI ServiceMain(DWORD, char**)
     service::SettingsServiceEnvironment env;
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
-    // "Admin" holds a SID, or in an older file the administrator's name.
-    env.profileOf = [](const std::string& admin) {
-        if (store::IsSidText(admin))
-            return admin;
-        const std::string sid = platform::SidOfAccountName(admin);
-        return sid.empty() ? store::ProfileNameOf(platform::NewSystemRegistry, admin) : sid;
-    };
+    env.profileOf = AdminSectionOf;
     env.secureFile = platform::ApplyFolderSecurity;
-    service::SettingsPipe settings(names::kSettingsPipe, env);
+    env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
+    service::SettingsPipe settings(names::kSettingsPipe, env, self.settingsWrites);
     if (!settings.Start())
         service::RecordEvent(service::EventKind::Error,
                              "The settings pipe could not be made: " + service::ErrorText(GetLastError()) + ".");

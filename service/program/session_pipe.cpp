@@ -12,17 +12,21 @@ namespace {
 constexpr DWORD kBufferBytes = 512;
 // Room for the order line; the copy reads it at once.
 constexpr DWORD kOrderTimeoutMs = 2000;
+// The copy waits for its answer; one that does not take it is not a copy.
+constexpr DWORD kAnswerTimeoutMs = 2000;
 // How long a name another process holds is left before it is tried again.
 constexpr DWORD kRetryMs = 1000;
 constexpr DWORD kReconnectMs = 20;
 
 }  // namespace
 
-SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Sign alive, Sign answered)
+SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check, Sign alive,
+                         Sign answered)
     : name_(std::move(name)),
       sddl_(std::move(sddl)),
       admit_(std::move(admit)),
       hear_(std::move(hear)),
+      check_(std::move(check)),
       alive_(std::move(alive)),
       answered_(std::move(answered)),
       stop_(NewEvent(EventReset::Manual))
@@ -92,14 +96,20 @@ void SessionPipe::Serve()
             for (auto end = pending.find('\n'); read == IoResult::Done && end != std::string::npos;
                  end = pending.find('\n')) {
                 ClientReport report;
+                std::string typed;
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
-                if (ParseAlive(line))
+                if (ParseAlive(line)) {
                     alive_(client);
-                else if (ParseReport(line, report))
+                } else if (ParseReport(line, report)) {
                     hear_(client, report);
-                else
-                    read = IoResult::Failed;
+                } else if (ParseCheck(line, typed)) {
+                    read = pipe.Write(FormatCheckAnswer(check_(client, typed)) + "\n", stop_.Get(), kAnswerTimeoutMs);
+                    if (read == IoResult::Done)
+                        answered_(client);
+                } else {
+                    read = IoResult::Failed;  // no copy sends it: the client is dropped
+                }
             }
         }
         if (read == IoResult::Stopped)

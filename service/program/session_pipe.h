@@ -1,8 +1,8 @@
 // One session's state pipe, server side: one instance, made as the name's first and kept from
 // Start to Stop, one client at a time. Only the copy the service started is answered (its
-// start order) and heard (its state lines and heartbeat); any other client is dropped before a
-// byte is read, so a stranger that connects and stays silent holds nothing, and a client that
-// sends a line no copy sends is dropped too.
+// start order and the answers to its password checks) and heard (its state lines and
+// heartbeat); any other client is dropped before a byte is read, so a stranger that connects
+// and stays silent holds nothing, and a client that sends a line no copy sends is dropped too.
 #pragma once
 
 #include <functional>
@@ -22,11 +22,15 @@ public:
     using Admit = std::function<std::optional<StartOrder>(unsigned long processId)>;
     // A state line of an admitted client.
     using Hear = std::function<void(unsigned long processId, const ClientReport& report)>;
-    // Its alive line; and, for answered, a line the service wrote it (its start order).
+    // A password an admitted client asks about; the answer is written back to it. May take
+    // as long as a hash does: the pipe's thread waits, the client waits for the line.
+    using Check = std::function<CheckAnswer(unsigned long processId, const std::string& typed)>;
+    // Its alive line; and, for answered, a line the service wrote it (its start order, a
+    // check's answer).
     using Sign = std::function<void(unsigned long processId)>;
 
     // sddl: the pipe's access list, as a security-descriptor string.
-    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Sign alive, Sign answered);
+    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check, Sign alive, Sign answered);
     ~SessionPipe();
     SessionPipe(const SessionPipe&) = delete;
     SessionPipe& operator=(const SessionPipe&) = delete;
@@ -42,6 +46,7 @@ private:
     const std::string sddl_;
     const Admit admit_;
     const Hear hear_;
+    const Check check_;
     const Sign alive_;
     const Sign answered_;
     platform::OwnedHandle stop_;

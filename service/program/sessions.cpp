@@ -3,6 +3,7 @@
 #include <wtsapi32.h>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -323,6 +324,23 @@ void Sessions::Start(Session& session)
                     return;
                 self->supervisor.Reported(report, Now());
                 KeepLock(*self);
+            },
+            [this, self](unsigned long processId, const std::string& typed) {
+                DWORD sessionId = 0;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!self->supervisor.Believes(processId))
+                        return CheckAnswer{};
+                    sessionId = self->id;
+                }
+                // Outside the lock: a hash takes a while, and the sessions go on meanwhile.
+                try {
+                    if (env_.check)
+                        return env_.check(sessionId, typed);
+                } catch (const std::exception& e) {
+                    RecordEvent(EventKind::Error, std::string("A password could not be checked: ") + e.what() + ".");
+                }
+                return CheckAnswer{};
             },
             [this, self](unsigned long processId) {
                 std::lock_guard<std::mutex> lock(mutex_);

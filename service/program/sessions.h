@@ -15,6 +15,7 @@
 
 #include "platform/win32/handles.h"
 #include "service/account_locks.h"
+#include "service/protocol.h"
 #include "service/session_hours.h"
 #include "service/supervisor.h"
 
@@ -37,8 +38,13 @@ bool LogOffSession(DWORD sessionId, DWORD& error);
 using SectionOfSession = std::function<std::string(DWORD sessionId)>;
 std::string SectionOfSessionUser(DWORD sessionId);
 
+// A password typed in a session, checked by the service (for that session's account).
+using PasswordCheck = std::function<CheckAnswer(DWORD sessionId, const std::string& typed)>;
+
 // What the sessions need of the machine; each a seam a test may replace.
 struct SessionsEnvironment {
+    // None answers every password wrong.
+    PasswordCheck check;
     SystemShutdown shutdown = ShutDownWindows;
     SessionLogoff logoff = LogOffSession;
     SectionOfSession sectionOf = SectionOfSessionUser;

@@ -76,8 +76,10 @@ bool IdentifyClient(HANDLE pipe, Peer& peer)
 
 }  // namespace
 
-SettingsPipe::SettingsPipe(std::string pipeName, SettingsServiceEnvironment env, RequestLimits limits)
+SettingsPipe::SettingsPipe(std::string pipeName, SettingsServiceEnvironment env, std::mutex& writes,
+                           RequestLimits limits)
     : env_(std::move(env)),
+      writes_(writes),
       server_(std::move(pipeName), kSettingsPipeSecurity, limits,
               [this](HANDLE pipe, const std::string& request) { return Respond(pipe, request); })
 {

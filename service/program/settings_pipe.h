@@ -18,8 +18,9 @@ inline constexpr char kSettingsPipeSecurity[] = "D:P(A;;GA;;;SY)(A;;0x12018b;;;A
 
 class SettingsPipe {
 public:
-    // env: the data folder and how a user's profile is found.
-    SettingsPipe(std::string pipeName, SettingsServiceEnvironment env, RequestLimits limits = {});
+    // env: the data folder and how a user's profile is found. writes: held while a request is
+    // applied; whoever else writes the settings file holds it too.
+    SettingsPipe(std::string pipeName, SettingsServiceEnvironment env, std::mutex& writes, RequestLimits limits = {});
 
     // False, with GetLastError(), when the pipe could not be made.
     bool Start() { return server_.Start(); }
@@ -30,7 +31,7 @@ private:
     std::string Respond(HANDLE pipe, const std::string& request);
 
     const SettingsServiceEnvironment env_;
-    std::mutex writes_;
+    std::mutex& writes_;
     RequestPipeServer server_;
 };
 

@@ -935,4 +935,106 @@ TEST_F(ServiceTest, TheCopyIsNotItsUsersToEndOrWriteInto)
     EXPECT_GT(integrity, static_cast<long>(SECURITY_MANDATORY_MEDIUM_RID));
 }
 
+// ---- Passwords checked by the service
+
+// The lock screen's prompt, when it shows the wait.
+bool ShowsAWait(HWND screen)
+{
+    bool found = false;
+    EnumChildWindows(
+        screen,
+        [](HWND child, LPARAM found) -> BOOL {
+            if (TextOf(child).rfind("Incorrect password. Next try in ", 0) != 0)
+                return TRUE;
+            *reinterpret_cast<bool*>(found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::size_t LinesWith(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (const std::string& line : SplitLines(text))
+        n += line.find(what) != std::string::npos;
+    return n;
+}
+
+// Five wrong passwords, then a kill of the copy, as a program of the user would try for five
+// more: the service kept the count, so the new copy's first try (the right password) is not
+// checked and the lock screen shows the wait.
+TEST_F(ServiceTest, AKillDoesNotResetTheGuessingCount)
+{
+    SetPassword("sesame");
+    SetOption("LogFile", "1");
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    LockIt(first);
+    ASSERT_FALSE(HasFatalFailure());
+    HWND screen = LockScreenOf(first);
+    const std::string log = service::DataDirectory() + profile_ + ".log";
+    for (std::size_t i = 1; i <= 5; ++i) {
+        HWND edit = ChildOfClass(screen, "Edit");
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(("guess " + std::to_string(i)).c_str()));
+        Click(ChildWithText(screen, "Button", "UnLock"));
+        ASSERT_TRUE(WaitFor([&] { return LinesWith(ReadFileBytes(log), "Access Denied") == i; })) << "try " << i;
+    }
+    EXPECT_TRUE(WaitFor([&] { return ShowsAWait(screen); })) << "the fifth wrong password showed no wait";
+    EXPECT_NE(ReadFileBytes(service::DataDirectory() + "Guesses.dat").find("=5"), std::string::npos);
+
+    DWORD next = 0;
+    ASSERT_GE(KillAndTimeTheLockScreen(first, next), 0) << "not locked again after the kill";
+    HWND again = LockScreenOf(next);
+    ASSERT_FALSE(ShowsAWait(again));
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (edit = ChildOfClass(again, "Edit")) != nullptr; }));
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sesame"));
+    Click(ChildWithText(again, "Button", "UnLock"));
+    EXPECT_TRUE(WaitFor([&] { return ShowsAWait(again); })) << "the new copy's lock screen shows no wait";
+    Sleep(1000);
+    EXPECT_EQ(LockScreenOf(next), again) << "the right password was checked during the wait";
+    const std::string logged = ReadFileBytes(log);
+    EXPECT_EQ(LinesWith(logged, "Access Denied"), 5u) << logged;
+    EXPECT_EQ(LinesWith(logged, "Access Permitted"), 0u) << logged;
+    EXPECT_EQ(logged.find("guess"), std::string::npos);
+}
+
+// The "Show" prompt's passwords go to the service as the lock screen's do: a wrong one is
+// counted and logged there, the right one opens the window and resets the count.
+TEST_F(ServiceTest, TheShowPromptsWrongPasswordsAreCountedAndLogged)
+{
+    SetPassword("sesame");
+    SetOption("LogFile", "1");
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    Started run{nullptr, first};
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    const std::string log = service::DataDirectory() + profile_ + ".log";
+    const std::string guesses = service::DataDirectory() + "Guesses.dat";
+    for (std::size_t i = 1; i <= 2; ++i) {
+        const Started show = SendShow();
+        AnswerPrompt(run, main, "not it " + std::to_string(i));
+        ASSERT_FALSE(HasFatalFailure());
+        HWND box = WaitBox(run, "Error");
+        ASSERT_NE(box, nullptr) << "try " << i;
+        EXPECT_NE(ChildWithText(box, "Static", "Incorrect Password"), nullptr);
+        Click(GetDlgItem(box, IDOK));
+        EXPECT_EQ(ExitCodeOf(show), 0u);
+        EXPECT_EQ(LinesWith(ReadFileBytes(log), "Access Denied"), i);
+        EXPECT_NE(ReadFileBytes(guesses).find("=" + std::to_string(i)), std::string::npos) << ReadFileBytes(guesses);
+    }
+    EXPECT_FALSE(IsWindowVisible(main));
+
+    const Started show = SendShow();
+    AnswerPrompt(run, main, "sesame");
+    EXPECT_EQ(ExitCodeOf(show), 0u);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    EXPECT_EQ(LinesWith(ReadFileBytes(log), "Access Permitted"), 1u);
+    EXPECT_EQ(ReadFileBytes(guesses).find('='), std::string::npos) << "the right password left a count";
+}
+
 }  // namespace

@@ -15,10 +15,15 @@
 #include <vector>
 
 #include "common/names.h"
+#include "service/client/settings_client.h"
 #include "service/data_folder.h"
 #include "service/program/pipe_server.h"
+#include "service/protocol.h"
+#include "service/settings_rules.h"
+#include "store/line_codec.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
+#include "tests/support/memory_files.h"
 
 namespace {
 
@@ -125,6 +130,50 @@ TEST_F(SettingsServiceTest, TheServiceMakesTheDataFolderAndASaveReachesItThrough
     EXPECT_FALSE(FileExists(data_ + "Vardex.$$$"));
 }
 
+// The program gets its settings from the service without the password hashes; a save of
+// another option leaves the hash in the file as it was, and the "Show" prompt still opens with
+// the password (the service checks it).
+TEST_F(SettingsServiceTest, TheProgramGetsNoHashAndASaveKeepsIt)
+{
+    SetPassword("sesame");
+    PeerIs("someone", profile_, false);
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string hash = DataValue(profile_, "LockPwd");
+    ASSERT_TRUE(store::IsHashForm(hash));
+
+    // What every copy of vardex.exe is handed, asked as it asks.
+    service::Answer answer;
+    ASSERT_TRUE(service::ParseAnswer(
+        service::SendSettingsRequest(service::FormatRequest({service::RequestKind::Read, "", ""})), answer));
+    ASSERT_EQ(answer.kind, service::Answer::Kind::Done);
+    for (const std::string& line : store::DecodeLines(answer.body, store::Scrambling::Scrambled))
+        EXPECT_EQ(line.find(hash), std::string::npos) << line;
+    test_support::MemoryFiles given;
+    given.Put("Vardex.dat", answer.body);
+    std::string value;
+    store::SettingsFile("Vardex.dat", store::Scrambling::Scrambled, given).ReadString(profile_, "LockPwd", value);
+    EXPECT_EQ(value, service::kHiddenPassword);
+
+    HWND main = WaitMainWindow(vardex_);
+    ASSERT_NE(main, nullptr);
+    const Started show = SendShow();
+    AnswerPrompt(vardex_, main, "sesame");
+    EXPECT_EQ(ExitCodeOf(show), 0u);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    // The right password, cheaper than today's cost, was hashed anew by the service.
+    ASSERT_TRUE(WaitFor([&] { return DataValue(profile_, "LockPwd") != hash; }));
+    const std::string upgraded = DataValue(profile_, "LockPwd");
+    EXPECT_TRUE(store::VerifyPassword(upgraded, "sesame"));
+    TypeTimeOut(main, "15", "300");
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "Yes"; }));
+    PressF2(main);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(status, 1) == "No"; }));
+    EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
+    EXPECT_EQ(DataValue(profile_, "LockPwd"), upgraded) << "the save changed the hash it was never given";
+}
+
 TEST_F(SettingsServiceTest, ARefusedSaveIsShownWithWhatWasRefusedAndTheEditsStay)
 {
     // Windows says the user at the pipe is mallory, whose profile is not the one the window
@@ -161,7 +210,10 @@ TEST_F(SettingsServiceTest, ARefusedSaveIsShownWithWhatWasRefusedAndTheEditsStay
     EXPECT_EQ(DataValue("", "Admin"), "carol");
 }
 
-TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswordIsUpgraded)
+// The lock screen's tries are checked by the service for the session's account: it writes
+// their log lines (whoever the settings pipe's peer is) and upgrades the password on the right
+// one.
+TEST_F(SettingsServiceTest, ALockScreenTryIsLoggedByTheServiceAndTheRightOneUpgradesThePassword)
 {
     SetOption("LogFile", "1");
     SetPassword("letmein");  // hashed cheaper than the program asks: upgraded at the unlock
@@ -170,12 +222,9 @@ TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswor
         Store().ReadString(profile_, "LockPwd", value);
         return value;
     }();
-    // The window's profile and the peer's are the same section; the log the service writes is
-    // named by the peer's profile as Windows gives it, here spelt in capitals.
-    std::string upper = profile_;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
-    PeerIs("someone", upper + "X", false);
+    // A peer of another profile on the settings pipe changes nothing: the session pipe is the
+    // account's own.
+    PeerIs("someone", "someone", false);
     RunService();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(WaitMainWindow(vardex_), nullptr);
@@ -184,19 +233,18 @@ TEST_F(SettingsServiceTest, ALogLineDuringALockGoesToThePeersOwnLogAndThePasswor
     HWND screen = nullptr;
     ASSERT_TRUE(WaitLocked(vardex_, &screen));
     TypeOnLockScreen(screen, "guessing", Submit::UnLockButton);
-    const std::string peerLog = data_ + upper + "X.log";
-    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(peerLog)).size() == 1; }));
-    EXPECT_NE(ReadFileBytes(peerLog).find("Access Denied"), std::string::npos);
-    EXPECT_FALSE(FileExists(data_ + profile_ + ".log")) << "the window's own guess of its log was written";
-    EXPECT_FALSE(FileExists(LogFile()));
+    const std::string log = data_ + profile_ + ".log";
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(log)).size() == 1; }));
+    EXPECT_NE(ReadFileBytes(log).find("Access Denied"), std::string::npos);
+    EXPECT_FALSE(FileExists(data_ + "someone.log"));
+    EXPECT_FALSE(FileExists(LogFile())) << "the program wrote a log itself";
 
-    PeerIs("someone", profile_, false);
     PressKey(VK_ESCAPE);
     ASSERT_TRUE(WaitFor([&] { return TextOf(ChildOfClass(screen, "Edit")).empty(); }));
     TypeOnLockScreen(screen, "letmein", Submit::UnLockButton);
     ASSERT_TRUE(WaitUnlocked(vardex_));
-    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(data_ + profile_ + ".log")).size() == 1; }));
-    EXPECT_NE(ReadFileBytes(data_ + profile_ + ".log").find("Access Permitted"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return SplitLines(ReadFileBytes(log)).size() == 2; }));
+    EXPECT_NE(SplitLines(ReadFileBytes(log)).back().find("Access Permitted"), std::string::npos);
 
     // The service hashed the typed password at the full cost; the program's folder is untouched.
     ASSERT_TRUE(WaitFor([&] { return DataValue(profile_, "LockPwd") != weak; }));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -865,6 +867,102 @@ TEST_F(LockScreenLogicTest, AnAcceptedPasswordIsReportedWithItsStoredFormAfterTh
         EXPECT_EQ(reports,
                   std::string(c.reported).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reported});
     }
+}
+
+// ---- Checks by the Vardex service ------------------------------------------------------
+
+// With the service, a try is its question: nothing is checked, counted or logged here; the
+// answer decides, and a wait it names holds the field as the local count would.
+TEST_F(LockScreenLogicTest, WithTheServiceEachAnswerActsAsTheServiceSays)
+{
+    using Kind = service::CheckAnswer::Kind;
+    const std::string wrongCalls[] = {"prompt Incorrect password: red", "alarm " + kAlarm + " restart"};
+    struct Case {
+        const char* what;
+        std::optional<service::CheckAnswer> answer;
+        Calls calls;
+        std::uint64_t waitMs;
+        const char* reported;  // "" none
+    };
+    const Case cases[] = {
+        {"the own password", service::CheckAnswer{Kind::Profile, 0}, {"unlock"}, 0, "profile Secret"},
+        {"the administrator's", service::CheckAnswer{Kind::Administrator, 0}, {"unlock"}, 0, "administrator Boss"},
+        {"wrong, no wait yet", service::CheckAnswer{Kind::Wrong, 0}, {wrongCalls[0], wrongCalls[1]}, 0, ""},
+        {"wrong, the fifth",
+         service::CheckAnswer{Kind::Wrong, 30000},
+         {wrongCalls[0], wrongCalls[1], "entry closed", "prompt Incorrect password. Next try in 0:30 red"},
+         30000,
+         ""},
+        {"not checked: a wait runs",
+         service::CheckAnswer{Kind::Waiting, 61500},
+         {"entry closed", "prompt Incorrect password. Next try in 1:02 red"},
+         61500,
+         ""},
+        {"no answer", std::nullopt, {"prompt No answer from the Vardex service: red"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView caseView;
+        lock::GuessThrottle caseThrottle([this] { return nowMs; });
+        LockScreenLogic caseLogic(caseView, state, caseThrottle);
+        caseLogic.password = "Secret";
+        state.adminPassword = "Boss";
+        std::vector<std::string> asked;
+        std::vector<std::string> logged;
+        std::vector<std::string> reports;
+        caseLogic.writeLog = [&](const std::string& line) { logged.push_back(line); };
+        caseLogic.askService = [&](const std::string& typed) { asked.push_back(typed); };
+        caseLogic.passwordAccepted = [&](lock::AcceptedPassword whose, const std::string& stored,
+                                         const std::string& typed) {
+            EXPECT_EQ(typed, "typed");
+            reports.push_back((whose == lock::AcceptedPassword::Profile ? "profile " : "administrator ") + stored);
+        };
+
+        // Right or wrong alike (the locally stored "Secret" is not what decides).
+        caseLogic.TryUnlock("typed");
+        EXPECT_TRUE(caseLogic.Asking());
+        // Another try while the answer is awaited is not asked; neither is an empty field.
+        caseLogic.TryUnlock("Secret");
+        EXPECT_EQ(asked, std::vector<std::string>{"typed"});
+        EXPECT_EQ(caseView.Take(), Calls{}) << "nothing shown before the answer";
+
+        caseLogic.Answered(c.answer);
+        EXPECT_FALSE(caseLogic.Asking());
+        EXPECT_EQ(caseView.Take(), c.calls);
+        EXPECT_EQ(caseThrottle.RemainingMs(), c.waitMs);
+        EXPECT_TRUE(logged.empty()) << "the service writes the log";
+        EXPECT_EQ(reports,
+                  std::string(c.reported).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reported});
+        // A second answer to the same question is nothing.
+        caseLogic.Answered(service::CheckAnswer{Kind::Profile, 0});
+        EXPECT_EQ(caseView.Take(), Calls{});
+
+        // During a wait the service is not even asked.
+        caseLogic.TryUnlock("again");
+        EXPECT_EQ(asked.size(), c.waitMs ? 1u : 2u);
+        EXPECT_EQ(caseLogic.Asking(), c.waitMs == 0);
+        caseLogic.Answered(std::nullopt);
+        caseLogic.TryUnlock("");
+        EXPECT_FALSE(caseLogic.Asking());
+    }
+}
+
+TEST(ServiceRefusal, APromptSaysWhatTheServiceAnswered)
+{
+    using Kind = service::CheckAnswer::Kind;
+    const struct {
+        std::optional<service::CheckAnswer> answer;
+        const char* text;
+    } cases[] = {
+        {service::CheckAnswer{Kind::Profile, 0}, ""},
+        {service::CheckAnswer{Kind::Administrator, 0}, ""},
+        {service::CheckAnswer{Kind::Wrong, 0}, "Incorrect Password"},
+        {service::CheckAnswer{Kind::Wrong, 30000}, "Incorrect password. Next try in 0:30"},
+        {service::CheckAnswer{Kind::Waiting, 899'001}, "Incorrect password. Next try in 15:00"},
+        {std::nullopt, "The Vardex service does not answer."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lock::RefusalOf(c.answer), c.text);
 }
 
 }  // namespace

@@ -80,6 +80,70 @@ TEST(SessionPipeLines, TheAliveLineIsItsOwnAndExact)
         EXPECT_FALSE(ParseAlive(line)) << line;
 }
 
+TEST(SessionPipeLines, ChecksCarryAnyPasswordAndNothingElse)
+{
+    // UTF-8, blanks, a line end and bytes no text has: the line stays one line of hex.
+    const std::vector<std::string> passwords = {
+        "", "secret", "two words", "p\u00e4ss\u20ac", std::string("a\nb\r\0c", 6), std::string("\xff\x80\x01", 3)};
+    for (const std::string& typed : passwords) {
+        const std::string line = FormatCheck(typed);
+        EXPECT_EQ(std::string::npos, line.find_first_of("\r\n")) << line;
+        EXPECT_EQ(0u, line.find("check ")) << line;
+        std::string back = "left over";
+        ASSERT_TRUE(ParseCheck(line, back)) << line;
+        EXPECT_EQ(typed, back);
+    }
+    EXPECT_EQ("check 4869", FormatCheck("Hi"));
+
+    const char* junk[] = {
+        "",           "check",       "check 4",     "check 4g",   "check 48 69",
+        "CHECK 4869", "check  4869", "check 4869 ", "Check 4869", "locked=1 hours=in grace=0 exiting=0"};
+    for (const char* line : junk) {
+        std::string typed = "kept";
+        EXPECT_FALSE(ParseCheck(line, typed)) << line;
+        EXPECT_EQ("kept", typed) << line;
+    }
+    // A check is never taken for a state line, nor a state line for a check.
+    ClientReport report;
+    EXPECT_FALSE(ParseReport(FormatCheck("locked=1"), report));
+}
+
+TEST(SessionPipeLines, CheckAnswersRoundTripAndRefuseJunk)
+{
+    using Kind = CheckAnswer::Kind;
+    const std::vector<CheckAnswer> answers = {{Kind::Profile, 0}, {Kind::Administrator, 0},
+                                              {Kind::Wrong, 0},   {Kind::Wrong, 30'000},
+                                              {Kind::Waiting, 1}, {Kind::Waiting, 900'000}};
+    for (const CheckAnswer& answer : answers) {
+        const std::string line = FormatCheckAnswer(answer);
+        CheckAnswer back{answer.kind == Kind::Profile ? Kind::Wrong : Kind::Profile, 77};
+        ASSERT_TRUE(ParseCheckAnswer(line, back)) << line;
+        EXPECT_EQ(answer.kind, back.kind) << line;
+        if (answer.kind == Kind::Wrong || answer.kind == Kind::Waiting) {
+            EXPECT_EQ(answer.waitMs, back.waitMs) << line;
+        }
+    }
+    const char* junk[] = {"",
+                          "right",
+                          "right user",
+                          "wrong",
+                          "wrong -1",
+                          "wrong x",
+                          "wrong 5 5",
+                          "wait 0",
+                          "wait",
+                          "wait -30000",
+                          "wait 99999999999999999999",
+                          "DONE",
+                          "right profile "};
+    for (const char* line : junk) {
+        CheckAnswer answer{Kind::Waiting, 5};
+        EXPECT_FALSE(ParseCheckAnswer(line, answer)) << line;
+        EXPECT_EQ(Kind::Waiting, answer.kind) << line;
+        EXPECT_EQ(5u, answer.waitMs) << line;
+    }
+}
+
 TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
 {
     Answer refused;
@@ -101,6 +165,17 @@ TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
     Request request;
     EXPECT_FALSE(ParseRequest("DELETE x\n", request));
     EXPECT_FALSE(ParseRequest("SAVE", request));
+    // A read's answer carries the file after its first line, byte for byte.
+    Answer done;
+    done.body = "[alice]\r\nTimeOut=30\r\n\n";
+    Answer back;
+    ASSERT_TRUE(ParseAnswer(FormatAnswer(done), back));
+    EXPECT_EQ(Answer::Kind::Done, back.kind);
+    EXPECT_EQ(done.body, back.body);
+    ASSERT_TRUE(ParseRequest(FormatRequest({RequestKind::Read, "", ""}), request));
+    EXPECT_EQ(RequestKind::Read, request.kind);
+    // Passwords are checked on the session pipe, never handed to the settings pipe.
+    EXPECT_FALSE(ParseRequest("UPGRADE Profile\nsecret", request));
 }
 
 }  // namespace

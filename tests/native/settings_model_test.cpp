@@ -12,6 +12,7 @@
 
 #include "config/time_of_day.h"
 #include "lock/lock_state.h"
+#include "service/password_guard.h"
 #include "service/settings_service.h"
 #include "store/convert.h"
 #include "store/line_codec.h"
@@ -1711,22 +1712,85 @@ TEST_F(ThroughService, ARefusedSaveWritesNothingAndKeepsTheEdits)
     EXPECT_EQ(lockState.adminPassword, adminPassword);
 }
 
+// Where the service keeps the file from users, the model reads it through the service: no
+// password reaches the program, a save never touches one it did not change, and a new one set
+// in the dialog is saved as always.
+TEST_F(ThroughService, PasswordsStayWithTheServiceAndASaveKeepsThem)
+{
+    GivenProfiles({"alice", "bob"});
+    const std::string own = store::HashPassword("alice's", kFast);
+    const std::string boss = store::HashPassword("bob's", kFast);
+    Given({{"", {"HotKey=16465", "Admin=bob"}},
+           {"alice", {"ProfileName=alice", "LockPwd=" + own, "TimeOut=30"}},
+           {"bob", {"ProfileName=bob", "LockPwd=" + boss}}});
+    ServedFor({"alice", "alice", false});
+    config::SettingsFromService throughService(kFile, env.sendToService, files);
+    env.files = throughService;
+    Fresh().ReloadSettings();
+    EXPECT_EQ(R().lockPassword, service::kHiddenPassword);
+    EXPECT_EQ(lockState.adminPassword, service::kHiddenPassword);
+    EXPECT_TRUE(store::HasPassword(R().lockPassword)) << "the program must know a password is set";
+    EXPECT_FALSE(store::VerifyPassword(R().lockPassword, service::kHiddenPassword));
+
+    // An edit of something else: both hashes stay as they were.
+    R().timeOutText = "45";
+    R().modified = true;
+    Save();
+    EXPECT_EQ(Stored("alice", "TimeOut"), "45");
+    EXPECT_EQ(Stored("alice", "LockPwd"), own);
+    EXPECT_EQ(Stored("bob", "LockPwd"), boss);
+
+    // A new password from the dialog goes to the file as its hash.
+    typed = std::make_pair(std::string("new one"), std::string("new one"));
+    Model().ChangePassword(config::PasswordButton::Own, "Vardex");
+    Save();
+    EXPECT_TRUE(store::VerifyPassword(*Stored("alice", "LockPwd"), "new one"));
+    EXPECT_EQ(Stored("bob", "LockPwd"), boss);
+    Load();
+    EXPECT_EQ(R().lockPassword, service::kHiddenPassword);
+
+    // No answer from the service: the settings cannot be read, as an unreadable file.
+    env.sendToService = [](const std::string&) -> std::string { throw std::runtime_error("gone"); };
+    config::SettingsFromService unanswered(kFile, env.sendToService, files);
+    env.files = unanswered;
+    EXPECT_THROW(Fresh().ReloadSettings(), platform::FileError);
+}
+
 TEST_F(ThroughService, AnOlderPasswordIsUpgradedByTheServiceAndTheRecordFollows)
 {
     Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
     ServedFor({"alice", "alice", false});
     Load();
-    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "alice's");
+    service::GuardEnvironment guardEnv;
+    guardEnv.dataDirectory = serviceEnv.dataDirectory;
+    guardEnv.files = files;
+    guardEnv.passwordIterations = kFast;
+    guardEnv.clock = [] { return std::uint64_t{0}; };
+    service::PasswordGuard guard(guardEnv);
+
+    // A wrong password changes nothing, and a client that did not see the password typed
+    // takes nothing into its record.
+    const std::string before = files.Content(kFile);
+    EXPECT_EQ(service::CheckAnswer::Kind::Wrong, guard.Check("alice", "guess").kind);
+    EXPECT_EQ(files.Content(kFile), before);
+    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "guess");
+    EXPECT_EQ(R().lockPassword, "alice's");
+
+    // The service replaces the stored form on the right password; the record follows, and
+    // sends nothing.
+    EXPECT_EQ(service::CheckAnswer::Kind::Profile, guard.Check("alice", "alice's").kind);
     const std::string stored = *Stored("alice", "LockPwd");
     EXPECT_TRUE(store::IsHashForm(stored));
     EXPECT_TRUE(store::VerifyPassword(stored, "alice's"));
+    Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "alice's");
     EXPECT_EQ(R().lockPassword, stored);
+    EXPECT_EQ(0, requests);
 
-    // A client that did not see the password typed gets nothing written.
-    Given({{"", {"Admin="}}, {"alice", {"ProfileName=alice", "LockPwd=alice's"}}});
-    const std::string before = files.Content(kFile);
-    EXPECT_THROW(Model().PasswordVerified(config::PasswordOwner::Profile, "alice's", "guess"), std::runtime_error);
-    EXPECT_EQ(files.Content(kFile), before);
+    // A later save keeps the stronger form.
+    R().timeOutText = "45";
+    R().modified = true;
+    Save();
+    EXPECT_EQ(*Stored("alice", "LockPwd"), stored);
 }
 
 // ---- Accounts known by SID

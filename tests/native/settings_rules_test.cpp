@@ -411,24 +411,60 @@ TEST_F(ServiceFixture, ALogIsClearedByItsUserOrTheAdministrator)
     EXPECT_TRUE(files.Exists(kDir + "Vardex.log"));
 }
 
-TEST_F(ServiceFixture, APasswordIsUpgradedOnlyWithTheTypedPassword)
+// ---- The file as vardex.exe is given it
+
+TEST_F(ServiceFixture, ReadGivesTheFileWithEveryPasswordHidden)
 {
-    // The file holds the plain-text passwords "a" (alice) and "c" (carol, the administrator).
-    EXPECT_EQ(service::Answer::Kind::Refused,
-              Handle(kAlice, service::RequestKind::UpgradePassword, "Profile", "wrong").kind);
-    EXPECT_EQ("a", Read(files.Content(kFile), "alice", "LockPwd"));
+    const std::string hash = store::HashPassword("c", kFast);
+    files.Put(kFile, Scrambled(With(With(WithAdmin("carol"), "carol", "LockPwd", hash), "bob", "LockPwd", "")));
+    const service::Answer answer = Handle(kAlice, service::RequestKind::Read, "", "");
+    ASSERT_EQ(service::Answer::Kind::Done, answer.kind);
+    // A password set reads as the stand-in, whatever its form; none stays none; the rest is the file.
+    const struct {
+        const char* section;
+        const char* key;
+        std::string value;
+    } expected[] = {
+        {"alice", "LockPwd", service::kHiddenPassword},
+        {"carol", "LockPwd", service::kHiddenPassword},
+        {"bob", "LockPwd", ""},
+        {"alice", "TimeOut", "30"},
+        {"", "Admin", "carol"},
+        {"bob", "LeftTimeBound", "0.25"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(e.value, Read(answer.body, e.section, e.key)) << e.section << " " << e.key;
+    EXPECT_EQ(std::string::npos, answer.body.find(hash.substr(20)));
+    EXPECT_EQ(std::string::npos, answer.body.find(Scrambled({"LockPwd=a"})));
+}
 
-    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::UpgradePassword, "Profile", "a").kind);
-    const std::string own = Read(files.Content(kFile), "alice", "LockPwd");
-    EXPECT_TRUE(store::IsHashForm(own));
-    EXPECT_TRUE(store::VerifyPassword(own, "a"));
+// A save of the file as it was read: the stand-ins change nothing, whoever saves; a real new
+// value still changes the password, under the same rules as before.
+TEST_F(ServiceFixture, ASaveOfWhatWasReadKeepsEveryPassword)
+{
+    const std::string before = files.Content(kFile);
+    const Lines edited = With(With(WithAdmin("carol"), "alice", "TimeOut", "45"), "", "HotKey", "192");
+    std::string wanted = service::WithoutPasswords(Scrambled(edited));
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::Save, "", wanted).kind);
+    for (const char* who : {"alice", "bob", "carol"})
+        EXPECT_EQ(Read(before, who, "LockPwd"), Read(files.Content(kFile), who, "LockPwd")) << who;
+    EXPECT_EQ("45", Read(files.Content(kFile), "alice", "TimeOut"));
+    // Read and saved back untouched by a user who may change none of the passwords.
+    const std::string read = Handle(kBob, service::RequestKind::Read, "", "").body;
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kBob, service::RequestKind::Save, "", read).kind);
+    EXPECT_EQ("c", Read(files.Content(kFile), "carol", "LockPwd"));
 
-    EXPECT_EQ(service::Answer::Kind::Done,
-              Handle(kAlice, service::RequestKind::UpgradePassword, "Administrator", "c").kind);
-    const std::string admin = Read(files.Content(kFile), "carol", "LockPwd");
-    EXPECT_TRUE(store::VerifyPassword(admin, "c"));
-    EXPECT_FALSE(store::VerifyPassword(admin, "a"));
-    EXPECT_EQ("b", Read(files.Content(kFile), "bob", "LockPwd"));
+    const std::string hash = store::HashPassword("new", kFast);
+    const Lines changed = With(WithAdmin("carol"), "alice", "LockPwd", hash);
+    wanted = Scrambled(With(changed, "carol", "LockPwd", service::kHiddenPassword));
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::Save, "", wanted).kind);
+    EXPECT_EQ(hash, Read(files.Content(kFile), "alice", "LockPwd"));
+    EXPECT_EQ("c", Read(files.Content(kFile), "carol", "LockPwd"));
+    // The stand-in is no value of its own: a hand-made file holding it where no password was
+    // set stores nothing.
+    wanted = Scrambled(With(WithAdmin("carol"), "dave", "LockPwd", service::kHiddenPassword));
+    EXPECT_EQ(service::Answer::Kind::Done, Handle(kDave, service::RequestKind::Save, "", wanted).kind);
+    EXPECT_EQ("", Read(files.Content(kFile), "dave", "LockPwd"));
 }
 
 // ---- Accounts known by SID
@@ -486,17 +522,6 @@ TEST_F(ServiceFixture, AnAccountsLogIsNamedByItsSidAndReadableByItAlone)
     // A user known by name keeps the folder's list, as before.
     EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::AppendLog, "", line).kind);
     EXPECT_EQ(1u, secured.size());
-}
-
-TEST_F(ServiceFixture, AnAccountWithoutAPasswordOfItsOwnUpgradesDefaultsWithTheTypedOne)
-{
-    files.Put(kFile, Scrambled({"[]", "Admin=", "[.Default]", "LockPwd=d", "[" + kSidCarol + "]", "LockPwd=c"}));
-    EXPECT_EQ(service::Answer::Kind::Refused,
-              Handle(kAccountAlice, service::RequestKind::UpgradePassword, "Profile", "c").kind);
-    EXPECT_EQ(service::Answer::Kind::Done,
-              Handle(kAccountAlice, service::RequestKind::UpgradePassword, "Profile", "d").kind);
-    EXPECT_TRUE(store::VerifyPassword(Read(files.Content(kFile), ".Default", "LockPwd"), "d"));
-    EXPECT_EQ("c", Read(files.Content(kFile), kSidCarol, "LockPwd"));
 }
 
 }  // namespace

@@ -429,6 +429,48 @@ TEST(CheckPassword, TrueOnlyForExactlyTheExpectedPassword)
     }
 }
 
+// Judged elsewhere (the Vardex service): the judge hears exactly what was typed, once, and
+// only for OK; its refusal is the box's text.
+TEST(CheckPassword, AJudgeDecidesAndItsRefusalIsShown)
+{
+    const struct {
+        const char* name;
+        std::vector<Action> actions;
+        std::vector<std::string> judged;
+        bool result;
+        const char* box;  // "" none
+    } cases[] = {
+        {"right", {Type("secret"), Key(VK_RETURN)}, {"secret"}, true, ""},
+        {"wrong", {Type("guess"), Key(VK_RETURN)}, {"guess"}, false, "Incorrect Password"},
+        {"held", {Type("wait"), Key(VK_RETURN)}, {"wait"}, false, "Incorrect password. Next try in 0:30"},
+        {"cancelled", {Type("secret"), Key(VK_ESCAPE)}, {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedMessageBoxes messages;
+        Opened d;
+        std::vector<std::string> judged;
+        bool result;
+        {
+            UserScript user(UserAt(kCaption, d, c.actions));
+            result = dialogs::CheckPassword(kCaption, kPrompt, [&](const std::string& typed) -> std::string {
+                judged.push_back(typed);
+                if (typed == "secret")
+                    return {};
+                return typed == "wait" ? "Incorrect password. Next try in 0:30" : "Incorrect Password";
+            });
+            ExpectGone(user, d);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(judged, c.judged);
+        ASSERT_EQ(messages.boxes.size(), std::string(c.box).empty() ? 0u : 1u);
+        for (const auto& box : messages.boxes) {
+            EXPECT_EQ(box.text, c.box);
+            EXPECT_EQ(box.caption, "Error");
+        }
+    }
+}
+
 TEST(CheckPassword, AsksWithTheCallersCaptionAndPromptInAMaskedField)
 {
     RecordedMessageBoxes messages;

@@ -252,6 +252,7 @@ TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
             reports.push_back(report);
             changed.notify_all();
         },
+        [](unsigned long, const std::string&) { return service::CheckAnswer{}; },
         [&](unsigned long processId) {
             EXPECT_EQ(processId, GetCurrentProcessId());
             std::lock_guard<std::mutex> lock(mutex);
@@ -314,7 +315,9 @@ TEST(SessionPipe, KeepsItsOneInstanceBetweenClients)
     const std::string name = PipeName("kept");
     service::SessionPipe pipe(
         name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
-        [](unsigned long, const service::ClientReport&) {}, [](unsigned long) {}, [](unsigned long) {});
+        [](unsigned long, const service::ClientReport&) {},
+        [](unsigned long, const std::string&) { return service::CheckAnswer{}; }, [](unsigned long) {},
+        [](unsigned long) {});
     pipe.Start();
 
     for (int round = 0; round < 3; ++round) {
@@ -376,6 +379,64 @@ TEST(SessionPipeSecurity, TheUserMayTalkButNotServe)
     EXPECT_EQ(ours & (FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE), FILE_READ_DATA | FILE_WRITE_DATA | SYNCHRONIZE)
         << sddl;
     EXPECT_EQ(ours & (FILE_CREATE_PIPE_INSTANCE | GENERIC_WRITE | GENERIC_ALL | WRITE_DAC | WRITE_OWNER), 0u) << sddl;
+}
+
+// A check is answered on the pipe with one line, between state lines, in the order asked;
+// a line no copy sends drops the client.
+TEST(SessionPipe, ChecksAreAnsweredAndJunkDropsTheClient)
+{
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    int reports = 0;
+    const std::string name = PipeName("check");
+    service::SessionPipe pipe(
+        name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
+        [&](unsigned long, const service::ClientReport&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++reports;
+        },
+        [&](unsigned long processId, const std::string& typed) {
+            EXPECT_EQ(processId, GetCurrentProcessId());
+            std::lock_guard<std::mutex> lock(mutex);
+            asked.push_back(typed);
+            if (typed == "right")
+                return service::CheckAnswer{service::CheckAnswer::Kind::Profile, 0};
+            return service::CheckAnswer{service::CheckAnswer::Kind::Wrong, 30000 * asked.size()};
+        });
+    pipe.Start();
+
+    Client copy(name, PIPE_READMODE_BYTE);
+    ASSERT_TRUE(copy.Connected());
+    std::string heard;
+    ASSERT_EQ(copy.Hear(heard, kPatienceMs), Heard::Text);
+    const struct {
+        std::string sent;
+        const char* answer;
+    } exchanges[] = {
+        {service::FormatCheck("guess") + "\n", "wrong 30000\n"},
+        {"locked=1 hours=in grace=0 exiting=0\n" + service::FormatCheck("p\u00e4ss word") + "\n", "wrong 60000\n"},
+        {service::FormatCheck("right") + "\n", "right profile\n"},
+    };
+    for (const auto& exchange : exchanges) {
+        ASSERT_TRUE(copy.Send(exchange.sent));
+        std::string answer;
+        while (answer.find('\n') == std::string::npos) {
+            std::string more;
+            ASSERT_EQ(copy.Hear(more, kPatienceMs), Heard::Text) << exchange.sent;
+            answer += more;
+        }
+        EXPECT_EQ(answer, exchange.answer);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(asked, (std::vector<std::string>{"guess", "p\u00e4ss word", "right"}));
+        EXPECT_EQ(reports, 1);
+    }
+
+    ASSERT_TRUE(copy.Send("check zz\n"));
+    EXPECT_EQ(copy.Hear(heard, kPatienceMs), Heard::Closed) << heard;
+    pipe.Stop();
+    EXPECT_EQ(asked.size(), 3u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,60 @@ TEST(SecuredFolder, SystemAndAdministratorsChangeItUsersOnlyRead)
     EXPECT_EQ(1, system);
     EXPECT_EQ(1, administrators);
     EXPECT_EQ(1, users);
+}
+
+// The guessing counts: SYSTEM and administrators only, nothing inherited from the folder that
+// lets users read.
+TEST(SecuredFolder, APrivateFileIsForSystemAndAdministratorsOnly)
+{
+    std::vector<std::string> asked;
+    ASSERT_TRUE(service::SecurePrivateFile("C:\\ProgramData\\Vardex\\Guesses.dat",
+                                           [&](const std::string& path, const std::string& sddl) {
+                                               asked = {path, sddl};
+                                               return true;
+                                           }));
+    ASSERT_EQ(2u, asked.size());
+    EXPECT_EQ("C:\\ProgramData\\Vardex\\Guesses.dat", asked[0]);
+    bool protectedList = false;
+    const std::vector<Entry> entries = EntriesOf(asked[1], protectedList);
+    EXPECT_TRUE(protectedList) << "the file would take the folder's entries, users' reading too";
+    ASSERT_EQ(2u, entries.size()) << asked[1];
+    EXPECT_EQ(WinLocalSystemSid, entries[0].who);
+    EXPECT_EQ(WinBuiltinAdministratorsSid, entries[1].who);
+    for (const Entry& e : entries) {
+        EXPECT_EQ(ACCESS_ALLOWED_ACE_TYPE, e.type);
+        EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), e.mask);
+    }
+    EXPECT_FALSE(service::SecurePrivateFile("x", [](const std::string&, const std::string&) { return false; }));
+}
+
+// The service's start: the folder gets its list, and the settings file (copied from beside
+// the program) the private one, so that no user reads its password hashes.
+TEST(SecuredFolder, TheServicesStartKeepsTheSettingsFileFromUsers)
+{
+    TempDir program;
+    const std::string dataDirectory = service::DataDirectory();
+    ASSERT_FALSE(dataDirectory.empty());
+    const std::string settings = dataDirectory + "Vardex.dat";
+    DeleteFileA(settings.c_str());
+    {
+        FILE* f = std::fopen(program.File("Vardex.dat").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[]\r\n", f);
+        std::fclose(f);
+    }
+    std::vector<std::vector<std::string>> asked;
+    ASSERT_TRUE(
+        service::PrepareDataFolder(program.Path() + "\\", [&](const std::string& path, const std::string& sddl) {
+            asked.push_back({path, sddl});
+            return true;
+        }));
+    EXPECT_NE(GetFileAttributesA(settings.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(settings.c_str());
+    const std::vector<std::vector<std::string>> expected = {{dataDirectory.substr(0, dataDirectory.size() - 1),
+                                                             service::kDataFolderSecurity},
+                                                            {settings, service::kPrivateFileSecurity}};
+    EXPECT_EQ(expected, asked);
 }
 
 TEST(SecuredFolder, AFolderThatWasThereGetsTheListTooAndAFailureIsTold)

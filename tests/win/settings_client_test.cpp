@@ -38,8 +38,8 @@ TEST(SettingsClient, APipeNotServedByTheServiceIsToldNothing)
         DWORD written = 0;
         WriteFile(squatter, answer, sizeof answer - 1, &written, nullptr);
     });
-    const service::Request upgrade{service::RequestKind::UpgradePassword, "Profile", "typed secret"};
-    EXPECT_THROW(service::SendSettingsRequest(service::FormatRequest(upgrade)), std::runtime_error);
+    const service::Request save{service::RequestKind::Save, "", "[alice]\r\nLockPwd=typed secret\r\n"};
+    EXPECT_THROW(service::SendSettingsRequest(service::FormatRequest(save)), std::runtime_error);
     listener.join();
     CloseHandle(squatter);
     EXPECT_TRUE(connected) << "the client did not even reach the pipe: the check was not tried";
