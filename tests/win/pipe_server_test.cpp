@@ -388,6 +388,8 @@ TEST(SessionPipe, ChecksAreAnsweredAndJunkDropsTheClient)
     std::mutex mutex;
     std::vector<std::string> asked;
     int reports = 0;
+    // The start order and each answer: the copy's silence counts from the service's last word.
+    int answered = 0;
     const std::string name = PipeName("check");
     service::SessionPipe pipe(
         name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
@@ -402,6 +404,11 @@ TEST(SessionPipe, ChecksAreAnsweredAndJunkDropsTheClient)
             if (typed == "right")
                 return service::CheckAnswer{service::CheckAnswer::Kind::Profile, 0};
             return service::CheckAnswer{service::CheckAnswer::Kind::Wrong, 30000 * asked.size()};
+        },
+        [](unsigned long) {},
+        [&](unsigned long) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++answered;
         });
     pipe.Start();
 
@@ -431,6 +438,7 @@ TEST(SessionPipe, ChecksAreAnsweredAndJunkDropsTheClient)
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(asked, (std::vector<std::string>{"guess", "p\u00e4ss word", "right"}));
         EXPECT_EQ(reports, 1);
+        EXPECT_EQ(answered, 4);
     }
 
     ASSERT_TRUE(copy.Send("check zz\n"));
