@@ -205,7 +205,7 @@ bool LockScreen::CoversScreen() const
     GetWindowRect(Handle(), &r);
     const dialogs::Rect& c = cover_.screen;
     return DisplaysNow() == displays_ && IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
-           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == c.left && r.top == c.top &&
+           (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == c.left && r.top == c.top &&
            r.right == c.left + c.width && r.bottom == c.top + c.height && NothingForeignAbove();
 }
 
@@ -319,7 +319,7 @@ void LockScreen::ClearPassword() { passwordEdit->SetText(""); }
 
 void LockScreen::SetPasswordEntry(PasswordEntry entry)
 {
-    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, entry == PasswordEntry::Open ? FALSE : TRUE, 0);
+    SendMessageW(passwordEdit->Handle(), EM_SETREADONLY, entry == PasswordEntry::Open ? FALSE : TRUE, 0);
 }
 
 void LockScreen::ShowWarning(const std::vector<std::string>& lines)

@@ -20,4 +20,8 @@ char LocaleTimeSeparator();
 // host build, which has no code page, reads Windows-1252.
 std::string AnsiToUtf8(const std::string& text);
 
+// UTF-8 text in the ANSI code page, for what older versions made of typed text (a password's
+// hash); characters the code page lacks become '?', never a look-alike.
+std::string Utf8ToAnsi(const std::string& text);
+
 }  // namespace platform

@@ -60,4 +60,34 @@ std::string AnsiToUtf8(const std::string& text)
     return out;
 }
 
+std::string Utf8ToAnsi(const std::string& text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::uint32_t code = lead;
+        std::size_t length = 1;
+        if (lead >= 0xC0 && lead < 0xE0)
+            length = 2, code = lead & 0x1F;
+        else if (lead >= 0xE0 && lead < 0xF0)
+            length = 3, code = lead & 0x0F;
+        else if (lead >= 0xF0)
+            length = 4, code = lead & 0x07;
+        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        char ansi = '?';
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            ansi = static_cast<char>(code);
+        } else {
+            for (int k = 0; k < 32; ++k)
+                if (kCp1252High[k] == code)
+                    ansi = static_cast<char>(0x80 + k);
+        }
+        out += ansi;
+    }
+    return out;
+}
+
 }  // namespace platform

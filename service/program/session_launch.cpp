@@ -40,13 +40,13 @@ std::string SessionPipeSecurity(HANDLE userToken)
     std::vector<BYTE> buffer(size);
     if (size == 0 || !GetTokenInformation(userToken, TokenUser, buffer.data(), size, &size))
         return kSystemOnly;
-    char* text = nullptr;
-    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
         return kSystemOnly;
     const platform::OwnedLocal sid(text);
     // FILE_GENERIC_READ, FILE_WRITE_DATA and FILE_WRITE_ATTRIBUTES: GENERIC_WRITE would bring
     // FILE_CREATE_PIPE_INSTANCE with it.
-    return std::string("D:P(A;;GA;;;SY)(A;;0x12018b;;;") + text + ")";
+    return std::string("D:P(A;;GA;;;SY)(A;;0x12018b;;;") + platform::Narrow(text) + ")";
 }
 
 Launched LaunchAsUser(HANDLE userToken, const std::string& program, const std::string& directory)

@@ -8,6 +8,8 @@
 
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/shell_win32.h"
+#include "platform/win32/wide_text.h"
 #include "store/identity.h"
 
 namespace service {
@@ -49,15 +51,15 @@ bool PeerFromToken(HANDLE token, Peer& peer)
     const std::vector<BYTE> buffer = TokenInformation(token, TokenUser);
     if (buffer.empty())
         return false;
-    char name[256] = {};
-    char domain[256] = {};
-    DWORD nameSize = sizeof name;
-    DWORD domainSize = sizeof domain;
+    wchar_t name[256] = {};
+    wchar_t domain[256] = {};
+    DWORD nameSize = 256;
+    DWORD domainSize = 256;
     SID_NAME_USE use{};
-    if (!LookupAccountSidA(nullptr, reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, name, &nameSize,
+    if (!LookupAccountSidW(nullptr, reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, name, &nameSize,
                            domain, &domainSize, &use))
         return false;
-    peer.userName = name;
+    peer.userName = platform::Narrow(name);
     peer.profile = store::ProfileNameOf(platform::NewSystemRegistry, peer.userName);
     peer.administratorsMember = InAdministrators(token);
     return true;
@@ -68,11 +70,8 @@ bool PeerFromToken(HANDLE token, Peer& peer)
 // the service: user name, profile, "1" for a member of Administrators.
 bool TestPeer(Peer& peer)
 {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string file(path, n);
-    file = file.substr(0, file.find_last_of('\\') + 1) + "test-peer.txt";
-    FILE* f = std::fopen(file.c_str(), "rb");
+    std::string file = platform::ProgramDirectory() + "test-peer.txt";
+    FILE* f = _wfopen(platform::Wide(file).c_str(), L"rb");
     if (!f)
         return false;
     std::string lines[3];
