@@ -153,7 +153,8 @@ public:
 private:
     bool QueryKind(const std::string& name, DWORD& type)
     {
-        return key_ && RegQueryValueExW(key_.Get(), Wide(name).c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
+        return key_ &&
+               RegQueryValueExW(key_.Get(), Wide(name).c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     // The value's bytes; the size is asked again when the value grows in between.

@@ -29,7 +29,8 @@ bool ServiceInstalled()
     const platform::OwnedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return false;
-    const platform::OwnedService found(OpenServiceW(manager.Get(), platform::Wide(names::kServiceName).c_str(), SERVICE_QUERY_STATUS));
+    const platform::OwnedService found(
+        OpenServiceW(manager.Get(), platform::Wide(names::kServiceName).c_str(), SERVICE_QUERY_STATUS));
     return static_cast<bool>(found);
 }
 

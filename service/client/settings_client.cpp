@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "common/names.h"
-#include "platform/win32/wide_text.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide_text.h"
 
 namespace service {
 
@@ -27,7 +27,8 @@ bool ServedByTheService(HANDLE pipe)
         return false;
     SERVICE_STATUS_PROCESS status{};
     DWORD size = 0;
-    const platform::OwnedService found(OpenServiceW(manager.Get(), platform::Wide(names::kServiceName).c_str(), SERVICE_QUERY_STATUS));
+    const platform::OwnedService found(
+        OpenServiceW(manager.Get(), platform::Wide(names::kServiceName).c_str(), SERVICE_QUERY_STATUS));
     const bool known = found && QueryServiceStatusEx(found.Get(), SC_STATUS_PROCESS_INFO,
                                                      reinterpret_cast<BYTE*>(&status), sizeof status, &size);
     return known && status.dwCurrentState == SERVICE_RUNNING && status.dwProcessId == server;

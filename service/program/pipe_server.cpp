@@ -1,11 +1,11 @@
 #include "service/program/pipe_server.h"
 
-#include "platform/win32/wide_text.h"
-
 #include <sddl.h>
 
 #include <algorithm>
 #include <utility>
+
+#include "platform/win32/wide_text.h"
 
 namespace service {
 
@@ -38,8 +38,8 @@ ServerPipe::ServerPipe(const std::string& name, const std::string& sddl, PipeMod
 {
     // An empty string would make a list that admits everybody.
     PSECURITY_DESCRIPTOR made = nullptr;
-    if (sddl.empty() ||
-        !ConvertStringSecurityDescriptorToSecurityDescriptorW(platform::Wide(sddl).c_str(), SDDL_REVISION_1, &made, nullptr))
+    if (sddl.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(platform::Wide(sddl).c_str(),
+                                                                              SDDL_REVISION_1, &made, nullptr))
         return;
     const platform::OwnedLocal descriptor(made);
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.Get(), FALSE};

@@ -99,7 +99,8 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
 {
     static Service instance;
     g_service = &instance;
-    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExW(platform::Wide(names::kServiceName).c_str(), ControlHandler, nullptr);
+    SERVICE_STATUS_HANDLE handle =
+        RegisterServiceCtrlHandlerExW(platform::Wide(names::kServiceName).c_str(), ControlHandler, nullptr);
     if (!handle)
         return;
     Service& self = instance;

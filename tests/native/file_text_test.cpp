@@ -14,10 +14,12 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Written out byte by byte, so that the test does not depend on the source file's encoding.
-const std::string kGroesseUtf8 = "Gr\xC3\xB6\xC3\x9F" "e";
-const std::string kGroesse1252 = "Gr\xF6\xDF" "e";
+const std::string kGroesseUtf8 = "Gr\xC3\xB6\xC3\x9F"
+                                 "e";
+const std::string kGroesse1252 = "Gr\xF6\xDF"
+                                 "e";
 const std::string kDmitry = "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9";  // Дмитрий
-const std::string kAlpha = "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1";                          // άλφα without accent
+const std::string kAlpha = "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1";                           // άλφα without accent
 const std::string kCjk = "\xE6\x97\xA5\xE6\x9C\xAC";                                     // 日本
 const std::string kEmoji = "\xF0\x9F\x94\x92";                                           // U+1F512 padlock
 
@@ -117,8 +119,8 @@ TEST(FileText, AUtf8SettingsFileLoadsAndIsWrittenBackByteIdentical)
     const Lines text = {kDmitry, kAlpha, kCjk, kEmoji};
     for (const store::Scrambling form : kForms) {
         test_support::MemoryFiles files;
-        const std::string bytes = Encode({"[" + kDmitry + "]", "ProfileName=" + kDmitry, "Text=\x03", kDmitry,
-                                          kAlpha, kCjk, kEmoji, "\x04", "[" + kCjk + "]", "Admin=" + kEmoji},
+        const std::string bytes = Encode({"[" + kDmitry + "]", "ProfileName=" + kDmitry, "Text=\x03", kDmitry, kAlpha,
+                                          kCjk, kEmoji, "\x04", "[" + kCjk + "]", "Admin=" + kEmoji},
                                          form);
         files.Put(kFile, bytes);
         store::SettingsFile settings(kFile, form, files);

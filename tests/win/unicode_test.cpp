@@ -94,8 +94,8 @@ TEST(UnicodeWindows, CaptionsAndTextsSetInUtf8ReadBackWithGetWindowTextW)
         form.SetCaption(text.utf8);
         EXPECT_EQ(WindowTextW(form.Handle()), text.utf16) << text.utf8;
         EXPECT_EQ(form.Caption(), text.utf8);
-        for (ui::Control* control : {static_cast<ui::Control*>(&edit), static_cast<ui::Control*>(&label),
-                                     static_cast<ui::Control*>(&box)}) {
+        for (ui::Control* control :
+             {static_cast<ui::Control*>(&edit), static_cast<ui::Control*>(&label), static_cast<ui::Control*>(&box)}) {
             control->SetText(text.utf8);
             EXPECT_EQ(WindowTextW(control->Handle()), text.utf16) << text.utf8;
             SetWindowTextW(control->Handle(), text.utf16.c_str());
@@ -119,8 +119,8 @@ TEST(UnicodeWindows, MultiLineTextAndListItemsKeepTheirCharacters)
     combo.SetItems(items);
     EXPECT_EQ(combo.Items(), items);
     std::wstring second(static_cast<std::size_t>(SendMessageW(combo.Handle(), CB_GETLBTEXTLEN, 1, 0)) + 1, L'\0');
-    second.resize(static_cast<std::size_t>(
-        SendMessageW(combo.Handle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(&second[0]))));
+    second.resize(
+        static_cast<std::size_t>(SendMessageW(combo.Handle(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(&second[0]))));
     EXPECT_EQ(second, kEvgeny.utf16);
 }
 
@@ -201,7 +201,8 @@ TEST_F(NonAsciiFolder, TheAccessLogThereShowsOldAnsiAndNewUtf8Lines)
 {
     ASSERT_TRUE(made_);
     const std::string logName = folder_ + ".Default.log";
-    platform::SystemFiles().WriteAll(logName, "25/12/2001 08:30:05 Gr\xF6\xDF" "e\r\n");
+    platform::SystemFiles().WriteAll(logName, "25/12/2001 08:30:05 Gr\xF6\xDF"
+                                              "e\r\n");
     config::Settings record;
     record.logFile = true;
     config::AccessLogEnvironment env;
@@ -228,10 +229,11 @@ TEST_F(NonAsciiFolder, TheAccessLogThereShowsOldAnsiAndNewUtf8Lines)
     log.PageShown(true);
 
     EXPECT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(shown, (Lines{"25/12/2001 08:30:05 " + kGroesse.utf8, "17/12/2026 00:00:00 " + kDmitry.utf8 + " " +
-                                                                          kEmoji.utf8}));
-    EXPECT_EQ(BytesOf(L".Default.log"), "25/12/2001 08:30:05 Gr\xF6\xDF" "e\r\n17/12/2026 00:00:00 " + kDmitry.utf8 +
-                                            " " + kEmoji.utf8 + "\r\n");
+    EXPECT_EQ(shown, (Lines{"25/12/2001 08:30:05 " + kGroesse.utf8,
+                            "17/12/2026 00:00:00 " + kDmitry.utf8 + " " + kEmoji.utf8}));
+    EXPECT_EQ(BytesOf(L".Default.log"), "25/12/2001 08:30:05 Gr\xF6\xDF"
+                                        "e\r\n17/12/2026 00:00:00 " +
+                                            kDmitry.utf8 + " " + kEmoji.utf8 + "\r\n");
 }
 
 TEST(UnicodeRegistry, NamesAndStringsKeepTheirCharacters)

@@ -103,7 +103,8 @@ Menu& Menu::AddSubMenu(const std::string& caption)
     subMenus_.push_back(std::make_unique<Menu>(Kind::Popup, images_));
     Menu& sub = *subMenus_.back();
     sub.owned_.Release();
-    AppendMenuW(handle_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.handle_), platform::Wide(caption).c_str());
+    AppendMenuW(handle_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.handle_),
+                platform::Wide(caption).c_str());
     items_.push_back(Item{nullptr, caption, &sub});
     return sub;
 }

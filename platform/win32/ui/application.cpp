@@ -4,8 +4,8 @@
 
 #include "common/names.h"
 #include "platform/win32/shell_win32.h"
-#include "platform/win32/wide_text.h"
 #include "platform/win32/ui/window.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -72,9 +72,7 @@ protected:
 };
 
 Application::Application()
-    : title_(ProgramName()),
-      icon_(LoadIconW(nullptr, IDI_APPLICATION)),
-      messageBox_(SystemMessageBox)
+    : title_(ProgramName()), icon_(LoadIconW(nullptr, IDI_APPLICATION)), messageBox_(SystemMessageBox)
 {
     InitCommonControlClasses();
     Window::SetExceptionReport(&ReportToApplication);

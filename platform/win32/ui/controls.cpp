@@ -116,10 +116,7 @@ int Control::Height() const
     return r.bottom - r.top;
 }
 
-std::string Control::Text() const
-{
-    return platform::WindowText(Handle());
-}
+std::string Control::Text() const { return platform::WindowText(Handle()); }
 
 void Control::SetText(const std::string& text) { SetWindowTextW(Handle(), platform::Wide(text).c_str()); }
 

@@ -142,10 +142,7 @@ Form::~Form()
     Destroy();
 }
 
-std::string Form::Caption() const
-{
-    return platform::WindowText(Handle());
-}
+std::string Form::Caption() const { return platform::WindowText(Handle()); }
 
 void Form::SetCaption(const std::string& caption) { SetWindowTextW(Handle(), platform::Wide(caption).c_str()); }
 

@@ -53,9 +53,10 @@ void Window::Create(const WindowArgs& args)
 void Window::CreateOfSystemClass(const WindowArgs& args)
 {
     ours_ = false;
-    handle_ = CreateWindowExW(args.exStyle, platform::Wide(args.className).c_str(), platform::Wide(args.text).c_str(),
-                              args.style, 0, 0, 0, 0, args.parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleW(nullptr), nullptr);
+    handle_ =
+        CreateWindowExW(args.exStyle, platform::Wide(args.className).c_str(), platform::Wide(args.text).c_str(),
+                        args.style, 0, 0, 0, 0, args.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
+                        GetModuleHandleW(nullptr), nullptr);
     if (handle_)
         live::CountWindow(+1);
 }
