@@ -12,6 +12,7 @@
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/timer.h"
+#include "platform/win32/wide_text.h"
 #include "service/client/service_link.h"
 
 namespace {
@@ -25,8 +26,10 @@ constexpr DWORD kOtherCopyStartMs = 3000;
 bool AnotherCopysWindowExists()
 {
     for (const char* className : kOwnWindowClasses) {
-        for (HWND w = FindWindowExA(nullptr, nullptr, className, names::kWindowTitle); w;
-             w = FindWindowExA(nullptr, w, className, names::kWindowTitle)) {
+        const std::wstring wideClass = platform::Wide(className);
+        const std::wstring title = platform::Wide(names::kWindowTitle);
+        for (HWND w = FindWindowExW(nullptr, nullptr, wideClass.c_str(), title.c_str()); w;
+             w = FindWindowExW(nullptr, w, wideClass.c_str(), title.c_str())) {
             DWORD process = 0;
             GetWindowThreadProcessId(w, &process);
             if (process != GetCurrentProcessId())
@@ -53,7 +56,8 @@ bool AnotherCopyRuns()
 // Before the loop there is no window to own the report: it is task-modal.
 int ReportAndFail(const std::exception& e)
 {
-    MessageBoxA(nullptr, e.what(), ui::App().Title().c_str(), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxW(nullptr, platform::Wide(e.what()).c_str(), platform::Wide(ui::App().Title()).c_str(),
+                MB_OK | MB_ICONERROR | MB_TASKMODAL);
     return 1;
 }
 
@@ -64,7 +68,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // A lock screen that stops answering stays as it is: Windows' ghost of it could be moved
     // or minimized.
     DisableProcessWindowsGhosting();
-    const UINT lockMessage = RegisterWindowMessageA(names::kLockMessage);
+    const UINT lockMessage = RegisterWindowMessageW(platform::Wide(names::kLockMessage).c_str());
 
     const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
     const bool serviceInstalled = service::ServiceInstalled();
@@ -126,7 +130,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     platform::MakeToolWindow(application.Handle());
     application.SetTitle("Vardex");
     // The padlock from the program's resources, at the size the system draws window icons.
-    HICON icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(VARDEX_ICON), IMAGE_ICON,
+    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(VARDEX_ICON), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     application.SetIcon(icon);
 

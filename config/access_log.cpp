@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "store/file_text.h"
+
 namespace config {
 namespace {
 
@@ -99,7 +101,7 @@ void AccessLog::PageShown(bool logFilePageShown)
         ShowError(e);
         return;
     }
-    ShowLines(SplitLines(content));
+    ShowLines(store::DecodeFileLines(SplitLines(content)));
 }
 
 void AccessLog::ClearLog()

@@ -136,7 +136,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
 
     // Started again after a kill while locked: the lock screen itself, whatever the lock style.
     if (service_.order.lockAtOnce)
-        PostMessageA(Handle(), lockMessage_, kLockRequest, 0);
+        PostMessageW(Handle(), lockMessage_, kLockRequest, 0);
     else if (s.startUp)
         RequestLock();
 }
@@ -208,14 +208,14 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
 {
     TimeRestrictionCalls calls;
     calls.setSystemClock = lock::SetSystemClock;
-    calls.postLock = [this] { PostMessageA(Handle(), lockMessage_, kLockRequest, 0); };
+    calls.postLock = [this] { PostMessageW(Handle(), lockMessage_, kLockRequest, 0); };
     // Another account's session goes on: this one ends, Windows does not.
     calls.requestShutdown = [this] {
         lock::RequestShutdown(application_,
                               platform::OtherSessionsLoggedOn() ? lock::Ending::Session : lock::Ending::Windows);
     };
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
-    calls.trayWindowExists = [] { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; };
+    calls.trayWindowExists = [] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; };
     calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
     calls.warnHoursEnding = [this](const std::string& text) { trayIcon_.ShowBalloon(application_.Title(), text); };
     calls.setTimerEnabled = [this](bool enabled) {
@@ -427,11 +427,11 @@ void ConfigWindow::RequestLock()
         return;
     if (model_->Record().lockStyle == 0) {
         // Posted, so that the menu, the hot key or the tray icon returns before the lock starts.
-        PostMessageA(Handle(), lockMessage_, kLockRequest, 0);
+        PostMessageW(Handle(), lockMessage_, kLockRequest, 0);
         return;
     }
     if (platform::ScreenSaverActive()) {
-        PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+        PostMessageW(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 0);
         return;
     }
     ExplainScreenSaver();
@@ -440,7 +440,7 @@ void ConfigWindow::RequestLock()
 void ConfigWindow::RequestMonitorStandBy()
 {
     if (model_->Record().lockStyle == 0 || platform::ScreenSaverActive()) {
-        PostMessageA(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 1);
+        PostMessageW(application_.Handle(), WM_SYSCOMMAND, SC_SCREENSAVE, 1);
         application_.PumpMessages();
         RequestLock();
         return;
@@ -517,7 +517,7 @@ void ConfigWindow::ShowTrayMenu(POINT at)
     SetForegroundWindow(Handle());
     trayPopup_->Refresh();
     ui::Action* chosen = trayPopup_->Track(Handle(), at);
-    PostMessageA(Handle(), WM_NULL, 0, 0);
+    PostMessageW(Handle(), WM_NULL, 0, 0);
     if (chosen)
         chosen->Invoke();
 }
@@ -579,7 +579,7 @@ void ConfigWindow::ConfirmExit()
     }
 }
 
-void ConfigWindow::RequestAbout() { PostMessageA(Handle(), lockMessage_, kAboutRequest, 0); }
+void ConfigWindow::RequestAbout() { PostMessageW(Handle(), lockMessage_, kAboutRequest, 0); }
 
 void ConfigWindow::ShowHelpContents() { platform::ShowHelp(Handle(), helpFile_, HELP_FINDER, 0); }
 

@@ -85,7 +85,7 @@ private:
     // Its controls enabled as the record allows while it is open, all disabled otherwise.
     void EnableAdminPage();
     int Scaled(int pixelsAt120Dpi) const;
-    static LOGFONTA FontAt(const char* face, int heightAt120Dpi, int dpi);
+    static LOGFONTW FontAt(const char* face, int heightAt120Dpi, int dpi);
 
     SettingsEnvironment ModelEnvironment();
     AccessLogEnvironment LogEnvironment();

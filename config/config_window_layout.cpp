@@ -8,6 +8,7 @@
 #include "lock/padlock_picture.h"
 #include "platform/shortcut.h"
 #include "platform/win32/system_win32.h"
+#include "platform/win32/wide_text.h"
 #include "store/convert.h"
 
 namespace config {
@@ -21,13 +22,13 @@ constexpr COLORREF kPurple = RGB(128, 0, 128);
 
 }  // namespace
 
-LOGFONTA ConfigWindow::FontAt(const char* face, int heightAt120Dpi, int dpi)
+LOGFONTW ConfigWindow::FontAt(const char* face, int heightAt120Dpi, int dpi)
 {
-    LOGFONTA logFont{};
+    LOGFONTW logFont{};
     logFont.lfHeight = MulDiv(heightAt120Dpi, dpi, kDesignDpi);
     logFont.lfWeight = FW_NORMAL;
     logFont.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(logFont.lfFaceName, face, LF_FACESIZE);
+    lstrcpynW(logFont.lfFaceName, platform::Wide(face).c_str(), LF_FACESIZE);
     return logFont;
 }
 

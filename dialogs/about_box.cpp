@@ -23,10 +23,10 @@ HWND openAboutBox = nullptr;
 
 enum class Underline { No, Yes };
 
-LOGFONTA FormFontWith(int pointSize, LONG weight, Underline underline, int dpi)
+LOGFONTW FormFontWith(int pointSize, LONG weight, Underline underline, int dpi)
 {
-    LOGFONTA lf{};
-    GetObjectA(ui::Font::FormDefault().Handle(), sizeof lf, &lf);
+    LOGFONTW lf{};
+    GetObjectW(ui::Font::FormDefault().Handle(), sizeof lf, &lf);
     lf.lfHeight = dpi > 0 ? -MulDiv(pointSize, dpi, 72) : ui::PointsToHeight(pointSize);
     lf.lfWidth = 0;
     lf.lfWeight = weight;
@@ -158,7 +158,7 @@ void ShowAboutBox()
 {
     if (openAboutBox) {
         const HWND open = openAboutBox;
-        DefWindowProcA(open, WM_SYSCOMMAND, SC_CLOSE, 0);
+        DefWindowProcW(open, WM_SYSCOMMAND, SC_CLOSE, 0);
         // Its modal loop lies below this call and hides it only when this one has ended: off
         // the screen with it now, so that one box shows.
         if (auto* form = dynamic_cast<ui::Form*>(ui::Window::FromHandle(open)))

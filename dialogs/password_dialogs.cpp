@@ -7,6 +7,7 @@
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/dpi.h"
 #include "platform/win32/ui/form.h"
+#include "platform/win32/wide_text.h"
 #include "store/password_store.h"
 
 namespace dialogs {
@@ -68,8 +69,8 @@ bool RunPasswordDialog(const std::string& caption, int fieldCount, const std::st
     // On a monitor of another DPI: the form's font made for it, and the same layout in it, where
     // the system put the dialog.
     form.OnDpiChanged = [&](int, int newDpi) {
-        LOGFONTA logFont{};
-        GetObjectA(ui::Font::FormDefault().Handle(), sizeof logFont, &logFont);
+        LOGFONTW logFont{};
+        GetObjectW(ui::Font::FormDefault().Handle(), sizeof logFont, &logFont);
         logFont.lfHeight = ui::ScaleToDpi(logFont.lfHeight, ui::WindowDpi(nullptr), newDpi);
         logFont.lfWidth = 0;
         auto font = std::make_unique<ui::Font>(logFont);
@@ -102,7 +103,7 @@ bool checkingPassword = false;
 DialogBase AverageCharWidth(const ui::Dc& dc)
 {
     SIZE extent{};
-    GetTextExtentPointA(dc.Handle(), kAverageCharWidthText, kAverageCharWidthLength, &extent);
+    GetTextExtentPointW(dc.Handle(), platform::Wide(kAverageCharWidthText).c_str(), kAverageCharWidthLength, &extent);
     return AverageCharWidthFromExtent(extent.cx, extent.cy);
 }
 

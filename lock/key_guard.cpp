@@ -40,10 +40,10 @@ std::vector<unsigned> KeysDownNow()
 
 platform::OwnedHook HookKeyboard()
 {
-    return platform::OwnedHook(SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleA(nullptr), 0));
+    return platform::OwnedHook(SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleW(nullptr), 0));
 }
 
-platform::OwnedHandle NewEvent() { return platform::OwnedHandle(CreateEventA(nullptr, TRUE, FALSE, nullptr)); }
+platform::OwnedHandle NewEvent() { return platform::OwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
 
 }  // namespace
 
@@ -96,8 +96,8 @@ void KeyGuard::Run()
         // The hook's calls are answered in here. WM_QUIT does not end the thread: any program
         // may post one to it, and only the lock's end takes the hook out.
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
     }
     hook.Reset();
     rules = nullptr;

@@ -12,6 +12,7 @@
 #include "lock/lock_screen.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/ui/timer.h"
+#include "platform/win32/wide_text.h"
 
 namespace lock {
 
@@ -26,7 +27,10 @@ const char kSecondaryTaskbarClass[] = "Shell_SecondaryTrayWnd";
 
 // Every top-level window of the class, not only the first: a program's own window of the
 // class, found first, must not hide the real one from us.
-HWND NextOfClass(const char* className, HWND after) { return FindWindowExA(nullptr, after, className, nullptr); }
+HWND NextOfClass(const char* className, HWND after)
+{
+    return FindWindowExW(nullptr, after, platform::Wide(className).c_str(), nullptr);
+}
 
 // Another program's window is shown or hidden without waiting for its thread: ShowWindow would
 // wait for an answer, and a window of a taskbar's class that never answers, which any program
@@ -190,7 +194,7 @@ struct EndLock {
         form->SetHeld(false);
         form->Hide();
         form->scrollPanel->Stop();
-        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas, 0);
+        SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, &screenSaverWas, 0);
         delete form;
     }
 };
@@ -213,7 +217,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     const RunningMark mark;
     // Created for the screen-saver program to see; whoever else holds the name, we lock. Made
     // before the lock screen, closed after it.
-    const platform::OwnedHandle mutex(CreateMutexA(nullptr, FALSE, names::kLockMutex));
+    const platform::OwnedHandle mutex(CreateMutexW(nullptr, FALSE, platform::Wide(names::kLockMutex).c_str()));
 
     ui::Application& application = loop.application ? *loop.application : ui::App();
     std::unique_ptr<LockScreen> screen;
@@ -245,7 +249,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     form->SetServiceCheck(request.checkWithService);
 
     form->scrollPanel->Start();
-    SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);
     form->Show();
     form->SetHeld(true);
     form->SetResult(LockResult::None);

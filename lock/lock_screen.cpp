@@ -208,7 +208,7 @@ bool LockScreen::CoversScreen() const
     GetWindowRect(Handle(), &r);
     const dialogs::Rect& c = cover_.screen;
     return DisplaysNow() == displays_ && IsWindowVisible(Handle()) && !IsIconic(Handle()) && IsZoomed(Handle()) &&
-           (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == c.left && r.top == c.top &&
+           (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) && r.left == c.left && r.top == c.top &&
            r.right == c.left + c.width && r.bottom == c.top + c.height && NothingForeignAbove();
 }
 
@@ -272,7 +272,7 @@ void LockScreen::AskService(const std::string& typed)
             std::lock_guard<std::mutex> lock(answerMutex_);
             answer_ = answer;
         }
-        PostMessageA(window, kServiceAnswered, 0, 0);
+        PostMessageW(window, kServiceAnswered, 0, 0);
     });
 }
 
@@ -364,7 +364,7 @@ void LockScreen::ClearPassword() { passwordEdit->SetText(""); }
 
 void LockScreen::SetPasswordEntry(PasswordEntry entry)
 {
-    SendMessageA(passwordEdit->Handle(), EM_SETREADONLY, entry == PasswordEntry::Open ? FALSE : TRUE, 0);
+    SendMessageW(passwordEdit->Handle(), EM_SETREADONLY, entry == PasswordEntry::Open ? FALSE : TRUE, 0);
 }
 
 void LockScreen::ShowWarning(const std::vector<std::string>& lines)

@@ -14,7 +14,7 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list)
 {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (GetMonitorInfoA(monitor, &info)) {
+    if (GetMonitorInfoW(monitor, &info)) {
         const RECT& r = info.rcMonitor;
         reinterpret_cast<std::vector<Monitor>*>(list)->push_back(
             Monitor{dialogs::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top},

@@ -23,7 +23,7 @@ inline constexpr char kNothingToConfigureText[] = "Nothing to configure !";
 inline constexpr unsigned kNotExecutedFlags = 0x2010;         // MB_TASKMODAL | MB_ICONHAND | MB_OK
 inline constexpr unsigned kNothingToConfigureFlags = 0x2040;  // MB_TASKMODAL | MB_ICONASTERISK | MB_OK
 
-// SendNotifyMessageA(HWND_BROADCAST, RegisterWindowMessageA(messageName), wParam, lParam).
+// SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageA(messageName), wParam, lParam).
 struct Broadcast {
     std::string messageName;
     std::uintptr_t wParam = 0;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/names.h"
+#include "store/file_text.h"
 #include "store/identity.h"
 #include "store/line_codec.h"
 #include "store/memory_file.h"
@@ -67,7 +68,7 @@ std::vector<KeySeen> KeysOf(const std::string& content)
     bool inSection = false;
     bool inList = false;
     std::string section;
-    for (const std::string& line : store::DecodeLines(content, kScrambled)) {
+    for (const std::string& line : store::DecodeFileLines(store::DecodeLines(content, kScrambled))) {
         if (inList) {
             if (line.size() == 1 && line[0] == kListEnd)
                 inList = false;

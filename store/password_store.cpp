@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/crypto.h"
+#include "platform/text.h"
 
 namespace store {
 
@@ -132,8 +133,19 @@ bool VerifyPassword(const std::string& stored, const std::string& typed)
     const std::optional<PasswordHash> value = ParsePasswordHash(stored);
     if (!value)
         return false;
-    return ConstantTimeEqual(platform::Pbkdf2Sha256(typed, value->salt, value->iterations, value->hash.size()),
-                             value->hash);
+    const auto matches = [&](const std::string& text) {
+        return ConstantTimeEqual(platform::Pbkdf2Sha256(text, value->salt, value->iterations, value->hash.size()),
+                                 value->hash);
+    };
+    if (matches(typed))
+        return true;
+    // Hashed before the program spoke UTF-8: from the password's bytes in the ANSI code page,
+    // tried only where that code page holds every character typed.
+    const bool ascii = std::all_of(typed.begin(), typed.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii)
+        return false;
+    const std::string ansi = platform::Utf8ToAnsi(typed);
+    return platform::AnsiToUtf8(ansi) == typed && matches(ansi);
 }
 
 bool HasPassword(const std::string& stored) { return !stored.empty(); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "store/file_text.h"
 #include "store/line_codec.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string Trim(const std::string& s)
     return t;
 }
 
-// Only a to z fold: the file's other bytes belong to whatever code page wrote them.
+// Only a to z fold: other letters are matched as written.
 bool SameName(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -278,7 +279,10 @@ void SettingsFile::WriteStrings(const std::string& section, const std::string& k
     PutInPlace(out);
 }
 
-std::vector<std::string> SettingsFile::ReadLines() { return DecodeLines(files_.ReadAll(fileName_), form_); }
+std::vector<std::string> SettingsFile::ReadLines()
+{
+    return DecodeFileLines(DecodeLines(files_.ReadAll(fileName_), form_));
+}
 
 void SettingsFile::AppendLine(std::string& out, const std::string& line) const { store::AppendLine(out, line, form_); }
 

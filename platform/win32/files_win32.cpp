@@ -1,8 +1,9 @@
-// File services over kernel32, ANSI paths.
+// File services over kernel32; UTF-8 paths become UTF-16 at each call.
 #include <windows.h>
 
 #include "platform/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -17,7 +18,7 @@ class Win32Files : public FileSystem {
 public:
     std::string ReadAll(const std::string& path) override
     {
-        const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        const OwnedHandle f(CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f)
             throw FileError(LastErrorCode(), path);
@@ -37,7 +38,7 @@ public:
     void WriteAll(const std::string& path, const std::string& content) override
     {
         const OwnedHandle f(
-            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f)
             throw FileError(LastErrorCode(), path);
         DWORD written = 0;
@@ -49,7 +50,7 @@ public:
 
     void AppendText(const std::string& path, const std::string& text) override
     {
-        const OwnedHandle f(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+        const OwnedHandle f(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!f)
             throw FileError(LastErrorCode(), path);
@@ -62,20 +63,20 @@ public:
             throw FileError(LastErrorCode(), path);
     }
 
-    std::uint32_t GetAttributes(const std::string& path) override { return GetFileAttributesA(path.c_str()); }
+    std::uint32_t GetAttributes(const std::string& path) override { return GetFileAttributesW(Wide(path).c_str()); }
 
     bool SetAttributes(const std::string& path, std::uint32_t attributes) override
     {
         // Zero means "none of them"; the API spells that FILE_ATTRIBUTE_NORMAL.
-        return SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
+        return SetFileAttributesW(Wide(path).c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
     }
 
     int CopyOver(const std::string& source, const std::string& target) override
     {
-        return CopyFileA(source.c_str(), target.c_str(), FALSE) ? 0 : static_cast<int>(GetLastError());
+        return CopyFileW(Wide(source).c_str(), Wide(target).c_str(), FALSE) ? 0 : static_cast<int>(GetLastError());
     }
 
-    bool Delete(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
+    bool Delete(const std::string& path) override { return DeleteFileW(Wide(path).c_str()) != 0; }
 };
 
 }  // namespace

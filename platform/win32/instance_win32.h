@@ -17,7 +17,7 @@ std::vector<std::string> CommandLineArguments();
 // the process. True when it already existed: another copy runs.
 bool CreateMutexFindsAnother(const std::string& name);
 
-// SendMessageA to HWND_BROADCAST: returns when every top-level window has handled it.
+// SendMessageW to HWND_BROADCAST: returns when every top-level window has handled it.
 void BroadcastSend(UINT message, WPARAM wParam, LPARAM lParam);
 
 // RegisterServiceProcess(GetCurrentProcessId(), 1 for Hidden, 0 for Listed) where kernel32

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/shortcut.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -36,15 +37,15 @@ bool IsExtendedKey(unsigned key)
 
 std::string KeyName(unsigned virtualKey)
 {
-    const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    const UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
     if (scanCode == 0)
         return "";
     LONG keyParam = static_cast<LONG>(scanCode << 16);
     if (IsExtendedKey(virtualKey))
         keyParam |= 1L << 24;
-    char name[64] = "";
-    const int length = GetKeyNameTextA(keyParam, name, sizeof name);
-    return std::string(name, length > 0 ? length : 0);
+    wchar_t name[64] = L"";
+    const int length = GetKeyNameTextW(keyParam, name, 64);
+    return Narrow(std::wstring(name, length > 0 ? length : 0));
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
@@ -35,7 +36,7 @@ ValueKind KindOf(DWORD type)
 }
 
 // Paths are always taken from the root; a leading backslash only says so.
-const char* BelowRoot(const std::string& path) { return path.c_str() + (!path.empty() && path[0] == '\\' ? 1 : 0); }
+std::wstring BelowRoot(const std::string& path) { return Wide(path.substr(!path.empty() && path[0] == '\\' ? 1 : 0)); }
 
 class SystemRegistry final : public Registry {
 public:
@@ -52,9 +53,9 @@ public:
         CloseKey();
         HKEY key = nullptr;
         const LONG rc = how == KeyOpening::CreateIfMissing
-                            ? RegCreateKeyExA(root_, BelowRoot(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            ? RegCreateKeyExW(root_, BelowRoot(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                               KEY_ALL_ACCESS, nullptr, &key, nullptr)
-                            : RegOpenKeyExA(root_, BelowRoot(path), 0, KEY_ALL_ACCESS, &key);
+                            : RegOpenKeyExW(root_, BelowRoot(path).c_str(), 0, KEY_ALL_ACCESS, &key);
         if (rc != ERROR_SUCCESS)
             return false;
         key_.Reset(key);
@@ -81,8 +82,9 @@ public:
         std::vector<char> data;
         if (!QueryData(name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
             return {};
-        data.push_back('\0');
-        return std::string(data.data());  // up to the first NUL
+        std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+        std::memcpy(&text[0], data.data(), text.size() * sizeof(wchar_t));
+        return Narrow(text.substr(0, text.find(L'\0')));
     }
 
     std::int32_t ReadInteger(const std::string& name) override
@@ -90,7 +92,7 @@ public:
         DWORD type = 0;
         DWORD value = 0;
         DWORD size = sizeof value;
-        const bool read = key_ && RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type,
+        const bool read = key_ && RegQueryValueExW(key_.Get(), Wide(name).c_str(), nullptr, &type,
                                                    reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
         if (!read || type != REG_DWORD || size != sizeof value)
             return 0;
@@ -101,12 +103,14 @@ public:
 
     bool WriteString(const std::string& name, const std::string& value) override
     {
-        return Write(name, REG_SZ, value.c_str(), value.size() + 1);
+        const std::wstring wide = Wide(value);
+        return Write(name, REG_SZ, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     }
 
     bool WriteExpandString(const std::string& name, const std::string& value) override
     {
-        return Write(name, REG_EXPAND_SZ, value.c_str(), value.size() + 1);
+        const std::wstring wide = Wide(value);
+        return Write(name, REG_EXPAND_SZ, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     }
 
     bool WriteInteger(const std::string& name, std::int32_t value) override
@@ -121,7 +125,7 @@ public:
 
     bool DeleteValue(const std::string& name) override
     {
-        return key_ && RegDeleteValueA(key_.Get(), name.c_str()) == ERROR_SUCCESS;
+        return key_ && RegDeleteValueW(key_.Get(), Wide(name).c_str()) == ERROR_SUCCESS;
     }
 
     std::vector<std::string> GetKeyNames() override
@@ -129,27 +133,28 @@ public:
         std::vector<std::string> names;
         if (!key_)
             return names;
-        // Room for the longest key name even in a double-byte code page.
-        char name[512];
+        // A key name is at most 255 characters.
+        wchar_t name[256];
         for (DWORD index = 0;; ++index) {
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key_.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            DWORD length = 256;
+            if (RegEnumKeyExW(key_.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                 break;
-            names.emplace_back(name, length);
+            names.push_back(Narrow(std::wstring(name, length)));
         }
         return names;
     }
 
     bool DeleteKey(const std::string& path) override
     {
-        const char* below = BelowRoot(path);
-        return *below != '\0' && RegDeleteTreeA(root_, below) == ERROR_SUCCESS;
+        const std::wstring below = BelowRoot(path);
+        return !below.empty() && RegDeleteTreeW(root_, below.c_str()) == ERROR_SUCCESS;
     }
 
 private:
     bool QueryKind(const std::string& name, DWORD& type)
     {
-        return key_ && RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
+        return key_ &&
+               RegQueryValueExW(key_.Get(), Wide(name).c_str(), nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     // The value's bytes; the size is asked again when the value grows in between.
@@ -157,13 +162,14 @@ private:
     {
         if (!key_)
             return false;
+        const std::wstring wideName = Wide(name);
         DWORD size = 0;
-        LONG rc = RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size);
+        LONG rc = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
         while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
             data.resize(size + 1);
             size = static_cast<DWORD>(data.size());
-            rc =
-                RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+            rc = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                  &size);
             if (rc == ERROR_SUCCESS) {
                 data.resize(size);
                 return true;
@@ -174,7 +180,7 @@ private:
 
     bool Write(const std::string& name, DWORD type, const void* data, std::size_t size)
     {
-        return key_ && RegSetValueExA(key_.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
+        return key_ && RegSetValueExW(key_.Get(), Wide(name).c_str(), 0, type, static_cast<const BYTE*>(data),
                                       static_cast<DWORD>(size)) == ERROR_SUCCESS;
     }
 

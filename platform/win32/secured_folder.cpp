@@ -6,15 +6,16 @@
 #include <shlobj.h>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
 std::string CommonAppDataDirectory()
 {
-    char path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};
-    std::string dir = path;
+    std::string dir = Narrow(path);
     if (!dir.empty() && dir.back() != '\\')
         dir += '\\';
     return dir;
@@ -23,7 +24,7 @@ std::string CommonAppDataDirectory()
 bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
 {
     PSECURITY_DESCRIPTOR made = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &made, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Wide(sddl).c_str(), SDDL_REVISION_1, &made, nullptr))
         return false;
     const OwnedLocal descriptor(made);
     BOOL present = FALSE;
@@ -31,8 +32,8 @@ bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
     PACL dacl = nullptr;
     bool applied = false;
     if (GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted) && present) {
-        std::string name = path;
-        applied = SetNamedSecurityInfoA(&name[0], SE_FILE_OBJECT,
+        std::wstring name = Wide(path);
+        applied = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT,
                                         DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
                                         nullptr, dacl, nullptr) == ERROR_SUCCESS;
     }
@@ -41,7 +42,7 @@ bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
 
 bool MakeSecuredFolder(const std::string& path, const std::string& sddl, const FolderSecurity& apply)
 {
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
     // Applied to a folder that was there too: whoever made it first does not keep it.
     return apply(path, sddl);

@@ -8,6 +8,7 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/system_time_win32.h"
 #include "platform/win32/system_win32.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -19,7 +20,7 @@ bool EnablePrivilege(const std::string& name, bool enable)
     const OwnedHandle token(opened);
     bool done = false;
     LUID id;
-    if (LookupPrivilegeValueA(nullptr, name.c_str(), &id)) {
+    if (LookupPrivilegeValueW(nullptr, Wide(name).c_str(), &id)) {
         TOKEN_PRIVILEGES state{};
         state.PrivilegeCount = 1;
         state.Privileges[0].Luid = id;
@@ -60,7 +61,7 @@ bool BroadcastTimeChange()
 {
     // HWND_BROADCAST (0xFFFF) is the documented broadcast handle. (HWND)-1 works as one too
     // in Wine and ReactOS, but no documentation promises it.
-    return PostMessageA(HWND_BROADCAST, WM_TIMECHANGE, 0, 0) != FALSE;
+    return PostMessageW(HWND_BROADCAST, WM_TIMECHANGE, 0, 0) != FALSE;
 }
 
 bool OtherSessionsLoggedOn()
@@ -92,17 +93,17 @@ bool OtherSessionsLoggedOn()
 
 bool ExitWindowsWithFlags(std::uint32_t flags) { return ExitWindowsEx(flags, 0) != FALSE; }
 
-LibraryHandle LoadLibraryByName(const std::string& name) { return LoadLibraryA(name.c_str()); }
+LibraryHandle LoadLibraryByName(const std::string& name) { return LoadLibraryW(Wide(name).c_str()); }
 
 LibraryHandle SystemLibrary(const char* name)
 {
-    HMODULE library = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE library = LoadLibraryExW(Wide(name).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Windows 7 without KB2533623 knows no LOAD_LIBRARY_SEARCH_* flag: name the folder.
     if (!library && GetLastError() == ERROR_INVALID_PARAMETER) {
-        char folder[MAX_PATH];
-        const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+        wchar_t folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
         if (length > 0 && length < MAX_PATH)
-            library = LoadLibraryA((std::string(folder) + '\\' + name).c_str());
+            library = LoadLibraryW((std::wstring(folder, length) + L'\\' + Wide(name)).c_str());
     }
     return library;
 }
@@ -127,24 +128,24 @@ static_assert(kSoundAsync == SND_ASYNC && kSoundNoStop == SND_NOSTOP, "sndPlaySo
 
 bool PlaySoundFile(const std::string& file, std::uint32_t flags)
 {
-    using SndPlaySoundFn = BOOL(WINAPI*)(LPCSTR, UINT);
+    using SndPlaySoundFn = BOOL(WINAPI*)(LPCWSTR, UINT);
     static const auto play = [] {
         LibraryHandle winmm = SystemLibrary("winmm.dll");
-        return winmm ? reinterpret_cast<SndPlaySoundFn>(FindFunction(winmm, "sndPlaySoundA")) : nullptr;
+        return winmm ? reinterpret_cast<SndPlaySoundFn>(FindFunction(winmm, "sndPlaySoundW")) : nullptr;
     }();
-    return play && play(file.c_str(), flags) != FALSE;
+    return play && play(Wide(file).c_str(), flags) != FALSE;
 }
 
 bool PostMonitorPower(WindowHandle window, std::int32_t mode)
 {
-    return PostMessageA(window, WM_SYSCOMMAND, SC_MONITORPOWER, static_cast<LPARAM>(mode)) != FALSE;
+    return PostMessageW(window, WM_SYSCOMMAND, SC_MONITORPOWER, static_cast<LPARAM>(mode)) != FALSE;
 }
 
 namespace {
 
 void ShellOpen(const std::string& target)
 {
-    ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(GetDesktopWindow(), L"open", Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 ShellOpenFunction& ShellOpenCall()
@@ -166,11 +167,14 @@ ShellOpenFunction SetShellOpenFunction(ShellOpenFunction function)
     return std::exchange(ShellOpenCall(), std::move(function));
 }
 
-bool RenameFile(const std::string& from, const std::string& to) { return MoveFileA(from.c_str(), to.c_str()) != FALSE; }
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    return MoveFileW(Wide(from).c_str(), Wide(to).c_str()) != FALSE;
+}
 
 int ShowMessageBox(const std::string& text, const std::string& caption, std::uint32_t flags)
 {
-    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), flags);
+    return MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
 }  // namespace platform

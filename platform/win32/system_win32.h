@@ -49,7 +49,7 @@ void CallSwitchToThisWindow(ProcAddress switchToThisWindow, WindowHandle window,
 
 bool SetForeground(WindowHandle window);
 
-// sndPlaySoundA(file, flags): SND_ASYNC 0x01, SND_NOSTOP 0x10. Without SND_NODEFAULT a
+// sndPlaySoundW(file, flags): SND_ASYNC 0x01, SND_NOSTOP 0x10. Without SND_NODEFAULT a
 // missing file plays the system's default sound.
 constexpr std::uint32_t kSoundAsync = 0x01;
 constexpr std::uint32_t kSoundNoStop = 0x10;
@@ -59,7 +59,7 @@ bool PlaySoundFile(const std::string& file, std::uint32_t flags);
 // to the window, whose default handling sets the monitor's state.
 bool PostMonitorPower(WindowHandle window, std::int32_t mode);
 
-// ShellExecuteA(GetDesktopWindow(), "open", target, no parameters, no directory,
+// ShellExecuteW(GetDesktopWindow(), "open", target, no parameters, no directory,
 // SW_SHOWNORMAL); a target nothing can open is not reported.
 void OpenWithShell(const std::string& target);
 // The call OpenWithShell makes; tests put their own in, since under Wine an address may start a

@@ -1,5 +1,5 @@
-// Text across the W calls: the program's strings are in the ANSI code page, Windows' own are
-// UTF-16. One place converts, so that the W calls are used at the boundary.
+// Text across the W calls: the program's strings are UTF-8, Windows' own are UTF-16. One place
+// converts, so that every platform call takes and gives the same text whatever the code page.
 #pragma once
 
 #include <windows.h>
@@ -8,13 +8,14 @@
 
 namespace platform {
 
+// Bytes that are not UTF-8 come out as U+FFFD; the store decodes older files before this.
 inline std::wstring Wide(const std::string& text)
 {
     if (text.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
     return wide;
 }
 
@@ -23,10 +24,20 @@ inline std::string Narrow(const std::wstring& wide)
     if (wide.empty())
         return {};
     const int length =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &text[0], length, nullptr, nullptr);
     return text;
+}
+
+inline std::string Narrow(const wchar_t* wide) { return wide ? Narrow(std::wstring(wide)) : std::string(); }
+
+// A window's text (a caption, an edit's contents) as UTF-8.
+inline std::string WindowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, &text[0], static_cast<int>(text.size()))));
+    return Narrow(text);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/names.h"
+#include "platform/win32/wide_text.h"
 
 namespace service {
 
@@ -25,10 +26,11 @@ bool ReadLine(HANDLE pipe, std::string& line)
 
 bool ServiceInstalled()
 {
-    const platform::OwnedService manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    const platform::OwnedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return false;
-    const platform::OwnedService found(OpenServiceA(manager.Get(), names::kServiceName, SERVICE_QUERY_STATUS));
+    const platform::OwnedService found(
+        OpenServiceW(manager.Get(), platform::Wide(names::kServiceName).c_str(), SERVICE_QUERY_STATUS));
     return static_cast<bool>(found);
 }
 
@@ -37,10 +39,10 @@ ServiceLink::ServiceLink(unsigned long server, DWORD timeoutMs)
     DWORD session = 0;
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &session))
         return;
-    const std::string name = SessionPipeName(session);
+    const std::wstring name = platform::Wide(SessionPipeName(session));
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        pipe_.Reset(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        pipe_.Reset(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (pipe_)
             break;
@@ -52,7 +54,7 @@ ServiceLink::ServiceLink(unsigned long server, DWORD timeoutMs)
         if (GetTickCount64() >= deadline)
             return;
         if (error == ERROR_PIPE_BUSY)
-            WaitNamedPipeA(name.c_str(), 100);
+            WaitNamedPipeW(name.c_str(), 100);
         else
             Sleep(20);
     }

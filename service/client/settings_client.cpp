@@ -6,6 +6,7 @@
 
 #include "common/names.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/wide_text.h"
 
 namespace service {
 
@@ -21,12 +22,13 @@ bool ServedByTheService(HANDLE pipe)
     ULONG server = 0;
     if (!GetNamedPipeServerProcessId(pipe, &server))
         return false;
-    const platform::OwnedService manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    const platform::OwnedService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager)
         return false;
     SERVICE_STATUS_PROCESS status{};
     DWORD size = 0;
-    const platform::OwnedService found(OpenServiceA(manager.Get(), names::kServiceName, SERVICE_QUERY_STATUS));
+    const platform::OwnedService found(
+        OpenServiceW(manager.Get(), platform::Wide(names::kServiceName).c_str(), SERVICE_QUERY_STATUS));
     const bool known = found && QueryServiceStatusEx(found.Get(), SC_STATUS_PROCESS_INFO,
                                                      reinterpret_cast<BYTE*>(&status), sizeof status, &size);
     return known && status.dwCurrentState == SERVICE_RUNNING && status.dwProcessId == server;
@@ -38,10 +40,11 @@ std::string SendSettingsRequest(const std::string& request)
 {
     // No FILE_APPEND_DATA: the pipe's access list does not give it to users.
     const DWORD access = GENERIC_READ | FILE_WRITE_DATA | FILE_WRITE_ATTRIBUTES;
+    const std::wstring pipeName = platform::Wide(names::kSettingsPipe);
     platform::OwnedHandle pipe;
     const ULONGLONG until = GetTickCount64() + kBusyWaitMs;
     for (;;) {
-        pipe.Reset(CreateFileA(names::kSettingsPipe, access, 0, nullptr, OPEN_EXISTING,
+        pipe.Reset(CreateFileW(pipeName.c_str(), access, 0, nullptr, OPEN_EXISTING,
                                SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (pipe)
             break;
@@ -49,7 +52,7 @@ std::string SendSettingsRequest(const std::string& request)
         if ((error != ERROR_PIPE_BUSY && error != ERROR_FILE_NOT_FOUND) || GetTickCount64() >= until)
             throw std::runtime_error(kNoAnswer);
         if (error == ERROR_PIPE_BUSY)
-            WaitNamedPipeA(names::kSettingsPipe, 200);
+            WaitNamedPipeW(pipeName.c_str(), 200);
         else
             Sleep(100);
     }
@@ -75,9 +78,9 @@ std::string SendSettingsRequest(const std::string& request)
 
 std::string WindowsUserName()
 {
-    char name[257] = {};
-    DWORD size = sizeof name;
-    return GetUserNameA(name, &size) ? std::string(name) : std::string();
+    wchar_t name[257] = {};
+    DWORD size = 257;
+    return GetUserNameW(name, &size) ? platform::Narrow(name) : std::string();
 }
 
 }  // namespace service

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/win32/wide_text.h"
+
 namespace service {
 
 namespace {
@@ -27,7 +29,7 @@ DWORD Remaining(ULONGLONG start, DWORD timeoutMs)
 platform::OwnedHandle NewEvent(EventReset reset)
 {
     constexpr BOOL kUnset = FALSE;
-    return platform::OwnedHandle(CreateEventA(nullptr, reset == EventReset::Manual, kUnset, nullptr));
+    return platform::OwnedHandle(CreateEventW(nullptr, reset == EventReset::Manual, kUnset, nullptr));
 }
 
 ServerPipe::ServerPipe(const std::string& name, const std::string& sddl, PipeMode mode, Instance instance,
@@ -36,15 +38,15 @@ ServerPipe::ServerPipe(const std::string& name, const std::string& sddl, PipeMod
 {
     // An empty string would make a list that admits everybody.
     PSECURITY_DESCRIPTOR made = nullptr;
-    if (sddl.empty() ||
-        !ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &made, nullptr))
+    if (sddl.empty() || !ConvertStringSecurityDescriptorToSecurityDescriptorW(platform::Wide(sddl).c_str(),
+                                                                              SDDL_REVISION_1, &made, nullptr))
         return;
     const platform::OwnedLocal descriptor(made);
     SECURITY_ATTRIBUTES security{sizeof security, descriptor.Get(), FALSE};
     const DWORD type =
         mode == PipeMode::Messages ? PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE : PIPE_TYPE_BYTE | PIPE_READMODE_BYTE;
-    pipe_.Reset(CreateNamedPipeA(
-        name.c_str(),
+    pipe_.Reset(CreateNamedPipeW(
+        platform::Wide(name).c_str(),
         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (instance == Instance::First ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
         type | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, maxInstances, bufferBytes, bufferBytes, 0, &security));
 }

@@ -22,6 +22,7 @@
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
+#include "platform/win32/wide_text.h"
 #include "service/data_folder.h"
 #include "service/password_guard.h"
 #include "service/program/event_log.h"
@@ -198,11 +199,12 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD eventType, void* eventData, voi
     return ERROR_CALL_NOT_IMPLEMENTED;
 }
 
-void WINAPI ServiceMain(DWORD, char**)
+void WINAPI ServiceMain(DWORD, wchar_t**)
 {
     static Service instance;
     g_service = &instance;
-    SERVICE_STATUS_HANDLE handle = RegisterServiceCtrlHandlerExA(names::kServiceName, ControlHandler, nullptr);
+    SERVICE_STATUS_HANDLE handle =
+        RegisterServiceCtrlHandlerExW(platform::Wide(names::kServiceName).c_str(), ControlHandler, nullptr);
     if (!handle)
         return;
     Service& self = instance;
@@ -246,7 +248,7 @@ void WINAPI ServiceMain(DWORD, char**)
 
 int main()
 {
-    std::string name = names::kServiceName;
-    const SERVICE_TABLE_ENTRYA table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
-    return StartServiceCtrlDispatcherA(table) ? 0 : 1;
+    std::wstring name = platform::Wide(names::kServiceName);
+    const SERVICE_TABLE_ENTRYW table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
+    return StartServiceCtrlDispatcherW(table) ? 0 : 1;
 }

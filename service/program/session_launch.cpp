@@ -29,11 +29,11 @@ std::string UserSidText(HANDLE token)
     std::vector<BYTE> buffer(size);
     if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
         return {};
-    char* text = nullptr;
-    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
         return {};
     const platform::OwnedLocal held(text);
-    return text;
+    return platform::Narrow(text);
 }
 
 // The owner is SYSTEM, not the user, and OWNER RIGHTS takes from the owner the READ_CONTROL and
@@ -54,7 +54,8 @@ std::string CopySecurity(HANDLE userToken, const char* userRights, const char* l
 platform::OwnedLocal SecurityFromText(const std::string& sddl)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(platform::Wide(sddl).c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
         return platform::OwnedLocal(nullptr);
     return platform::OwnedLocal(descriptor);
 }
@@ -71,7 +72,7 @@ platform::OwnedHandle RaisedToken(HANDLE userToken, DWORD& error)
     }
     platform::OwnedHandle raised(copy);
     PSID level = nullptr;
-    if (!ConvertStringSidToSidA(kCopyIntegrity, &level)) {
+    if (!ConvertStringSidToSidW(platform::Wide(kCopyIntegrity).c_str(), &level)) {
         error = GetLastError();
         return {};
     }

@@ -14,6 +14,7 @@
 #include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/system_win32.h"
+#include "platform/win32/wide_text.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
@@ -44,9 +45,9 @@ std::int64_t Now() { return static_cast<std::int64_t>(platform::MillisecondsAwak
 std::vector<DWORD> InteractiveSessions()
 {
     std::vector<DWORD> interactive;
-    WTS_SESSION_INFOA* list = nullptr;
+    WTS_SESSION_INFOW* list = nullptr;
     DWORD count = 0;
-    if (WTSEnumerateSessionsA(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count)) {
+    if (WTSEnumerateSessionsW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &list, &count)) {
         const platform::OwnedWtsMemory held(list);
         for (DWORD i = 0; i < count; ++i)
             if (list[i].State == WTSActive && list[i].SessionId != 0)
@@ -65,7 +66,7 @@ std::vector<DWORD> InteractiveSessions()
 bool ShutDownWindows(DWORD& error)
 {
     platform::EnablePrivilege(kShutdownPrivilege, kEnable);
-    if (InitiateSystemShutdownExA(nullptr, nullptr, 0, kCloseProgramsUnasked, kWithoutRestart,
+    if (InitiateSystemShutdownExW(nullptr, nullptr, 0, kCloseProgramsUnasked, kWithoutRestart,
                                   SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_FLAG_PLANNED))
         return true;
     error = GetLastError();

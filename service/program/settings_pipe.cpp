@@ -9,6 +9,8 @@
 #include "platform/win32/accounts_win32.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/shell_win32.h"
+#include "platform/win32/wide_text.h"
 #include "store/identity.h"
 
 namespace service {
@@ -34,11 +36,8 @@ bool PeerFromToken(HANDLE token, Peer& peer)
 // the service: user name, profile (a SID for an account), "1" for a member of Administrators.
 bool TestPeer(Peer& peer)
 {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string file(path, n);
-    file = file.substr(0, file.find_last_of('\\') + 1) + "test-peer.txt";
-    FILE* f = std::fopen(file.c_str(), "rb");
+    std::string file = platform::ProgramDirectory() + "test-peer.txt";
+    FILE* f = _wfopen(platform::Wide(file).c_str(), L"rb");
     if (!f)
         return false;
     std::string lines[3];

@@ -297,4 +297,76 @@ TEST_F(SettingsFileTest, TrayBalloonsWarnBeforeTheHoursEnd)
     EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
 }
 
+// A window's text as Windows holds it, in UTF-16, from another process.
+std::wstring WideTextOf(HWND w)
+{
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
+    text.resize(std::min<DWORD_PTR>(copied, length));
+    return text;
+}
+
+std::vector<std::wstring> WideLines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Cyrillic, Greek and an emoji typed into the scroll text as the keyboard gives them to a
+// Unicode window (UTF-16 WM_CHAR, the emoji as two surrogates), saved, and shown again after a
+// restart; the log page shows a line an older version wrote in 1252 and a UTF-8 one alike.
+TEST_F(SettingsFileTest, TextBeyondTheAnsiCodePageIsTypedSavedAndShownAgain)
+{
+    const std::wstring typed =
+        L"\x0414\x043C\x0438\x0442\x0440\x0438\x0439 \x0391\x03B8\x03AE\x03BD\x03B1 \xD83D\xDD12";
+    const std::string utf8 = "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9 "
+                             "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xF0\x9F\x94\x92";
+    Started run;
+    HWND main = StartShown(run);
+    ASSERT_NE(main, nullptr);
+    ClickTab(main, kScrollTextTab);
+    HWND scrollEdit = ScrollTextEdit(main);
+    ASSERT_NE(scrollEdit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(scrollEdit) != FALSE; }));
+    SendWithTimeout(scrollEdit, EM_SETSEL, 0, -1);
+    DWORD_PTR result = 0;
+    for (const wchar_t unit : typed)
+        SendMessageTimeoutW(scrollEdit, WM_CHAR, unit, 1, SMTO_ABORTIFHUNG, 5000, &result);
+    ASSERT_EQ(WideTextOf(scrollEdit), typed);
+    SaveWithF2(main);
+    std::vector<std::string> lines;
+    Store().ReadStrings(profile_, "Text", lines);
+    EXPECT_EQ(lines, std::vector<std::string>{utf8});
+
+    TerminateProcess(run.process, 0);
+    ASSERT_EQ(ExitCodeOf(run), 0u);
+    const std::string oldLine = "24/12/2001 23:59:59 Gr\xF6\xDF"
+                                "e";
+    WriteFileBytes(LogFile(), oldLine + "\r\n25/12/2001 00:00:01 " + utf8 + "\r\n");
+    Started again;
+    main = StartShown(again);
+    ASSERT_NE(main, nullptr);
+    ClickTab(main, kScrollTextTab);
+    scrollEdit = ScrollTextEdit(main);
+    ASSERT_NE(scrollEdit, nullptr);
+    EXPECT_EQ(WideTextOf(scrollEdit), typed);
+
+    ClickTab(main, 2);
+    HWND logEdit = ChildOfClass(main, "Edit", ES_MULTILINE | ES_READONLY);
+    ASSERT_NE(logEdit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(logEdit) && !WideTextOf(logEdit).empty(); }));
+    EXPECT_EQ(WideLines(WideTextOf(logEdit)), (std::vector<std::wstring>{L"24/12/2001 23:59:59 Gr\x00F6\x00DF"
+                                                                         L"e",
+                                                                         L"25/12/2001 00:00:01 " + typed}));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/names.h"
+#include "platform/win32/wide_text.h"
 #include "service/client/settings_client.h"
 #include "store/settings_file.h"
 #include "tests/e2e/vardex_driver.h"
@@ -158,7 +159,7 @@ std::vector<DWORD> ProcessesWhere(bool (*matches)(const std::string& exeName, co
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ProcessID != GetCurrentProcessId() && matches(entry.szExeFile, ImageOf(entry.th32ProcessID)))
+        if (entry.th32ProcessID != GetCurrentProcessId() && matches(platform::Narrow(entry.szExeFile), ImageOf(entry.th32ProcessID)))
             found.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
     return found;

@@ -152,7 +152,7 @@ void PrintTo(Icon i, std::ostream* os)
     }
 }
 
-Pixels DrawSystemIcon(LPCSTR which, int w, int h, std::uint32_t background)
+Pixels DrawSystemIcon(LPCWSTR which, int w, int h, std::uint32_t background)
 {
     return Paint(w, h, [&](HDC dc, HDC) {
         const COLORREF bg = RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF);
@@ -160,7 +160,7 @@ Pixels DrawSystemIcon(LPCSTR which, int w, int h, std::uint32_t background)
         RECT all{0, 0, w, h};
         FillRect(dc, &all, brush);
         DeleteObject(brush);
-        DrawIconEx(dc, 0, 0, LoadIconA(nullptr, which), 0, 0, 0, nullptr, DI_NORMAL);
+        DrawIconEx(dc, 0, 0, LoadIconW(nullptr, which), 0, 0, 0, nullptr, DI_NORMAL);
     });
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/wide_text.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
 #include "tests/support/temp_dir.h"
@@ -210,8 +211,8 @@ std::string LoadedFrom(DWORD process, const char* name)
     module.dwSize = sizeof module;
     std::string path;
     for (BOOL more = Module32First(snapshot, &module); more && path.empty(); more = Module32Next(snapshot, &module)) {
-        if (lstrcmpiA(module.szModule, name) == 0)
-            path = module.szExePath;
+        if (lstrcmpiW(module.szModule, platform::Wide(name).c_str()) == 0)
+            path = platform::Narrow(module.szExePath);
     }
     CloseHandle(snapshot);
     return path;

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
+#include "store/file_text.h"
 #include "store/line_codec.h"
 #include "store/settings_file.h"
 #include "tests/support/memory_files.h"
@@ -41,6 +43,12 @@ public:
         const std::size_t length = Byte() % (maxLength + 1);
         while (text.size() < length && !AtEnd())
             text += static_cast<char>(Byte());
+        // The store holds UTF-8 and reads other bytes in the ANSI code page (its own tests cover
+        // that): the texts here are what it reads back unchanged, no byte order mark in front.
+        if (!store::IsUtf8(text))
+            text = platform::AnsiToUtf8(text);
+        while (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            text.erase(0, 3);
         return text;
     }
 

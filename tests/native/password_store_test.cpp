@@ -187,6 +187,28 @@ TEST(StoredHash, MadeElsewhereVerifies)
     }
 }
 
+// A hash made from a password's ANSI (1252) bytes before the program typed in UTF-8: the same
+// password typed now, in UTF-8, still unlocks; other spellings of it do not.
+TEST(StoredHash, MadeFromTheAnsiBytesVerifiesTheUtf8Password)
+{
+    const std::string& stored = password_cases::kStoredCases[1].stored;  // "Gr\xFC\xDF" "e"
+    struct Case {
+        std::string typed;
+        bool unlocks;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e", true},     // UTF-8
+        {"Gr\xC3\xBC\xC3\x9F" "E", false},
+        {"Gr\xC3\xBCss" "e", false},
+        {"Gr??e", false},                        // the code page's stand-in for what it lacks
+        {"Gr\xD1\x8E\xC3\x9F" "e", false},   // a Cyrillic letter where the 1252 one was: not in 1252
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(VerifyPassword(stored, c.typed), c.unlocks) << c.typed;
+}
+
 // Values from files written before hashing: the password itself.
 // clang-format off
 const std::string kLegacy[] = {

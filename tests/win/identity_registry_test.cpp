@@ -182,12 +182,13 @@ TEST(SameTextLocale, IgnoresLetterCaseByTheUserLocale)
         const char* b;
         bool same;
     };
-    // The prefix's ANSI code page is 1252, where 0xC4 and 0xE4 are the two cases of A-umlaut.
+    // UTF-8: C3 84 and C3 A4 are the two cases of A-umlaut, D0 94 and D0 B4 of the Cyrillic De.
     // clang-format off
     const Case cases[] = {
         {"", "", true},          {"alice", "ALICE", true},   {"MiXeD 1", "mixed 1", true},
-        {"\xC4rger", "\xE4RGER", true}, {"alice", "alicE ", false}, {"alice", "al", false},
-        {"a", "", false},        {"[", "{", false},          {"\xC4", "A", false},
+        {"\xC3\x84rger", "\xC3\xA4RGER", true}, {"alice", "alicE ", false}, {"alice", "al", false},
+        {"a", "", false},        {"[", "{", false},          {"\xC3\x84", "A", false},
+        {"\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", true}, {"\xD0\x94", "\xD0\x95", false},
     };
     // clang-format on
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "platform/shortcut.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/ui/form.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -102,28 +103,30 @@ Menu& Menu::AddSubMenu(const std::string& caption)
     subMenus_.push_back(std::make_unique<Menu>(Kind::Popup, images_));
     Menu& sub = *subMenus_.back();
     sub.owned_.Release();
-    AppendMenuA(handle_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.handle_), caption.c_str());
+    AppendMenuW(handle_, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.handle_),
+                platform::Wide(caption).c_str());
     items_.push_back(Item{nullptr, caption, &sub});
     return sub;
 }
 
 void Menu::AddAction(Action& action, const std::string& caption)
 {
-    MENUITEMINFOA info{};
+    MENUITEMINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = MIIM_ID | MIIM_DATA | MIIM_STRING;
     info.wID = static_cast<UINT>(action.Id());
     info.dwItemData = reinterpret_cast<ULONG_PTR>(this);
-    std::string text = caption.empty() ? action.caption : caption;
+    std::wstring text = platform::Wide(caption.empty() ? action.caption : caption);
+    text.push_back(L'\0');
     info.dwTypeData = &text[0];
-    InsertMenuItemA(handle_, GetMenuItemCount(handle_), TRUE, &info);
+    InsertMenuItemW(handle_, GetMenuItemCount(handle_), TRUE, &info);
     items_.push_back(Item{&action, caption, nullptr});
     Refresh();
 }
 
 void Menu::AddSeparator()
 {
-    AppendMenuA(handle_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(handle_, MF_SEPARATOR, 0, nullptr);
     items_.push_back(Item{});
 }
 
@@ -150,14 +153,16 @@ void Menu::Refresh()
         const std::string keys = platform::HotKeyText(action.shortCut);
         if (!keys.empty())
             text += "\t" + keys;
-        MENUITEMINFOA info{};
+        std::wstring wide = platform::Wide(text);
+        wide.push_back(L'\0');
+        MENUITEMINFOW info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_STRING | MIIM_STATE | MIIM_BITMAP;
-        info.dwTypeData = &text[0];
+        info.dwTypeData = &wide[0];
         info.fState = action.enabled ? MFS_ENABLED : MFS_GRAYED;
         const bool picture = images_ && action.imageIndex >= 0 && action.imageIndex < images_->Count();
         info.hbmpItem = picture ? HBMMENU_CALLBACK : nullptr;
-        SetMenuItemInfoA(handle_, static_cast<UINT>(i), TRUE, &info);
+        SetMenuItemInfoW(handle_, static_cast<UINT>(i), TRUE, &info);
     }
     if (window_)
         DrawMenuBar(window_);
@@ -182,7 +187,7 @@ Action* Menu::Track(HWND owner, POINT at)
     SetForegroundWindow(owner);
     const UINT id = TrackPopupMenu(handle_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y,
                                    0, owner, nullptr);
-    PostMessageA(owner, WM_NULL, 0, 0);
+    PostMessageW(owner, WM_NULL, 0, 0);
     return id ? FindAction(id) : nullptr;
 }
 
@@ -212,7 +217,7 @@ void Menu::DrawPicture(const DRAWITEMSTRUCT& item)
     if (item.itemState & (ODS_GRAYED | ODS_DISABLED)) {
         // Embossed, as the system draws a disabled picture.
         const platform::OwnedIcon icon(ImageList_GetIcon(images, action->imageIndex, ILD_NORMAL));
-        DrawStateA(item.hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.Get()), 0, x, y, width, height,
+        DrawStateW(item.hDC, nullptr, nullptr, reinterpret_cast<LPARAM>(icon.Get()), 0, x, y, width, height,
                    DST_ICON | DSS_DISABLED);
     } else {
         ImageList_Draw(images, action->imageIndex, item.hDC, x, y, ILD_TRANSPARENT);

@@ -5,6 +5,7 @@
 #include "common/names.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/ui/window.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -34,7 +35,7 @@ std::string ProgramName()
 
 int SystemMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags)
 {
-    return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    return MessageBoxW(owner, platform::Wide(text).c_str(), platform::Wide(caption).c_str(), flags);
 }
 
 void ReportToApplication(const std::exception& e) { App().HandleException(e); }
@@ -71,9 +72,7 @@ protected:
 };
 
 Application::Application()
-    : title_(ProgramName()),
-      icon_(LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION))),
-      messageBox_(SystemMessageBox)
+    : title_(ProgramName()), icon_(LoadIconW(nullptr, IDI_APPLICATION)), messageBox_(SystemMessageBox)
 {
     InitCommonControlClasses();
     Window::SetExceptionReport(&ReportToApplication);
@@ -85,15 +84,15 @@ void Application::SetTitle(const std::string& title)
 {
     title_ = title;
     if (window_)
-        SetWindowTextA(window_->Handle(), title_.c_str());
+        SetWindowTextW(window_->Handle(), platform::Wide(title_).c_str());
 }
 
 HWND Application::Handle()
 {
     if (!window_) {
         window_ = std::make_unique<OwnerWindow>(title_);
-        SendMessageA(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-        SendMessageA(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+        SendMessageW(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+        SendMessageW(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     }
     return window_->Handle();
 }
@@ -109,8 +108,8 @@ void Application::SetIcon(HICON icon)
     icon_ = icon;
     if (!window_)
         return;
-    SendMessageA(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    SendMessageA(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(window_->Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageW(window_->Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
     EnumThreadWindows(GetCurrentThreadId(), &Application::ShowIconOnWindow, reinterpret_cast<LPARAM>(this));
 }
 
@@ -142,25 +141,25 @@ void Application::ProcessMessage(MSG& message)
             // Keys inside a form go through the dialog manager: Tab, Enter for the default
             // button, Esc for the cancel button. The preview may have closed the form.
             if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && Window::FromHandle(root) == window &&
-                window->TakesDialogKeys() && IsDialogMessageA(root, &message))
+                window->TakesDialogKeys() && IsDialogMessageW(root, &message))
                 return;
         }
     }
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
 }
 
 void Application::PumpMessages()
 {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         ProcessMessage(message);
 }
 
 void Application::HandleMessage()
 {
     MSG message;
-    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         ProcessMessage(message);
     else
         WaitMessage();

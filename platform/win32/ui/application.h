@@ -17,7 +17,7 @@ class Form;
 
 class Application {
 public:
-    // The message box the application shows: MessageBoxA's arguments, its result.
+    // The message box the application shows: MessageBoxW's arguments in UTF-8, its result.
     using MessageBoxFunction =
         std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
 
@@ -65,7 +65,7 @@ public:
     // The error report: the exception's text under the title, with the error icon.
     void HandleException(const std::exception& e);
 
-    // The seam tests watch message boxes through; the default is MessageBoxA. Returns the
+    // The seam tests watch message boxes through; the default is MessageBoxW. Returns the
     // function it replaces.
     MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction function);
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "platform/win32/ui/graphics.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -50,7 +51,7 @@ void TabControl::SetTabVisible(int page, bool visible)
 void TabControl::SetActivePage(int page)
 {
     active_ = page;
-    SendMessageA(Handle(), TCM_SETCURSEL, TabOfPage(page), 0);
+    SendMessageW(Handle(), TCM_SETCURSEL, TabOfPage(page), 0);
     ShowPages();
 }
 
@@ -58,25 +59,27 @@ RECT TabControl::PageRect() const
 {
     RECT r{};
     GetClientRect(Handle(), &r);
-    SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
     MapWindowPoints(Handle(), Parent().Handle(), reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
 void TabControl::RebuildTabs()
 {
-    SendMessageA(Handle(), TCM_DELETEALLITEMS, 0, 0);
+    SendMessageW(Handle(), TCM_DELETEALLITEMS, 0, 0);
     int tab = 0;
     for (int page = 0; page < PageCount(); ++page) {
         if (!pages_[page].tabVisible)
             continue;
-        TCITEMA item{};
+        std::wstring caption = platform::Wide(pages_[page].caption);
+        caption.push_back(L'\0');
+        TCITEMW item{};
         item.mask = TCIF_TEXT | TCIF_PARAM;
-        item.pszText = &pages_[page].caption[0];
+        item.pszText = &caption[0];
         item.lParam = page;
-        SendMessageA(Handle(), TCM_INSERTITEMA, tab++, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(Handle(), TCM_INSERTITEMW, tab++, reinterpret_cast<LPARAM>(&item));
     }
-    SendMessageA(Handle(), TCM_SETCURSEL, TabOfPage(active_), 0);
+    SendMessageW(Handle(), TCM_SETCURSEL, TabOfPage(active_), 0);
 }
 
 int TabControl::TabOfPage(int page) const
@@ -112,10 +115,10 @@ void TabControl::Notify(NMHDR& header)
 {
     if (header.code != static_cast<UINT>(TCN_SELCHANGE))
         return;
-    const int tab = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
-    TCITEMA item{};
+    const int tab = static_cast<int>(SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
+    TCITEMW item{};
     item.mask = TCIF_PARAM;
-    if (tab < 0 || !SendMessageA(Handle(), TCM_GETITEMA, tab, reinterpret_cast<LPARAM>(&item)))
+    if (tab < 0 || !SendMessageW(Handle(), TCM_GETITEMW, tab, reinterpret_cast<LPARAM>(&item)))
         return;
     active_ = static_cast<int>(item.lParam);
     ShowPages();
@@ -168,7 +171,7 @@ void StatusBar::FitPanels()
     // Besides the margin, a panel holds its edges and the bar's text margin (3 pixels a side,
     // as the common controls draw it); without them the longer texts are cut.
     int borders[3] = {};
-    SendMessageA(Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    SendMessageW(Handle(), SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
     const int frame = 2 * (GetSystemMetrics(SM_CXEDGE) + 3) + borders[2];
     for (Panel& panel : panels_)
         if (panel.fitMargin >= 0)
@@ -189,28 +192,28 @@ void StatusBar::Update()
         edges.push_back(-1);
     else
         edges.back() = -1;
-    SendMessageA(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    SendMessageW(Handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         // A leading tab centres a status bar text.
-        const std::string text = "\t" + panels_[i].text;
-        SendMessageA(Handle(), SB_SETTEXTA, i | (panels_[i].bevel ? 0 : SBT_NOBORDERS),
+        const std::wstring text = platform::Wide("\t" + panels_[i].text);
+        SendMessageW(Handle(), SB_SETTEXTW, i | (panels_[i].bevel ? 0 : SBT_NOBORDERS),
                      reinterpret_cast<LPARAM>(text.c_str()));
     }
 }
 
-void StatusBar::ParentResized() { SendMessageA(Handle(), WM_SIZE, 0, 0); }
+void StatusBar::ParentResized() { SendMessageW(Handle(), WM_SIZE, 0, 0); }
 
 // ---- ToolBar
 
 ToolBar::ToolBar(Form& parent, const ImageList& images)
     : Control(parent, TOOLBARCLASSNAMEA, TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP, 0, "", 0)
 {
-    SendMessageA(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(Handle(), TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     int width = 16;
     int height = 16;
     ImageList_GetIconSize(images.Handle(), &width, &height);
-    SendMessageA(Handle(), TB_SETBITMAPSIZE, 0, MAKELPARAM(width, height));
-    SendMessageA(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.Handle()));
+    SendMessageW(Handle(), TB_SETBITMAPSIZE, 0, MAKELPARAM(width, height));
+    SendMessageW(Handle(), TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images.Handle()));
 }
 
 void ToolBar::AddButton(Action& action)
@@ -221,9 +224,9 @@ void ToolBar::AddButton(Action& action)
     button.fsState = action.enabled ? TBSTATE_ENABLED : 0;
     button.fsStyle = BTNS_BUTTON;
     button.iString = -1;
-    SendMessageA(Handle(), TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&button));
+    SendMessageW(Handle(), TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&button));
     buttons_.push_back(&action);
-    SendMessageA(Handle(), TB_AUTOSIZE, 0, 0);
+    SendMessageW(Handle(), TB_AUTOSIZE, 0, 0);
 }
 
 void ToolBar::AddDivider()
@@ -232,9 +235,9 @@ void ToolBar::AddDivider()
     divider.iBitmap = 6;
     divider.fsStyle = BTNS_SEP;
     divider.iString = -1;
-    SendMessageA(Handle(), TB_ADDBUTTONSA, 1, reinterpret_cast<LPARAM>(&divider));
+    SendMessageW(Handle(), TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&divider));
     buttons_.push_back(nullptr);
-    SendMessageA(Handle(), TB_AUTOSIZE, 0, 0);
+    SendMessageW(Handle(), TB_AUTOSIZE, 0, 0);
 }
 
 void ToolBar::Refresh()
@@ -242,8 +245,8 @@ void ToolBar::Refresh()
     for (const Action* action : buttons_) {
         if (!action)
             continue;
-        SendMessageA(Handle(), TB_ENABLEBUTTON, action->Id(), MAKELPARAM(action->enabled, 0));
-        SendMessageA(Handle(), TB_CHANGEBITMAP, action->Id(),
+        SendMessageW(Handle(), TB_ENABLEBUTTON, action->Id(), MAKELPARAM(action->enabled, 0));
+        SendMessageW(Handle(), TB_CHANGEBITMAP, action->Id(),
                      MAKELPARAM(action->imageIndex >= 0 ? action->imageIndex : I_IMAGENONE, 0));
     }
 }
@@ -266,38 +269,19 @@ void ToolBar::Command(WORD code, int id)
 
 void ToolBar::Notify(NMHDR& header)
 {
-    // The tooltip asks for its text one way or another, in either character set.
+    // The tooltip asks for its text one way or another; our windows are Unicode, so in UTF-16.
     switch (header.code) {
-    case TBN_GETINFOTIPA: {
-        auto& tip = reinterpret_cast<NMTBGETINFOTIPA&>(header);
-        if (const Action* action = FindButton(tip.iItem); action && tip.pszText && tip.cchTextMax > 0)
-            lstrcpynA(tip.pszText, action->hint.c_str(), tip.cchTextMax);
-        break;
-    }
     case TBN_GETINFOTIPW: {
         auto& tip = reinterpret_cast<NMTBGETINFOTIPW&>(header);
-        if (const Action* action = FindButton(tip.iItem); action && tip.pszText && tip.cchTextMax > 0) {
-            tip.pszText[0] = L'\0';
-            MultiByteToWideChar(CP_ACP, 0, action->hint.c_str(), -1, tip.pszText, tip.cchTextMax);
-            tip.pszText[tip.cchTextMax - 1] = L'\0';
-        }
-        break;
-    }
-    case TTN_GETDISPINFOA: {
-        auto& info = reinterpret_cast<NMTTDISPINFOA&>(header);
-        if (const Action* action = FindButton(static_cast<int>(header.idFrom))) {
-            info.hinst = nullptr;
-            lstrcpynA(info.szText, action->hint.c_str(), sizeof info.szText);
-            info.lpszText = info.szText;
-        }
+        if (const Action* action = FindButton(tip.iItem); action && tip.pszText && tip.cchTextMax > 0)
+            lstrcpynW(tip.pszText, platform::Wide(action->hint).c_str(), tip.cchTextMax);
         break;
     }
     case TTN_GETDISPINFOW: {
         auto& info = reinterpret_cast<NMTTDISPINFOW&>(header);
         if (const Action* action = FindButton(static_cast<int>(header.idFrom))) {
-            const int length = MultiByteToWideChar(CP_ACP, 0, action->hint.c_str(), -1, nullptr, 0);
-            tip_.assign(length > 0 ? length : 1, L'\0');
-            MultiByteToWideChar(CP_ACP, 0, action->hint.c_str(), -1, &tip_[0], static_cast<int>(tip_.size()));
+            tip_ = platform::Wide(action->hint);
+            tip_.push_back(L'\0');
             info.hinst = nullptr;
             info.lpszText = &tip_[0];
         }
@@ -306,6 +290,6 @@ void ToolBar::Notify(NMHDR& header)
     }
 }
 
-void ToolBar::ParentResized() { SendMessageA(Handle(), TB_AUTOSIZE, 0, 0); }
+void ToolBar::ParentResized() { SendMessageW(Handle(), TB_AUTOSIZE, 0, 0); }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win32/handles.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -17,8 +18,7 @@ namespace {
 // again over it, on the frame's background, with room for that overhang.
 void RedrawCaption(HWND box, HDC given)
 {
-    std::string text(GetWindowTextLengthA(box) + 1, '\0');
-    text.resize(GetWindowTextA(box, &text[0], static_cast<int>(text.size())));
+    const std::wstring text = platform::Wide(platform::WindowText(box));
     if (text.empty())
         return;
     RECT client{};
@@ -27,14 +27,14 @@ void RedrawCaption(HWND box, HDC given)
     if (!given)
         own.emplace(box);
     HDC dc = given ? given : own->Get();
-    const platform::SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)));
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
+    const platform::SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
     SIZE extent{};
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     // The parent's colours for the caption, as the system asks for them.
     auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageA(GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
+        SendMessageW(GetParent(box), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
     if (!brush)
         brush = GetSysColorBrush(COLOR_BTNFACE);
     constexpr int kIndent = 7;
@@ -45,7 +45,7 @@ void RedrawCaption(HWND box, HDC given)
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(dc, TRANSPARENT);
     RECT textRect{kIndent, 0, right, area.bottom};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP);
 }
 
@@ -69,11 +69,11 @@ CheckBox::CheckBox(Form& parent, const std::string& caption)
 {
 }
 
-bool CheckBox::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool CheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void CheckBox::SetChecked(bool checked)
 {
-    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void CheckBox::Command(WORD code, int)
@@ -166,11 +166,11 @@ RadioButton::RadioButton(Form& parent, RadioGroup& group, const std::string& cap
 {
 }
 
-bool RadioButton::Checked() const { return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+bool RadioButton::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void RadioButton::SetChecked(bool checked)
 {
-    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void RadioButton::Command(WORD code, int)
@@ -186,32 +186,32 @@ ComboBox::ComboBox(Form& parent) : Control(parent, "COMBOBOX", WS_TABSTOP | WS_V
 void ComboBox::SetBounds(int left, int top, int width, int height)
 {
     // A combo box's window height includes its dropped list.
-    const int itemHeight = static_cast<int>(SendMessageA(Handle(), CB_GETITEMHEIGHT, 0, 0));
+    const int itemHeight = static_cast<int>(SendMessageW(Handle(), CB_GETITEMHEIGHT, 0, 0));
     Control::SetBounds(left, top, width, height + dropDownCount_ * itemHeight + 2);
 }
 
 void ComboBox::SetItems(const std::vector<std::string>& items)
 {
-    SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+    SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
     for (const std::string& item : items)
-        SendMessageA(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Wide(item).c_str()));
 }
 
 std::vector<std::string> ComboBox::Items() const
 {
     std::vector<std::string> items;
-    const int count = static_cast<int>(SendMessageA(Handle(), CB_GETCOUNT, 0, 0));
+    const int count = static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        std::string item(SendMessageA(Handle(), CB_GETLBTEXTLEN, i, 0) + 1, '\0');
-        item.resize(SendMessageA(Handle(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&item[0])));
-        items.push_back(item);
+        std::wstring item(SendMessageW(Handle(), CB_GETLBTEXTLEN, i, 0) + 1, L'\0');
+        item.resize(SendMessageW(Handle(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&item[0])));
+        items.push_back(platform::Narrow(item));
     }
     return items;
 }
 
-int ComboBox::SelectedIndex() const { return static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0)); }
+int ComboBox::SelectedIndex() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
 
-void ComboBox::SetSelectedIndex(int index) { SendMessageA(Handle(), CB_SETCURSEL, index, 0); }
+void ComboBox::SetSelectedIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, index, 0); }
 
 std::string ComboBox::Text() const
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win32/ui/live_objects.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -21,7 +22,7 @@ Control::Control(Form& parent, const char* className, DWORD style, DWORD exStyle
     args.parent = parent.Handle();
     args.id = id_;
     CreateOfSystemClass(args);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
 
 Control::Control(Form& parent, OwnClass windowClass, DWORD style)
@@ -34,7 +35,7 @@ Control::Control(Form& parent, OwnClass windowClass, DWORD style)
     args.id = id_;
     args.background = windowClass.background;
     Create(args);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(parent.GetFont().Handle()), FALSE);
 }
 
 // The window goes before the brush its colour messages hand out.
@@ -45,7 +46,7 @@ void Control::FocusArrived() { parent_.FocusChanged(); }
 void Control::ChangeId(int id)
 {
     id_ = id;
-    SetWindowLongPtrA(Handle(), GWLP_ID, id);
+    SetWindowLongPtrW(Handle(), GWLP_ID, id);
 }
 
 bool Control::Enabled() const { return IsWindowEnabled(Handle()) != FALSE; }
@@ -69,7 +70,7 @@ void Control::ShowWindows(bool shown) { ShowWindow(Handle(), shown ? SW_SHOWNA :
 void Control::SetFont(const Font& font)
 {
     font_ = &font;
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.Handle()), TRUE);
 }
 
 void Control::SetFontColor(COLORREF color)
@@ -115,14 +116,9 @@ int Control::Height() const
     return r.bottom - r.top;
 }
 
-std::string Control::Text() const
-{
-    std::string text(GetWindowTextLengthA(Handle()) + 1, '\0');
-    text.resize(GetWindowTextA(Handle(), &text[0], static_cast<int>(text.size())));
-    return text;
-}
+std::string Control::Text() const { return platform::WindowText(Handle()); }
 
-void Control::SetText(const std::string& text) { SetWindowTextA(Handle(), text.c_str()); }
+void Control::SetText(const std::string& text) { SetWindowTextW(Handle(), platform::Wide(text).c_str()); }
 
 void Control::SetFocus() { ::SetFocus(Handle()); }
 
@@ -153,9 +149,9 @@ void Label::SetAutoSize(bool autoSize)
 
 void Label::SetAlignment(Alignment alignment)
 {
-    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(SS_TYPEMASK);
+    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~LONG_PTR(SS_TYPEMASK);
     style |= alignment == Alignment::Center ? SS_CENTER : SS_LEFT;
-    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, style);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -195,23 +191,23 @@ void Edit::SetText(const std::string& text)
     SetModified(false);
 }
 
-bool Edit::Modified() const { return SendMessageA(Handle(), EM_GETMODIFY, 0, 0) != 0; }
+bool Edit::Modified() const { return SendMessageW(Handle(), EM_GETMODIFY, 0, 0) != 0; }
 
-void Edit::SetModified(bool modified) { SendMessageA(Handle(), EM_SETMODIFY, modified, 0); }
+void Edit::SetModified(bool modified) { SendMessageW(Handle(), EM_SETMODIFY, modified, 0); }
 
-void Edit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, length, 0); }
+void Edit::SetMaxLength(int length) { SendMessageW(Handle(), EM_SETLIMITTEXT, length, 0); }
 
-int Edit::MaxLength() const { return static_cast<int>(SendMessageA(Handle(), EM_GETLIMITTEXT, 0, 0)); }
+int Edit::MaxLength() const { return static_cast<int>(SendMessageW(Handle(), EM_GETLIMITTEXT, 0, 0)); }
 
-char Edit::PasswordChar() const { return static_cast<char>(SendMessageA(Handle(), EM_GETPASSWORDCHAR, 0, 0)); }
+char Edit::PasswordChar() const { return static_cast<char>(SendMessageW(Handle(), EM_GETPASSWORDCHAR, 0, 0)); }
 
 void Edit::SetPasswordChar(char passwordChar)
 {
-    SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(passwordChar), 0);
+    SendMessageW(Handle(), EM_SETPASSWORDCHAR, static_cast<unsigned char>(passwordChar), 0);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void Edit::SelectAll() { SendMessageA(Handle(), EM_SETSEL, 0, -1); }
+void Edit::SelectAll() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
 
 void Edit::Command(WORD code, int)
 {
@@ -296,9 +292,9 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
 
     const platform::SelectedObject font(dc, GetFont().Handle());
-    const std::string caption = Text();
+    const std::wstring caption = platform::Wide(Text());
     SIZE extent{};
-    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
     const int textWidth = extent.cx;
     const int textHeight = extent.cy;
     const bool hasGlyph = kind_ != ButtonKind::Custom;
@@ -313,7 +309,7 @@ void Button::DrawItem(const DRAWITEMSTRUCT& item)
     SetBkMode(dc, TRANSPARENT);
     const auto fontColor = FontColor();
     SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : fontColor ? *fontColor : GetSysColor(COLOR_BTNTEXT));
-    TextOutA(dc, x, middle - textHeight / 2, caption.c_str(), static_cast<int>(caption.size()));
+    TextOutW(dc, x, middle - textHeight / 2, caption.c_str(), static_cast<int>(caption.size()));
 
     if (item.itemState & ODS_FOCUS) {
         RECT focus = r;

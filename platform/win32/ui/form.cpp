@@ -7,6 +7,7 @@
 #include "platform/win32/ui/actions.h"
 #include "platform/win32/ui/controls.h"
 #include "platform/win32/ui/dpi.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -34,7 +35,7 @@ Form::Form(Application& application, const char* className, DWORD exStyle, DWORD
     args.exStyle = exStyle;
     args.parent = application_.Handle();
     Create(args);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
     ShowApplicationIcon();
     dpi_ = WindowDpi(Handle());
 }
@@ -60,8 +61,8 @@ void Form::ScaleControls(int oldDpi, int newDpi)
         for (const auto& [from, to] : made)
             if (from == font.Handle())
                 return *to;
-        LOGFONTA logFont{};
-        GetObjectA(font.Handle(), sizeof logFont, &logFont);
+        LOGFONTW logFont{};
+        GetObjectW(font.Handle(), sizeof logFont, &logFont);
         logFont.lfHeight = ScaleToDpi(logFont.lfHeight, oldDpi, newDpi);
         logFont.lfWidth = ScaleToDpi(logFont.lfWidth, oldDpi, newDpi);
         dpiFonts_.push_back(std::make_unique<Font>(logFont));
@@ -69,7 +70,7 @@ void Form::ScaleControls(int oldDpi, int newDpi)
         return *dpiFonts_.back();
     };
     font_ = &scaledFont(*font_);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), FALSE);
     for (const auto& control : controls_) {
         // In the coordinates of the window it lies in: a panel's client for what it holds.
         const HWND window = control->Handle();
@@ -94,11 +95,11 @@ void Form::ApplicationIconChanged(const Application& application)
 void Form::ShowApplicationIcon()
 {
     // A dialog frame shows no icon in its caption: dialogs stay as they are.
-    if (GetWindowLongPtrA(Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME)
+    if (GetWindowLongPtrW(Handle(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME)
         return;
     const auto icon = reinterpret_cast<LPARAM>(application_.Icon());
-    SendMessageA(Handle(), WM_SETICON, ICON_BIG, icon);
-    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, icon);
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, icon);
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL, icon);
 }
 
 void Form::SetActions(CommandTable& actions) { actions_ = &actions; }
@@ -116,7 +117,7 @@ void Form::SetMenu(Menu& menu)
 void Form::SetFont(const Font& font)
 {
     font_ = &font;
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), TRUE);
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), TRUE);
 }
 
 void Form::ReplaceFont(const Font& from, const Font& to)
@@ -141,20 +142,15 @@ Form::~Form()
     Destroy();
 }
 
-std::string Form::Caption() const
-{
-    std::string text(GetWindowTextLengthA(Handle()) + 1, '\0');
-    text.resize(GetWindowTextA(Handle(), &text[0], static_cast<int>(text.size())));
-    return text;
-}
+std::string Form::Caption() const { return platform::WindowText(Handle()); }
 
-void Form::SetCaption(const std::string& caption) { SetWindowTextA(Handle(), caption.c_str()); }
+void Form::SetCaption(const std::string& caption) { SetWindowTextW(Handle(), platform::Wide(caption).c_str()); }
 
 void Form::SetClientSize(int width, int height)
 {
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)), GetMenu(Handle()) != nullptr,
-                       static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)));
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_STYLE)), GetMenu(Handle()) != nullptr,
+                       static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
     SetWindowPos(Handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -206,7 +202,7 @@ void Form::Show()
 
 void Form::Hide() { ShowWindow(Handle(), SW_HIDE); }
 
-void Form::Close() { SendMessageA(Handle(), WM_CLOSE, 0, 0); }
+void Form::Close() { SendMessageW(Handle(), WM_CLOSE, 0, 0); }
 
 DialogResult Form::ShowDialog()
 {

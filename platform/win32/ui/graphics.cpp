@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -13,21 +14,21 @@ int PointsToHeight(int pointSize)
 
 Font::Font(const std::string& face, int pointSize, int weight)
 {
-    LOGFONTA lf{};
+    LOGFONTW lf{};
     lf.lfHeight = PointsToHeight(pointSize);
     lf.lfWeight = weight;
     lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-    handle_.Reset(CreateFontIndirectA(&lf));
+    lstrcpynW(lf.lfFaceName, platform::Wide(face).c_str(), LF_FACESIZE);
+    handle_.Reset(CreateFontIndirectW(&lf));
 }
 
-Font::Font(const LOGFONTA& logFont) : handle_(CreateFontIndirectA(&logFont)) {}
+Font::Font(const LOGFONTW& logFont) : handle_(CreateFontIndirectW(&logFont)) {}
 
 std::string Font::Face() const
 {
-    LOGFONTA lf{};
-    GetObjectA(handle_.Get(), sizeof lf, &lf);
-    return lf.lfFaceName;
+    LOGFONTW lf{};
+    GetObjectW(handle_.Get(), sizeof lf, &lf);
+    return platform::Narrow(lf.lfFaceName);
 }
 
 Font::~Font() = default;
@@ -36,10 +37,10 @@ namespace {
 
 Font* NewFormFont()
 {
-    NONCLIENTMETRICSA metrics{};
+    NONCLIENTMETRICSW metrics{};
     // The size XP knows: later systems accept it, XP refuses the larger one.
-    metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
+    metrics.cbSize = offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
         return new Font(metrics.lfMessageFont);
     return new Font("MS Shell Dlg", 8);
 }
@@ -67,14 +68,15 @@ void Dc::SetFont(const Font& font)
 SIZE Dc::TextExtent(const std::string& text) const
 {
     SIZE size{};
-    GetTextExtentPoint32A(Handle(), text.c_str(), static_cast<int>(text.size()), &size);
+    const std::wstring wide = platform::Wide(text);
+    GetTextExtentPoint32W(Handle(), wide.c_str(), static_cast<int>(wide.size()), &size);
     return size;
 }
 
-TEXTMETRICA Dc::TextMetrics() const
+TEXTMETRICW Dc::TextMetrics() const
 {
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(Handle(), &metrics);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(Handle(), &metrics);
     return metrics;
 }
 

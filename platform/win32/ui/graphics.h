@@ -15,7 +15,7 @@ class Font {
 public:
     // Height from the point size at the screen's vertical resolution.
     Font(const std::string& face, int pointSize, int weight = FW_NORMAL);
-    explicit Font(const LOGFONTA& logFont);
+    explicit Font(const LOGFONTW& logFont);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -46,7 +46,7 @@ public:
     HDC Handle() const { return dc_.Get(); }
     void SetFont(const Font& font);
     SIZE TextExtent(const std::string& text) const;
-    TEXTMETRICA TextMetrics() const;
+    TEXTMETRICW TextMetrics() const;
 
 private:
     platform::WindowDc dc_;

@@ -9,7 +9,7 @@ HBITMAP CopyPixels(HBITMAP source)
     if (!source)
         return nullptr;
     BITMAP info{};
-    GetObjectA(source, sizeof info, &info);
+    GetObjectW(source, sizeof info, &info);
     const platform::WindowDc screen(nullptr);
     HBITMAP copy = CreateCompatibleBitmap(screen.Get(), info.bmWidth, info.bmHeight);
     const platform::OwnedMemoryDc from(CreateCompatibleDC(screen.Get()));
@@ -48,7 +48,7 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept = default;
 SIZE Bitmap::Size() const
 {
     BITMAP info{};
-    if (!handle_ || !GetObjectA(handle_.Get(), sizeof info, &info))
+    if (!handle_ || !GetObjectW(handle_.Get(), sizeof info, &info))
         return SIZE{0, 0};
     return SIZE{info.bmWidth, info.bmHeight};
 }

@@ -13,7 +13,7 @@ constexpr UINT_PTR kCursorSubclass = 1;
 LinkLabel::LinkLabel(Form& parent, const std::string& caption) : Label(parent, caption)
 {
     // A static control takes the mouse and reports clicks only with SS_NOTIFY.
-    SetWindowLongPtrA(Handle(), GWL_STYLE, GetWindowLongPtrA(Handle(), GWL_STYLE) | SS_NOTIFY);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) | SS_NOTIFY);
     SetWindowSubclass(Handle(), &LinkLabel::CursorProc, kCursorSubclass, 0);
 }
 
@@ -35,7 +35,7 @@ LRESULT CALLBACK LinkLabel::CursorProc(HWND window, UINT message, WPARAM wParam,
 {
     // The class cursor of every static is the arrow; this one shows the hand.
     if (message == WM_SETCURSOR && LOWORD(lParam) == HTCLIENT) {
-        SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     }
     return DefSubclassProc(window, message, wParam, lParam);

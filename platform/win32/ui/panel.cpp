@@ -39,9 +39,9 @@ SIZE SizeOfIcon(HICON icon)
     const platform::OwnedBitmap color(info.hbmColor);
     const platform::OwnedBitmap mask(info.hbmMask);
     BITMAP bitmap{};
-    if (color && GetObjectA(color.Get(), sizeof bitmap, &bitmap))
+    if (color && GetObjectW(color.Get(), sizeof bitmap, &bitmap))
         return SIZE{bitmap.bmWidth, bitmap.bmHeight};
-    if (mask && GetObjectA(mask.Get(), sizeof bitmap, &bitmap))
+    if (mask && GetObjectW(mask.Get(), sizeof bitmap, &bitmap))
         return SIZE{bitmap.bmWidth, bitmap.bmHeight / 2};  // AND mask above XOR mask
     return SIZE{0, 0};
 }
@@ -95,12 +95,12 @@ IconImage::IconImage(Form& parent, Panel& panel) : Control(parent, "STATIC", SS_
     SetParent(Handle(), panel.Handle());
 }
 
-IconImage::~IconImage() { SendMessageA(Handle(), STM_SETICON, 0, 0); }
+IconImage::~IconImage() { SendMessageW(Handle(), STM_SETICON, 0, 0); }
 
 void IconImage::SetIcon(HICON icon)
 {
     platform::OwnedIcon copy(icon ? CopyIcon(icon) : nullptr);
-    SendMessageA(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy.Get()), 0);
+    SendMessageW(Handle(), STM_SETICON, reinterpret_cast<WPARAM>(copy.Get()), 0);
     icon_ = std::move(copy);
     const SIZE size = IconSize();
     SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

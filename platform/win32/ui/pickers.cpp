@@ -27,7 +27,7 @@ TimePicker::TimePicker(Form& parent)
 double TimePicker::DateTime() const
 {
     SYSTEMTIME time{};
-    if (SendMessageA(Handle(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID)
+    if (SendMessageW(Handle(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) != GDT_VALID)
         return date_;
     const double ms = ((time.wHour * 60.0 + time.wMinute) * 60 + time.wSecond) * 1000 + time.wMilliseconds;
     // Before the epoch the time counts away from zero, as the whole days do.
@@ -50,7 +50,7 @@ void TimePicker::SetDateTime(double dateTime)
     time.wMinute = static_cast<WORD>(ms / 60000 % 60);
     time.wHour = static_cast<WORD>(ms / 3600000);
     settingValue_ = true;
-    SendMessageA(Handle(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+    SendMessageW(Handle(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
     settingValue_ = false;
 }
 
@@ -64,32 +64,32 @@ void TimePicker::Notify(NMHDR& header)
 
 namespace {
 
-const char kFieldProperty[] = "VardexHotKeyField";
+const wchar_t kFieldProperty[] = L"VardexHotKeyField";
 
 }  // namespace
 
 HotKeyField::HotKeyField(Form& parent) : Control(parent, HOTKEY_CLASSA, WS_TABSTOP, WS_EX_CLIENTEDGE, "", 0)
 {
     // A plain key or Shift with a key would take the key from every program: Alt is added.
-    SendMessageA(Handle(), HKM_SETRULES, HKCOMB_NONE | HKCOMB_S, MAKELPARAM(HOTKEYF_ALT, 0));
-    SetPropA(Handle(), kFieldProperty, this);
+    SendMessageW(Handle(), HKM_SETRULES, HKCOMB_NONE | HKCOMB_S, MAKELPARAM(HOTKEYF_ALT, 0));
+    SetPropW(Handle(), kFieldProperty, this);
     classProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HotKeyField::SubclassProc)));
+        SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HotKeyField::SubclassProc)));
     SetWindowPos(Handle(), nullptr, 0, 0, 0, Edit::DefaultHeight(parent.GetFont()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HotKeyField::~HotKeyField()
 {
-    if (IsWindow(Handle()) && GetPropA(Handle(), kFieldProperty)) {
-        RemovePropA(Handle(), kFieldProperty);
-        SetWindowLongPtrA(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
+    if (IsWindow(Handle()) && GetPropW(Handle(), kFieldProperty)) {
+        RemovePropW(Handle(), kFieldProperty);
+        SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
     }
 }
 
 std::uint16_t HotKeyField::Value() const
 {
-    const auto hotKey = static_cast<WORD>(SendMessageA(Handle(), HKM_GETHOTKEY, 0, 0));
+    const auto hotKey = static_cast<WORD>(SendMessageW(Handle(), HKM_GETHOTKEY, 0, 0));
     const BYTE modifiers = HIBYTE(hotKey);
     std::uint16_t shortCut = LOBYTE(hotKey);
     if (shortCut == 0)
@@ -112,21 +112,21 @@ void HotKeyField::SetValue(std::uint16_t shortCut)
         modifiers |= HOTKEYF_CONTROL;
     if (shortCut & platform::kAltBit)
         modifiers |= HOTKEYF_ALT;
-    SendMessageA(Handle(), HKM_SETHOTKEY, MAKEWORD(shortCut & 0xFF, modifiers), 0);
+    SendMessageW(Handle(), HKM_SETHOTKEY, MAKEWORD(shortCut & 0xFF, modifiers), 0);
 }
 
 LRESULT CALLBACK HotKeyField::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = static_cast<HotKeyField*>(GetPropA(window, kFieldProperty));
+    auto* self = static_cast<HotKeyField*>(GetPropW(window, kFieldProperty));
     if (!self)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     const WNDPROC classProc = self->classProc_;
     if (message == WM_NCDESTROY) {
-        RemovePropA(window, kFieldProperty);
-        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc));
-        return CallWindowProcA(classProc, window, message, wParam, lParam);
+        RemovePropW(window, kFieldProperty);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc));
+        return CallWindowProcW(classProc, window, message, wParam, lParam);
     }
-    const LRESULT result = CallWindowProcA(classProc, window, message, wParam, lParam);
+    const LRESULT result = CallWindowProcW(classProc, window, message, wParam, lParam);
     if (message == WM_KILLFOCUS && self->OnExit) {
         // An exception must not unwind through the system's frames: it ends here, reported.
         try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/names.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -155,7 +156,7 @@ HDC ScrollingTextPanel::TextImage()
     // Where each line lies in the panel, less where the image lies.
     int top = 1;
     for (std::size_t i = 0; i < lines_.size(); ++i, top += lineHeight_) {
-        const std::string& line = lines_[i];
+        const std::wstring line = platform::Wide(lines_[i]);
         const int length = static_cast<int>(line.size());
         const int left = (client.right - widths_[i]) / 2 + 1 - text.left;
         const struct {
@@ -164,7 +165,7 @@ HDC ScrollingTextPanel::TextImage()
         } layers[] = {{-1, Lighter(ink)}, {1, Darker(ink)}, {0, ink}};
         for (const auto& layer : layers) {
             SetTextColor(dc, layer.color);
-            TextOutA(dc, left + layer.dx, top + 1 + layer.dx, line.c_str(), length);
+            TextOutW(dc, left + layer.dx, top + 1 + layer.dx, line.c_str(), length);
         }
     }
     return dc;

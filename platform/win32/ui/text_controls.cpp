@@ -43,9 +43,9 @@ void MultiLineEdit::SetLines(const std::vector<std::string>& lines)
             text += "\r\n";
         text += lines[i];
     }
-    SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+    SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
     SetText(text);
-    SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -56,7 +56,7 @@ void MultiLineEdit::SetText(const std::string& text)
     settingText_ = false;
 }
 
-bool MultiLineEdit::ReadOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
+bool MultiLineEdit::ReadOnly() const { return (GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_READONLY) != 0; }
 
 void MultiLineEdit::Command(WORD code, int)
 {
@@ -71,11 +71,11 @@ UpDownEdit::UpDownEdit(Form& parent, std::int32_t minValue, std::int32_t maxValu
 {
     // UDS_SETBUDDYINT: the arrows read the number from the edit and write the stepped one back.
     upDown_ =
-        CreateWindowExA(0, UPDOWN_CLASSA, "",
+        CreateWindowExW(0, UPDOWN_CLASSW, L"",
                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | UDS_ARROWKEYS | UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 0,
-                        0, 0, 0, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
-    SendMessageA(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
-    SendMessageA(upDown_, UDM_SETRANGE32, minValue, maxValue);
+                        0, 0, 0, parent.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Handle()), 0);
+    SendMessageW(upDown_, UDM_SETRANGE32, minValue, maxValue);
     SetText(std::to_string(value));
     SetWindowPos(Handle(), nullptr, 0, 0, 0, Edit::DefaultHeight(parent.GetFont()),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -103,15 +103,15 @@ void UpDownEdit::SetBounds(int left, int top, int width, int height)
 
 void UpDownEdit::SetDigitsOnly(bool digitsOnly)
 {
-    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE) & ~LONG_PTR(ES_NUMBER);
-    SetWindowLongPtrA(Handle(), GWL_STYLE, style | (digitsOnly ? ES_NUMBER : 0));
+    LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE) & ~LONG_PTR(ES_NUMBER);
+    SetWindowLongPtrW(Handle(), GWL_STYLE, style | (digitsOnly ? ES_NUMBER : 0));
 }
 
-bool UpDownEdit::DigitsOnly() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & ES_NUMBER) != 0; }
+bool UpDownEdit::DigitsOnly() const { return (GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_NUMBER) != 0; }
 
-void UpDownEdit::SetMaxLength(int length) { SendMessageA(Handle(), EM_SETLIMITTEXT, length, 0); }
+void UpDownEdit::SetMaxLength(int length) { SendMessageW(Handle(), EM_SETLIMITTEXT, length, 0); }
 
-int UpDownEdit::MaxLength() const { return static_cast<int>(SendMessageA(Handle(), EM_GETLIMITTEXT, 0, 0)); }
+int UpDownEdit::MaxLength() const { return static_cast<int>(SendMessageW(Handle(), EM_GETLIMITTEXT, 0, 0)); }
 
 void UpDownEdit::SetEnabled(bool enabled)
 {

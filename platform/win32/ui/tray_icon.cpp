@@ -1,5 +1,6 @@
 #include "platform/win32/ui/tray_icon.h"
 #include "common/names.h"
+#include "platform/win32/wide_text.h"
 
 #include <shellapi.h>
 
@@ -11,7 +12,7 @@ constexpr UINT kIconId = 1;
 
 UINT TaskbarCreatedMessage()
 {
-    static const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
     return message;
 }
 
@@ -33,7 +34,7 @@ TrayIcon::~TrayIcon()
 
 UINT TrayIcon::CallbackMessage()
 {
-    static const UINT message = RegisterWindowMessageA(names::kTrayIconMessage);
+    static const UINT message = RegisterWindowMessageW(platform::Wide(names::kTrayIconMessage).c_str());
     return message;
 }
 
@@ -70,23 +71,23 @@ bool TrayIcon::ShowBalloon(const std::string& title, const std::string& text)
 
 bool TrayIcon::Notify(DWORD command, const std::string* balloonTitle, const std::string* balloonText)
 {
-    NOTIFYICONDATAA data{};
+    NOTIFYICONDATAW data{};
     // The version 2 layout: what every shell since Windows 2000 takes.
-    data.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    data.cbSize = NOTIFYICONDATAW_V2_SIZE;
     data.hWnd = owner_;
     data.uID = kIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = CallbackMessage();
     data.hIcon = icon_;
-    lstrcpynA(data.szTip, hint_.c_str(), sizeof data.szTip);
+    lstrcpynW(data.szTip, platform::Wide(hint_).c_str(), ARRAYSIZE(data.szTip));
     if (balloonTitle && balloonText) {
         data.uFlags |= NIF_INFO;
-        lstrcpynA(data.szInfoTitle, balloonTitle->c_str(), sizeof data.szInfoTitle);
-        lstrcpynA(data.szInfo, balloonText->c_str(), sizeof data.szInfo);
+        lstrcpynW(data.szInfoTitle, platform::Wide(*balloonTitle).c_str(), ARRAYSIZE(data.szInfoTitle));
+        lstrcpynW(data.szInfo, platform::Wide(*balloonText).c_str(), ARRAYSIZE(data.szInfo));
         data.dwInfoFlags = NIIF_INFO;
         data.uTimeout = 10000;  // ms; newer shells take their own
     }
-    return Shell_NotifyIconA(command, &data) != FALSE;
+    return Shell_NotifyIconW(command, &data) != FALSE;
 }
 
 bool TrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)

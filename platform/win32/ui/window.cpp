@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/win32/ui/live_objects.h"
+#include "platform/win32/wide_text.h"
 
 namespace ui {
 
@@ -31,9 +32,9 @@ void Window::Destroy()
 
 Window* Window::FromHandle(HWND window)
 {
-    if (!window || GetWindowLongPtrA(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::WndProc))
+    if (!window || GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Window::WndProc))
         return nullptr;
-    return reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 void Window::SetExceptionReport(ExceptionReport report) { exceptionReport = report; }
@@ -42,8 +43,9 @@ void Window::Create(const WindowArgs& args)
 {
     ours_ = true;
     RegisteredClass(args.className, &Window::WndProc, args.background);
-    CreateWindowExA(args.exStyle, args.className, args.text.c_str(), args.style, 0, 0, 0, 0, args.parent,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleA(nullptr), this);
+    CreateWindowExW(args.exStyle, platform::Wide(args.className).c_str(), platform::Wide(args.text).c_str(), args.style,
+                    0, 0, 0, 0, args.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
+                    GetModuleHandleW(nullptr), this);
     if (!handle_)
         throw std::runtime_error("Error creating window");
 }
@@ -52,30 +54,31 @@ void Window::CreateOfSystemClass(const WindowArgs& args)
 {
     ours_ = false;
     handle_ =
-        CreateWindowExA(args.exStyle, args.className, args.text.c_str(), args.style, 0, 0, 0, 0, args.parent,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)), GetModuleHandleA(nullptr), nullptr);
+        CreateWindowExW(args.exStyle, platform::Wide(args.className).c_str(), platform::Wide(args.text).c_str(),
+                        args.style, 0, 0, 0, 0, args.parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)),
+                        GetModuleHandleW(nullptr), nullptr);
     if (handle_)
         live::CountWindow(+1);
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Window* self;
     if (message == WM_NCCREATE) {
-        self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->handle_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         live::CountWindow(+1);
     } else {
-        self = reinterpret_cast<Window*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (!self)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     // Only DestroyWindow on our own thread destroys a window of ours; the same messages sent
     // by another program would part the object from its window for good.
     if ((message == WM_DESTROY || message == WM_NCDESTROY) && InSendMessage())
@@ -88,10 +91,10 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (exceptionReport)
             exceptionReport(e);
         else
-            MessageBoxA(nullptr, e.what(), nullptr, MB_ICONERROR | MB_OK);
+            MessageBoxW(nullptr, platform::Wide(e.what()).c_str(), nullptr, MB_ICONERROR | MB_OK);
     }
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->handle_ = nullptr;
         live::CountWindow(-1);
     }
@@ -100,16 +103,17 @@ LRESULT CALLBACK Window::WndProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 const char* RegisteredClass(const char* name, WNDPROC windowProc, HBRUSH background)
 {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA wc{};
-    if (!GetClassInfoExA(instance, name, &wc)) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    const std::wstring wideName = platform::Wide(name);
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance, wideName.c_str(), &wc)) {
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = windowProc;
         wc.hInstance = instance;
-        wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         wc.hbrBackground = background;
-        wc.lpszClassName = name;
-        RegisterClassExA(&wc);
+        wc.lpszClassName = wideName.c_str();
+        RegisterClassExW(&wc);
     }
     return name;
 }

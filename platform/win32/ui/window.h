@@ -50,7 +50,7 @@ protected:
     void CreateOfSystemClass(const WindowArgs& args);
     void Destroy();
 
-    // Each message of a window of ours; the default is DefWindowProcA.
+    // Each message of a window of ours; the default is DefWindowProcW.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
