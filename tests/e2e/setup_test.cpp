@@ -159,7 +159,8 @@ std::vector<DWORD> ProcessesWhere(bool (*matches)(const std::string& exeName, co
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ProcessID != GetCurrentProcessId() && matches(platform::Narrow(entry.szExeFile), ImageOf(entry.th32ProcessID)))
+        if (entry.th32ProcessID != GetCurrentProcessId() &&
+            matches(platform::Narrow(entry.szExeFile), ImageOf(entry.th32ProcessID)))
             found.push_back(entry.th32ProcessID);
     CloseHandle(snapshot);
     return found;
