@@ -279,7 +279,7 @@ void SettingsModel::ReloadSettings()
     loadedAdminSection_ = adminSection;
     if (admin.empty()) {
         s.administratorText =
-            current.sid.empty() ? "Administrator: every user" : "Administrator: every member of Administrators";
+            current.sid.empty() ? "Administrator: every user" : "Administrator: the Administrators group";
     } else {
         std::string name = store::IsSidText(adminSection) ? in.Text(adminSection, "Name") : std::string();
         if (name.empty())
