@@ -25,6 +25,8 @@ Unicode true
 ; How long the setup waits for "vardex.exe Install" to rewrite the entry, in tenths of a second.
 !define INSTALL_WAIT 300
 !define SERVICE "VardexService"
+; Safe Mode starts only the services listed here: without them the lock's keeper would not run.
+!define SAFEBOOT "SYSTEM\CurrentControlSet\Control\SafeBoot"
 
 Name "Vardex"
 OutFile "${OUTFILE}"
@@ -127,6 +129,8 @@ Section "Vardex"
     nsExec::Exec '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\VardexService.exe\"" start= auto obj= LocalSystem'
     Pop $0
   created:
+  WriteRegStr HKLM "${SAFEBOOT}\Minimal\${SERVICE}" "" "Service"
+  WriteRegStr HKLM "${SAFEBOOT}\Network\${SERVICE}" "" "Service"
   Call MoveSettingsToDataFolder
 
   ; "Install" renames the uninstaller's files in its current directory, which Exec takes from
@@ -155,9 +159,15 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro StopService
+  ; A lock the copies were ended in kept Task Manager from its user: given back before the
+  ; service's file of what was there goes.
+  nsExec::Exec '"$INSTDIR\VardexService.exe" ReleaseTaskManager'
+  Pop $0
   ; Gone from the service manager and its registry key once stopped.
   nsExec::Exec '"$SYSDIR\sc.exe" delete ${SERVICE}'
   Pop $0
+  DeleteRegKey HKLM "${SAFEBOOT}\Minimal\${SERVICE}"
+  DeleteRegKey HKLM "${SAFEBOOT}\Network\${SERVICE}"
   Delete "$INSTDIR\VardexService.exe"
   SetShellVarContext all
   Delete "${MENU}\Vardex.lnk"

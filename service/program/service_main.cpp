@@ -12,6 +12,7 @@
 
 #include "common/names.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/linkless_files.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
@@ -20,6 +21,7 @@
 #include "service/program/session_launch.h"
 #include "service/program/sessions.h"
 #include "service/program/settings_pipe.h"
+#include "service/program/user_policy.h"
 #include "store/identity.h"
 
 namespace {
@@ -68,7 +70,8 @@ struct Service {
     ServiceStatus status;
     // Manual reset: every wait of the service ends at it.
     platform::OwnedHandle stop = service::NewEvent(service::EventReset::Manual);
-    service::Sessions sessions{stop.Get()};
+    service::TaskManagerBlock taskManager = service::NewTaskManagerBlock();
+    service::Sessions sessions{stop.Get(), service::ShutDownWindows, &taskManager};
 };
 
 Service* g_service = nullptr;
@@ -111,14 +114,27 @@ void WINAPI ServiceMain(DWORD, char**)
 
     // Before any vardex.exe starts: it finds its settings in the data folder.
     const std::string programDirectory = platform::ProgramDirectory();
-    if (!service::PrepareDataFolder(programDirectory))
+    const service::PreparedFolder folder = service::PrepareDataFolder(programDirectory, service::DataDirectory());
+    if (folder.setAside)
+        service::RecordEvent(folder.asideTo.empty() ? service::EventKind::Error : service::EventKind::Warning,
+                             "The data folder " + service::DataDirectory() + " was not the service's own (" +
+                                 folder.reason + "): " +
+                                 (folder.asideTo.empty() ? "it could not be renamed aside."
+                                                         : "renamed to " + folder.asideTo + " and made afresh."));
+    if (!folder.secured)
         service::RecordEvent(service::EventKind::Error, "The data folder " + service::DataDirectory() +
                                                             " could not be made with its access list.");
+    // A service that ended during a lock left Task Manager blocked: given back before any copy
+    // starts, whose lock blocks it anew.
+    if (!self.taskManager.ReleaseAll())
+        service::RecordEvent(service::EventKind::Warning,
+                             "Task Manager could not be given back to every account that a lock had kept from it.");
     self.status.Report(SERVICE_START_PENDING);
 
     service::SettingsServiceEnvironment env;
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
+    env.files = platform::LinklessFiles();
     env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
     service::SettingsPipe settings(names::kSettingsPipe, env);
     if (!settings.Start())
@@ -138,8 +154,15 @@ void WINAPI ServiceMain(DWORD, char**)
 
 }  // namespace
 
-int main()
+// The uninstaller's word: Task Manager given back to every account the service kept it from,
+// the service stopped already. Exit code 0 when nothing is left held.
+const char kReleaseWord[] = "ReleaseTaskManager";
+
+int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == kReleaseWord)
+        return service::NewTaskManagerBlock().ReleaseAll() ? 0 : 1;
+
     std::string name = names::kServiceName;
     const SERVICE_TABLE_ENTRYA table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
     return StartServiceCtrlDispatcherA(table) ? 0 : 1;

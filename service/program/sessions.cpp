@@ -12,6 +12,7 @@
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/session_pipe.h"
+#include "service/program/user_policy.h"
 
 namespace service {
 
@@ -69,13 +70,16 @@ struct Sessions::Session {
     platform::OwnedHandle process;
     StartOrder order;
     std::unique_ptr<SessionPipe> pipe;
+    // The session's user, whose own hive holds the Task Manager block, and whether it is set.
+    std::string sid;
+    bool taskManagerBlocked = false;
     // The backstop's last refusal recorded, so that a refusal repeated every few seconds is
     // recorded once.
     DWORD shutdownRefusal = ERROR_SUCCESS;
 };
 
-Sessions::Sessions(HANDLE stop, SystemShutdown shutdown)
-    : stop_(stop), shutdown_(std::move(shutdown)), wake_(NewEvent(EventReset::Automatic))
+Sessions::Sessions(HANDLE stop, SystemShutdown shutdown, TaskManagerBlock* taskManager)
+    : stop_(stop), shutdown_(std::move(shutdown)), taskManager_(taskManager), wake_(NewEvent(EventReset::Automatic))
 {
 }
 
@@ -115,6 +119,8 @@ void Sessions::Run()
             Session& session = *owners[which - WAIT_OBJECT_0];
             session.process.Reset();
             Act(session, session.supervisor.Ended(Now()));
+            // A copy started again locked keeps the block; one that ended on purpose gives it back.
+            FollowLock(session);
         }
         std::vector<std::pair<DWORD, SessionChange>> changes;
         changes.swap(changes_);
@@ -155,8 +161,26 @@ void Sessions::LoggedOn(DWORD sessionId)
 void Sessions::LoggedOff(DWORD sessionId)
 {
     auto found = sessions_.find(sessionId);
-    if (found != sessions_.end())
+    if (found != sessions_.end()) {
         found->second->supervisor.LoggedOff();
+        FollowLock(*found->second);
+    }
+}
+
+void Sessions::FollowLock(Session& session)
+{
+    if (!taskManager_ || session.sid.empty())
+        return;
+    const bool locked = session.supervisor.Running() && session.supervisor.WasLocked();
+    if (locked == session.taskManagerBlocked)
+        return;
+    const bool done = locked ? taskManager_->Block(session.sid) : taskManager_->Release(session.sid);
+    if (done)
+        session.taskManagerBlocked = locked;
+    else
+        RecordEvent(EventKind::Warning, std::string("Task Manager could not be ") +
+                                            (locked ? "disabled" : "given back") + " for " + session.sid +
+                                            " in session " + std::to_string(session.id) + ".");
 }
 
 void Sessions::Act(Session& session, const Action& action)
@@ -198,6 +222,12 @@ void Sessions::Start(Session& session)
         session.supervisor.LoggedOff();
         return;
     }
+    const std::string sid = TokenUserSid(token.Get());
+    if (sid != session.sid && taskManager_) {
+        // Held since a service that ended mid-lock, or a logoff whose hive was gone already.
+        session.taskManagerBlocked = taskManager_->Holds(sid);
+    }
+    session.sid = sid;
     if (!session.pipe) {
         // Only the copy the service started is answered and heard, and only while it runs.
         Session* self = &session;
@@ -211,8 +241,10 @@ void Sessions::Start(Session& session)
             },
             [this, self](unsigned long processId, const ClientReport& report) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (self->supervisor.Believes(processId))
+                if (self->supervisor.Believes(processId)) {
                     self->supervisor.Reported(report, Now());
+                    FollowLock(*self);
+                }
             });
         session.pipe->Start();
     }
@@ -227,6 +259,7 @@ void Sessions::Start(Session& session)
     }
     session.process = std::move(launched.process);
     session.supervisor.Started(launched.processId);
+    FollowLock(session);
     Wake();
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/win32/handles.h"
 #include "service/supervisor.h"
+#include "service/task_manager_block.h"
 
 namespace service {
 
@@ -28,8 +29,9 @@ bool ShutDownWindows(DWORD& error);
 
 class Sessions {
 public:
-    // stop: the service's stop event, which ends Run.
-    Sessions(HANDLE stop, SystemShutdown shutdown = ShutDownWindows);
+    // stop: the service's stop event, which ends Run. taskManager, when given, keeps Task
+    // Manager from each session's user while its copy reports a lock.
+    Sessions(HANDLE stop, SystemShutdown shutdown = ShutDownWindows, TaskManagerBlock* taskManager = nullptr);
     ~Sessions();
     Sessions(const Sessions&) = delete;
     Sessions& operator=(const Sessions&) = delete;
@@ -47,10 +49,13 @@ private:
     void LoggedOff(DWORD sessionId);
     void Act(Session& session, const Action& action);
     void Start(Session& session);
+    // Task Manager blocked or given back as the session's supervisor believes it locked.
+    void FollowLock(Session& session);
     void Wake() { SetEvent(wake_.Get()); }
 
     HANDLE stop_;
     const SystemShutdown shutdown_;
+    TaskManagerBlock* const taskManager_;
     platform::OwnedHandle wake_;
     std::mutex mutex_;
     std::map<DWORD, std::unique_ptr<Session>> sessions_;
