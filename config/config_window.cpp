@@ -157,6 +157,8 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
     };
     if (service_.installed)
         env.sendToService = service::SendSettingsRequest;
+    // The program starts on Windows 7 and later only (it imports bcrypt.dll): always NT.
+    env.windowsNt = true;
     return env;
 }
 
@@ -249,7 +251,7 @@ void ConfigWindow::EnableAdminPage()
     adminOnlyCheck_->SetEnabled(open);
     bootKeysCheck_->SetEnabled(open && s.bootOptionsEnabled);
     bootMenuCheck_->SetEnabled(open && s.bootOptionsEnabled);
-    userValidationCheck_->SetEnabled(open);
+    userValidationCheck_->SetEnabled(open && s.userValidationEnabled);
     hotKeyField_->SetEnabled(open);
 }
 

@@ -48,6 +48,9 @@ struct SettingsEnvironment {
     // Where the Vardex service writes the settings: each save and password upgrade goes to it,
     // the file is only read here. None: the model writes the file itself.
     service::SettingsSender sendToService;
+    // Windows NT: no boot file nor network logon key; the boot options are Windows' own,
+    // read and applied through the service.
+    bool windowsNt = false;
 };
 
 enum class PasswordButton {
@@ -108,6 +111,10 @@ private:
 
     void ReadSelectedProfile(Reader& in, const std::string& section);
     bool BootFileExists();
+    // Windows NT's boot options through the service: read into the record at a load, applied
+    // at a save that changed them (throws as a refused or failed save does).
+    void ReadWindowsBootOptions();
+    void ApplyWindowsBootOptions();
     char DecimalSeparator() const;
 
     // A control set to a different value fires its click or change event, as it would

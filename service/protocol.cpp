@@ -54,6 +54,7 @@ const char* VerbOf(RequestKind kind)
     case RequestKind::AppendLog: return "LOG";
     case RequestKind::ClearLog: return "CLEAR";
     case RequestKind::UpgradePassword: return "UPGRADE";
+    case RequestKind::BootOptions: return "BOOT";
     }
     return "";
 }
@@ -132,7 +133,8 @@ bool ParseRequest(const std::string& text, Request& request)
         return false;
     const std::string verb = text.substr(0, space);
     for (const RequestKind kind :
-         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::UpgradePassword}) {
+         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::UpgradePassword,
+          RequestKind::BootOptions}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);
@@ -146,7 +148,7 @@ bool ParseRequest(const std::string& text, Request& request)
 std::string FormatAnswer(const Answer& answer)
 {
     switch (answer.kind) {
-    case Answer::Kind::Done: return "DONE\n";
+    case Answer::Kind::Done: return "DONE\n" + answer.text;
     case Answer::Kind::Failed: return "FAILED\n" + answer.error;
     case Answer::Kind::Refused: break;
     }
@@ -162,8 +164,10 @@ bool ParseAnswer(const std::string& text, Answer& answer)
     if (lines.empty())
         return false;
     answer = {};
-    if (lines[0] == "DONE") {
+    if (lines[0] == "DONE" && lines.size() <= 2) {
         answer.kind = Answer::Kind::Done;
+        if (lines.size() == 2)
+            answer.text = lines[1];
     } else if (lines[0] == "REFUSED" && lines.size() > 1) {
         answer.kind = Answer::Kind::Refused;
         answer.refused.assign(lines.begin() + 1, lines.end());

@@ -55,7 +55,12 @@ enum class RequestKind {
     AppendLog,        // the body: one log line, CR LF ended, for the peer's own log
     ClearLog,         // the argument: whose log
     UpgradePassword,  // the argument: "Profile" or "Administrator"; the body: the typed password
+    BootOptions,      // the argument: "read", or "set" with the options (FormatBootOptions) as body
 };
+
+// BootOptions' arguments.
+inline constexpr char kReadBootOptions[] = "read";
+inline constexpr char kSetBootOptions[] = "set";
 
 struct Request {
     RequestKind kind = RequestKind::Save;
@@ -71,6 +76,7 @@ struct Answer {
     Kind kind = Kind::Done;
     std::vector<std::string> refused;  // with Refused: what was not allowed
     std::string error;                 // with Failed: why nothing was written
+    std::string text;                  // with Done: what a reading request asked for, one line
 };
 
 std::string FormatAnswer(const Answer& answer);

@@ -117,6 +117,11 @@ bool MayChange(const Peer& peer, const std::string& admin, const std::string& ad
     return false;
 }
 
+bool MayChangeBootOptions(const Peer& peer, const std::string& admin)
+{
+    return peer.administratorsMember || (!admin.empty() && admin == peer.userName);
+}
+
 bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile)
 {
     return SameName(logProfile, peer.profile) || ActsAsAdministrator(peer, admin);

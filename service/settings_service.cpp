@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "service/boot_options.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
 
@@ -113,6 +114,42 @@ Answer UpgradePassword(const Peer& peer, const Request& request, const SettingsS
     return {};
 }
 
+Answer Failed(const std::string& error)
+{
+    Answer answer;
+    answer.kind = Answer::Kind::Failed;
+    answer.error = error;
+    return answer;
+}
+
+// Windows' boot configuration through bcdedit: read back, or set when every run succeeds
+// (each run is one element; those before a failed one stay applied, as bcdedit has no undo).
+Answer BootOptionsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
+{
+    const std::string admin = AdminOf(env.files, env.dataDirectory + env.settingsFileName);
+    if (!MayChangeBootOptions(peer, admin))
+        return Refuse("Boot options");
+    if (!env.runBcdedit)
+        return Failed("The boot options cannot be reached.");
+    std::string output;
+    if (request.argument == kReadBootOptions) {
+        std::string current, manager;
+        if (env.runBcdedit({"/enum", "{current}"}, current) != 0 || env.runBcdedit({"/enum", "{bootmgr}"}, manager) != 0)
+            return Failed("bcdedit could not read the boot options: " + current + manager);
+        Answer answer;
+        answer.text = FormatBootOptions(ReadBootOptions(current, manager));
+        return answer;
+    }
+    BootOptions options;
+    if (request.argument != kSetBootOptions || !ParseBootOptions(request.body, options))
+        return Failed("The Vardex service did not understand the boot options.");
+    for (const std::vector<std::string>& run : BootCommands(options)) {
+        if (env.runBcdedit(run, output) != 0)
+            return Failed("bcdedit refused the boot options: " + output);
+    }
+    return {};
+}
+
 }  // namespace
 
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
@@ -123,6 +160,7 @@ Answer HandleSettingsRequest(const Peer& peer, const Request& request, const Set
         case RequestKind::AppendLog: return AppendLog(peer, request, env);
         case RequestKind::ClearLog: return ClearLog(peer, request, env);
         case RequestKind::UpgradePassword: return UpgradePassword(peer, request, env);
+        case RequestKind::BootOptions: return BootOptionsRequest(peer, request, env);
         }
     } catch (const std::exception& e) {
         Answer answer;

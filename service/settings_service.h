@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/names.h"
 #include "platform/files.h"
@@ -20,6 +21,9 @@ struct SettingsServiceEnvironment {
     std::reference_wrapper<platform::FileSystem> files = platform::SystemFiles();
     ProfileOf profileOf;
     unsigned passwordIterations = store::kPasswordIterations;
+    // Runs the system's bcdedit with these arguments: its exit code, and what it printed in
+    // output. None: boot options are refused as failed.
+    std::function<int(const std::vector<std::string>& arguments, std::string& output)> runBcdedit;
 };
 
 // Applies one request for this peer, all of it or nothing.

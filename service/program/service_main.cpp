@@ -16,6 +16,7 @@
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "service/data_folder.h"
+#include "service/program/bcdedit.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
@@ -135,6 +136,7 @@ void WINAPI ServiceMain(DWORD, char**)
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
     env.files = platform::LinklessFiles();
+    env.runBcdedit = service::RunBcdedit;
     env.profileOf = [](const std::string& user) { return store::ProfileNameOf(platform::NewSystemRegistry, user); };
     service::SettingsPipe settings(names::kSettingsPipe, env);
     if (!settings.Start())
