@@ -31,7 +31,8 @@ std::string Unescaped(const std::string& text)
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += "\r\n";
+            // The console's text mode makes it CR LF, as Windows' tools print.
+            out += "\n";
             ++i;
         } else {
             out += text[i];
