@@ -43,10 +43,9 @@ std::string DataDirectory()
 FolderOwner ReadOwner(const std::string& path)
 {
     // The link's own descriptor, not its target's.
-    const platform::OwnedHandle opened(CreateFileW(platform::Wide(path).c_str(), READ_CONTROL,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                   OPEN_EXISTING,
-                                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const platform::OwnedHandle opened(
+        CreateFileW(platform::Wide(path).c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!opened)
         return FolderOwner::Unknown;
     PSID owner = nullptr;
@@ -89,7 +88,8 @@ PreparedFolder PrepareDataFolder(const std::string& programDirectory, const std:
         prepared.reason = judged.reason;
         SYSTEMTIME now{};
         GetLocalTime(&now);
-        const std::string aside = AsideName(folder, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+        const std::string aside =
+            AsideName(folder, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
         // A link is renamed itself, never what it points to.
         if (!MoveFileExW(platform::Wide(folder).c_str(), platform::Wide(aside).c_str(), 0))
             return prepared;

@@ -16,7 +16,8 @@ FolderJudgement JudgeDataFolder(const FolderFacts& facts)
     switch (facts.owner) {
     case FolderOwner::System:
     case FolderOwner::Administrators: return {FolderVerdict::Use, {}};
-    case FolderOwner::Other: return {FolderVerdict::SetAside, "it is owned by an account other than SYSTEM or Administrators"};
+    case FolderOwner::Other:
+        return {FolderVerdict::SetAside, "it is owned by an account other than SYSTEM or Administrators"};
     case FolderOwner::Unknown: break;
     }
     return {FolderVerdict::SetAside, "its owner could not be read"};

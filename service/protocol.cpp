@@ -132,9 +132,8 @@ bool ParseRequest(const std::string& text, Request& request)
     if (end == std::string::npos || space == std::string::npos || space > end)
         return false;
     const std::string verb = text.substr(0, space);
-    for (const RequestKind kind :
-         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::UpgradePassword,
-          RequestKind::BootOptions}) {
+    for (const RequestKind kind : {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog,
+                                   RequestKind::UpgradePassword, RequestKind::BootOptions}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);

@@ -134,7 +134,8 @@ Answer BootOptionsRequest(const Peer& peer, const Request& request, const Settin
     std::string output;
     if (request.argument == kReadBootOptions) {
         std::string current, manager;
-        if (env.runBcdedit({"/enum", "{current}"}, current) != 0 || env.runBcdedit({"/enum", "{bootmgr}"}, manager) != 0)
+        if (env.runBcdedit({"/enum", "{current}"}, current) != 0 ||
+            env.runBcdedit({"/enum", "{bootmgr}"}, manager) != 0)
             return Failed("bcdedit could not read the boot options: " + current + manager);
         Answer answer;
         answer.text = FormatBootOptions(ReadBootOptions(current, manager));

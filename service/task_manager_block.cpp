@@ -123,7 +123,9 @@ bool ParsePriorValues(const std::string& text, PriorValues& values)
 
 TaskManagerBlock::TaskManagerBlock(std::string stateFile, platform::FileSystem& files, PolicyRegistry registry,
                                    std::function<void(const std::string& path)> secureFile)
-    : stateFile_(std::move(stateFile)), files_(files), registry_(std::move(registry)),
+    : stateFile_(std::move(stateFile)),
+      files_(files),
+      registry_(std::move(registry)),
       secureFile_(std::move(secureFile))
 {
 }

@@ -36,8 +36,8 @@ bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
         std::string name = path;
         // The owner only where the string names one: a service may give a folder to a group it
         // belongs to (Administrators), which then decides who else gets in.
-        const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION |
-                                          (owner ? OWNER_SECURITY_INFORMATION : 0);
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION | (owner ? OWNER_SECURITY_INFORMATION : 0);
         applied = SetNamedSecurityInfoA(&name[0], SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr) == ERROR_SUCCESS;
     }
     return applied;

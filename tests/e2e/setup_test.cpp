@@ -566,10 +566,7 @@ protected:
 
     // The setup program, silent. It leaves the program resident through the service it
     // installs, which starts it; its own "vardex.exe Install" ends after the command.
-    static DWORD Install()
-    {
-        return InstallInto("");
-    }
+    static DWORD Install() { return InstallInto(""); }
     // Into another folder than the default one; "" for the default.
     static DWORD InstallInto(const std::string& dir)
     {
@@ -701,8 +698,11 @@ TEST_F(SetupTest, TheInstallFolderGetsItsAccessListOrIsRefused)
         {"elsewhere, list set", elsewhere, 0, {listCall}, true},
         {"elsewhere, list refused", elsewhere, 5, {listCall}, false},
         // "C:\Program Files2" is not under "C:\Program Files".
-        {"beside Program Files", ProgramDir().substr(0, ProgramDir().find_last_of('\\')) + "2", 0,
-         {"\"" + ProgramDir().substr(0, ProgramDir().find_last_of('\\')) + "2\" /inheritance:r /grant:r "
+        {"beside Program Files",
+         ProgramDir().substr(0, ProgramDir().find_last_of('\\')) + "2",
+         0,
+         {"\"" + ProgramDir().substr(0, ProgramDir().find_last_of('\\')) +
+          "2\" /inheritance:r /grant:r "
           "*S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX"},
          true},
     };

@@ -64,10 +64,11 @@ TEST(BootOptions, ReadBackFromWhatBcdeditShows)
 TEST(BootOptions, TheEntryIsFoundByItsIdentifierAmongOthers)
 {
     // "bcdedit /enum" of everything: the entry asked for is the one read, not the first.
-    const std::string all = ManagerListing("No") + "\r\nWindows Boot Loader\r\n-------------------\r\n"
-                                                   "identifier              {abc}\r\n"
-                                                   "bootmenupolicy          Standard\r\n"
-                                                   "recoveryenabled         No\r\n" +
+    const std::string all = ManagerListing("No") +
+                            "\r\nWindows Boot Loader\r\n-------------------\r\n"
+                            "identifier              {abc}\r\n"
+                            "bootmenupolicy          Standard\r\n"
+                            "recoveryenabled         No\r\n" +
                             LoaderListing("Legacy", "Yes");
     EXPECT_EQ(FindBcdEntry(all, "{current}")["bootmenupolicy"], "Legacy");
     EXPECT_EQ(FindBcdEntry(all, "{abc}")["recoveryenabled"], "No");
@@ -93,8 +94,8 @@ TEST(BootOptions, CommandsSetEachOptionBothWays)
 
 TEST(BootOptions, PipeTextRoundTripsAndRejectsAnythingElse)
 {
-    for (const BootOptions& o : {BootOptions{false, false}, BootOptions{true, false}, BootOptions{false, true},
-                                 BootOptions{true, true}}) {
+    for (const BootOptions& o :
+         {BootOptions{false, false}, BootOptions{true, false}, BootOptions{false, true}, BootOptions{true, true}}) {
         BootOptions read{!o.keysDisabled, !o.menu};
         ASSERT_TRUE(ParseBootOptions(FormatBootOptions(o), read)) << FormatBootOptions(o);
         EXPECT_EQ(read, o);

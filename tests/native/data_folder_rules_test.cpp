@@ -37,7 +37,8 @@ TEST(DataFolderRules, OnlyAFolderOfSystemOrAdministratorsIsKept)
 
 TEST(DataFolderRules, AsideNameSortsByTimeBesideTheFolder)
 {
-    EXPECT_EQ(AsideName("C:\\ProgramData\\Vardex", 2026, 12, 7, 9, 5, 3), "C:\\ProgramData\\Vardex.old-20261207-090503");
+    EXPECT_EQ(AsideName("C:\\ProgramData\\Vardex", 2026, 12, 7, 9, 5, 3),
+              "C:\\ProgramData\\Vardex.old-20261207-090503");
     EXPECT_LT(AsideName("V", 2026, 1, 31, 23, 59, 59), AsideName("V", 2026, 2, 1, 0, 0, 0));
 }
 

@@ -1,8 +1,8 @@
 // The settings service's rules and writes, over an in-memory file system: who may change which
 // key of which section and clear which log, the diff of a wanted file against the current one,
 // and requests applied all or nothing; Windows' boot options read and set through bcdedit.
-#include "service/boot_options.h"
 #include "service/settings_rules.h"
+#include "service/boot_options.h"
 #include "service/settings_service.h"
 
 #include <gtest/gtest.h>

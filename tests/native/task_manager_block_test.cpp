@@ -67,11 +67,8 @@ struct PriorCase {
     PolicyValue prior;
 };
 const PriorCase kPriors[] = {
-    {"Absent", Absent()},
-    {"DwordZero", Dword(0)},
-    {"DwordOne", Dword(1)},
-    {"String", Text1()},
-    {"EmptyBinary", {true, 3, ""}},
+    {"Absent", Absent()}, {"DwordZero", Dword(0)},        {"DwordOne", Dword(1)},
+    {"String", Text1()},  {"EmptyBinary", {true, 3, ""}},
 };
 
 class PriorStateTest : public BlockTest, public ::testing::WithParamInterface<PriorCase> {};
@@ -207,9 +204,9 @@ TEST(PriorValuesText, FormatsAndParsesBack)
 TEST(PriorValuesText, RejectsWhatItDoesNotWriteAndKeepsTheOldValues)
 {
     const PriorValues before = {{kAlice, Dword(7)}};
-    for (const char* bad : {"S-1-5-18", "S-1-5-18 absent extra", "S-1-5-18 4 0g", "S-1-5-18 4 010", "x 4 01",
-                            "S-1-5-18 -4 01", "S-1-5-18 99999999999 01", "S-1-5-18 4 01 02",
-                            "S-1-5-18 absent\nS-1-5-18 4 01"}) {
+    for (const char* bad :
+         {"S-1-5-18", "S-1-5-18 absent extra", "S-1-5-18 4 0g", "S-1-5-18 4 010", "x 4 01", "S-1-5-18 -4 01",
+          "S-1-5-18 99999999999 01", "S-1-5-18 4 01 02", "S-1-5-18 absent\nS-1-5-18 4 01"}) {
         PriorValues read = before;
         EXPECT_FALSE(ParsePriorValues(bad, read)) << bad;
         EXPECT_EQ(read, before) << bad;

@@ -55,10 +55,11 @@ struct FolderTest : ::testing::Test {
     }
     service::PreparedFolder Prepare(const service::FolderExaminer& examine)
     {
-        return service::PrepareDataFolder(program, data, examine, [&](const std::string& path, const std::string& sddl) {
-            applied = {path, sddl};
-            return true;
-        });
+        return service::PrepareDataFolder(program, data, examine,
+                                          [&](const std::string& path, const std::string& sddl) {
+                                              applied = {path, sddl};
+                                              return true;
+                                          });
     }
 };
 
