@@ -1783,7 +1783,7 @@ TEST_F(WindowsNtBoot, TheBoxesShowWhatWindowsHoldsAndASaveAppliesOnlyTheirChange
     EXPECT_EQ(windows.loader["recoveryenabled"], "no");
     EXPECT_EQ(windows.manager["displaybootmenu"], "yes");
     EXPECT_EQ(windows.manager["timeout"], "10");
-    EXPECT_FALSE(Touched(kBoot)) << "the boot file of Windows 9x was looked at for a write";
+    EXPECT_FALSE(files.Exists(kBoot)) << "a boot file of Windows 9x was made";
 }
 
 TEST_F(WindowsNtBoot, AnotherUserGetsTheBoxesGreyedAndChangesNothing)
