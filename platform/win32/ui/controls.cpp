@@ -59,7 +59,9 @@ void Control::SetToolTip(const std::string& text)
     std::wstring wide = platform::Wide(text);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_SUBCLASS;
+    // Not TTF_SUBCLASS: that replaces the form's window procedure, by which the application
+    // knows its own windows (and runs their shortcuts). The form relays the mouse instead.
+    tool.uFlags = 0;
     tool.hwnd = parent_.Handle();
     tool.uId = static_cast<UINT_PTR>(id_);
     tool.rect = BoundsRect();

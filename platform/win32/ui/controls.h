@@ -49,7 +49,8 @@ public:
     // A brush of Color(), while it is set.
     HBRUSH ColorBrush() const { return brush_.Get(); }
     // A tooltip over the control that shows while it is greyed too: the tool is the form's
-    // area under the control, as a disabled window's mouse messages go to its parent.
+    // area under the control, as a disabled window's mouse messages go to its parent, and the
+    // form relays its mouse messages to it.
     void SetToolTip(const std::string& text);
     HWND ToolTip() const { return toolTip_; }
 
