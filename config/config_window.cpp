@@ -186,6 +186,8 @@ SettingsEnvironment ConfigWindow::ModelEnvironment()
             settingsFromService_ = std::make_unique<SettingsFromService>(settingsFileName_, env.sendToService);
         env.files = *settingsFromService_;
     }
+    // The program starts on Windows 7 and later only (it imports bcrypt.dll): always NT.
+    env.windowsNt = true;
     return env;
 }
 
@@ -288,7 +290,7 @@ void ConfigWindow::EnableAdminPage()
     adminOnlyCheck_->SetEnabled(open);
     bootKeysCheck_->SetEnabled(open && s.bootOptionsEnabled);
     bootMenuCheck_->SetEnabled(open && s.bootOptionsEnabled);
-    userValidationCheck_->SetEnabled(open);
+    userValidationCheck_->SetEnabled(open && s.userValidationEnabled);
     hotKeyField_->SetEnabled(open);
 }
 

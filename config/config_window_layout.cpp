@@ -19,6 +19,9 @@ constexpr int kDesignDpi = 120;
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kPurple = RGB(128, 0, 128);
+const char kUserValidationTip[] =
+    "Windows 95, 98 and Me only: their network logon setting. Windows 7 to 11 have no such setting; Windows' own "
+    "sign-in already requires the account's password.";
 
 }  // namespace
 
@@ -360,6 +363,7 @@ void ConfigWindow::CreateAdminPage()
     userValidationCheck_->SetFontColor(kPurple);
     PlaceOnPage(AdminPage, *userValidationCheck_, 428, 120, 186, 20);
     BindCheckBox(*userValidationCheck_, &Settings::userValidation, AdminPage);
+    userValidationCheck_->SetToolTip(kUserValidationTip);
 
     PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();

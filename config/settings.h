@@ -39,11 +39,17 @@ struct Settings {
     bool hoursEnabled = false;
     bool timeLimit = false;  // timeLimitCheck_
     bool timeLimitEnabled = false;
-    bool adminOnly = false;                                   // adminOnlyCheck_, "I am Admin only"
-    bool bootKeysDisabled = false;                            // bootKeysCheck_, "Disable Boot Keys"
-    bool bootMenu = false;                                    // bootMenuCheck_, "Enable Boot Menu"
-    bool bootOptionsEnabled = true;                           // both boot check boxes; off without a boot file
+    bool adminOnly = false;          // adminOnlyCheck_, "I am Admin only"
+    bool bootKeysDisabled = false;   // bootKeysCheck_, "Disable Boot Keys"
+    bool bootMenu = false;           // bootMenuCheck_, "Enable Boot Menu"
+    bool bootOptionsEnabled = true;  // both boot check boxes; off without a boot file
+    // On Windows NT: the boot options as Windows held them at the load (applied through the
+    // service when a save changes them).
+    bool bootOptionsFromWindows = false;
+    bool windowsBootKeysDisabled = false;
+    bool windowsBootMenu = false;
     bool userValidation = false;                              // userValidationCheck_
+    bool userValidationEnabled = true;                        // off on Windows NT, which has no network logon key
     std::uint16_t hotKey = platform::kShortCutCtrlBackquote;  // hotKeyField_
 
     // saveAction_ and reloadAction_ enabled: there are unsaved edits.

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "config/time_of_day.h"
 #include "config/working_hours.h"
+#include "service/boot_options.h"
 #include "store/convert.h"
 #include "store/identity.h"
 #include "store/memory_file.h"
@@ -178,6 +180,43 @@ void SettingsModel::UpdateStatusBar()
 }
 
 // Only Windows 95 and 98 have the file; elsewhere its options mean nothing.
+void SettingsModel::ReadWindowsBootOptions()
+{
+    Settings& s = settings_;
+    std::string answerText;
+    try {
+        answerText = env_.sendToService(
+            service::FormatRequest({service::RequestKind::BootOptions, service::kReadBootOptions, ""}));
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    service::Answer answer;
+    service::BootOptions options;
+    // Refused (not the administrator) or not readable: the boxes stay greyed and unchecked.
+    if (!service::ParseAnswer(answerText, answer) || answer.kind != service::Answer::Kind::Done ||
+        !service::ParseBootOptions(answer.body, options))
+        return;
+    s.bootOptionsEnabled = true;
+    s.bootOptionsFromWindows = true;
+    s.windowsBootKeysDisabled = options.keysDisabled;
+    s.windowsBootMenu = options.menu;
+    SetClickable(s.bootKeysDisabled, options.keysDisabled);
+    SetClickable(s.bootMenu, options.menu);
+}
+
+void SettingsModel::ApplyWindowsBootOptions()
+{
+    Settings& s = settings_;
+    // Windows' boot configuration is touched only when the boxes were changed.
+    if (s.bootKeysDisabled == s.windowsBootKeysDisabled && s.bootMenu == s.windowsBootMenu)
+        return;
+    const service::BootOptions options{s.bootKeysDisabled, s.bootMenu};
+    service::ThrowUnlessDone(env_.sendToService(service::FormatRequest(
+        {service::RequestKind::BootOptions, service::kSetBootOptions, service::FormatBootOptions(options)})));
+    s.windowsBootKeysDisabled = options.keysDisabled;
+    s.windowsBootMenu = options.menu;
+}
+
 bool SettingsModel::BootFileExists()
 {
     return env_.files.get().GetAttributes(env_.bootFileName) != platform::kInvalidAttributes;
@@ -295,15 +334,21 @@ void SettingsModel::ReloadSettings()
         }
 
         s.bootOptionsEnabled = BootFileExists();
+        s.bootOptionsFromWindows = false;
         if (s.bootOptionsEnabled) {
             store.SetFile(env_.bootFileName, store::Scrambling::Plain);
             SetClickable(s.bootKeysDisabled, in.Text(kOptions, "BootKeys") == "0");
             SetClickable(s.bootMenu, in.Flag(kOptions, "BootMenu"));
+        } else if (env_.windowsNt && env_.sendToService) {
+            ReadWindowsBootOptions();
         }
 
-        std::string validation;
-        store::ReadRegValue(reg.get(), platform::RootKey::LocalMachine, kLogonKey, kValidation, validation);
-        SetClickable(s.userValidation, validation == "1");
+        s.userValidationEnabled = !env_.windowsNt;
+        if (s.userValidationEnabled) {
+            std::string validation;
+            store::ReadRegValue(reg.get(), platform::RootKey::LocalMachine, kLogonKey, kValidation, validation);
+            SetClickable(s.userValidation, validation == "1");
+        }
     }
 
     s.loaded = true;
@@ -394,6 +439,8 @@ void SettingsModel::SaveSettings()
             throw;
         }
     }
+    if (s.adminTabVisible && s.bootOptionsFromWindows)
+        ApplyWindowsBootOptions();
 
     if (s.adminTabVisible && s.selectedProfile == profile) {
         const double start = TimeOfDay(s.hoursStart);
@@ -420,8 +467,9 @@ void SettingsModel::SaveSettings()
             store.WriteString(kOptions, "BootMenu", BoolToDigit(s.bootMenu));
         }
 
-        store::WriteRegValue(reg.get(), platform::RootKey::LocalMachine, kLogonKey, kValidation,
-                             BoolToDigit(s.userValidation), store::kRegInteger);
+        if (!env_.windowsNt)
+            store::WriteRegValue(reg.get(), platform::RootKey::LocalMachine, kLogonKey, kValidation,
+                                 BoolToDigit(s.userValidation), store::kRegInteger);
     }
 
     s.modified = false;

@@ -59,6 +59,9 @@ struct SettingsEnvironment {
     // Where the Vardex service writes the settings: each save and password upgrade goes to it,
     // the file is only read here. None: the model writes the file itself.
     service::SettingsSender sendToService;
+    // Windows NT: no boot file nor network logon key; the boot options are Windows' own,
+    // read and applied through the service.
+    bool windowsNt = false;
 };
 
 // The settings file as the Vardex service hands it out where it keeps the file from users:
@@ -151,6 +154,10 @@ private:
     platform::Account CurrentAccount() const;
     void ListProfiles();
     bool BootFileExists();
+    // Windows NT's boot options through the service: read into the record at a load, applied
+    // at a save that changed them (throws as a refused or failed save does).
+    void ReadWindowsBootOptions();
+    void ApplyWindowsBootOptions();
     char DecimalSeparator() const;
 
     // A control set to a different value fires its click or change event, as it would

@@ -25,6 +25,8 @@ Unicode true
 ; How long the setup waits for "vardex.exe Install" to rewrite the entry, in tenths of a second.
 !define INSTALL_WAIT 300
 !define SERVICE "VardexService"
+; Safe Mode starts only the services listed here: without them the lock's keeper would not run.
+!define SAFEBOOT "SYSTEM\CurrentControlSet\Control\SafeBoot"
 
 Name "Vardex"
 OutFile "${OUTFILE}"
@@ -81,8 +83,44 @@ Function MoveSettingsToDataFolder
   done:
 FunctionEnd
 
+; Under Program Files the folder inherits Windows' own list: users may read and run, not write.
+; Anywhere else (the root of a drive lets every user make and change folders) it gets that
+; list itself, SYSTEM and Administrators in full and Users to read and run, nothing inherited;
+; a folder whose list cannot be set is refused, as users might change the service's program.
+Function SecureInstallFolder
+  StrCpy $0 "$PROGRAMFILES64"
+  Call IsUnderFolder
+  StrCmp $1 1 done
+  StrCpy $0 "$PROGRAMFILES"
+  Call IsUnderFolder
+  StrCmp $1 1 done
+  CreateDirectory "$INSTDIR"
+  nsExec::ExecToLog '"$SYSDIR\icacls.exe" "$INSTDIR" /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX'
+  Pop $1
+  StrCmp $1 0 done
+    MessageBox MB_OK|MB_ICONSTOP "Vardex cannot be installed in $INSTDIR: its access list could not be set, and other users could change the program there. Choose a folder under Program Files." /SD IDOK
+    Abort
+  done:
+FunctionEnd
+
+; $1 = 1 when $INSTDIR is the folder $0 or inside it, else 0.
+Function IsUnderFolder
+  StrCpy $1 0
+  StrLen $2 "$0"
+  StrCpy $3 "$INSTDIR" $2
+  StrCmp $3 "$0" 0 notUnder
+  ; The next character: none (the folder itself) or a separator, not "C:\Program Files2".
+  StrCpy $3 "$INSTDIR" 1 $2
+  StrCmp $3 "" under
+  StrCmp $3 "\" under notUnder
+  under:
+    StrCpy $1 1
+  notUnder:
+FunctionEnd
+
 Section "Vardex"
   !insertmacro StopService
+  Call SecureInstallFolder
   SetOutPath "$INSTDIR"
   File "/oname=vardex.exe" "${VARDEX_EXE}"
   File "/oname=VardexService.exe" "${VARDEX_SERVICE_EXE}"
@@ -127,6 +165,8 @@ Section "Vardex"
     nsExec::Exec '"$SYSDIR\sc.exe" config ${SERVICE} binPath= "\"$INSTDIR\VardexService.exe\"" start= auto obj= LocalSystem'
     Pop $0
   created:
+  WriteRegStr HKLM "${SAFEBOOT}\Minimal\${SERVICE}" "" "Service"
+  WriteRegStr HKLM "${SAFEBOOT}\Network\${SERVICE}" "" "Service"
   Call MoveSettingsToDataFolder
 
   ; "Install" renames the uninstaller's files in its current directory, which Exec takes from
@@ -155,9 +195,15 @@ FunctionEnd
 
 Section "Uninstall"
   !insertmacro StopService
+  ; A lock the copies were ended in kept Task Manager from its user: given back before the
+  ; service's file of what was there goes.
+  nsExec::Exec '"$INSTDIR\VardexService.exe" ReleaseTaskManager'
+  Pop $0
   ; Gone from the service manager and its registry key once stopped.
   nsExec::Exec '"$SYSDIR\sc.exe" delete ${SERVICE}'
   Pop $0
+  DeleteRegKey HKLM "${SAFEBOOT}\Minimal\${SERVICE}"
+  DeleteRegKey HKLM "${SAFEBOOT}\Network\${SERVICE}"
   Delete "$INSTDIR\VardexService.exe"
   SetShellVarContext all
   Delete "${MENU}\Vardex.lnk"

@@ -4,14 +4,17 @@
 // writes there; both find it here.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win32/secured_folder.h"
+#include "service/data_folder_rules.h"
 
 namespace service {
 
-// Protected from the parent's entries; inherited by everything made inside.
-inline constexpr char kDataFolderSecurity[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
+// Owned by Administrators, protected from the parent's entries; inherited by everything made
+// inside.
+inline constexpr char kDataFolderSecurity[] = "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;BU)";
 
 // What only SYSTEM and administrators may read: the settings file (its password hashes) and
 // the guessing counts. Not inherited from the folder, whose list lets every user read (the
@@ -25,12 +28,32 @@ bool SecurePrivateFile(const std::string& path, const platform::FolderSecurity& 
 // application data.
 std::string DataDirectory();
 
-// The service's start: makes the folder with its access list (a folder that was there gets it
-// too) and, when it holds no settings file, copies the one beside the program
-// (programDirectory ends in a separator), and gives the settings file kPrivateFileSecurity.
-// False when the folder or its access list could not be made.
-// apply: how an access list is set (the seam a test watches; Wine keeps none).
-bool PrepareDataFolder(const std::string& programDirectory,
-                       const platform::FolderSecurity& apply = platform::ApplyFolderSecurity);
+// Who owns the file or folder, read without following a link. The account the service runs as
+// counts as SYSTEM: it is SYSTEM on Windows, and under Wine, which keeps no owners, every file
+// is the one user's.
+FolderOwner ReadOwner(const std::string& path);
+
+// The folder's facts as JudgeDataFolder needs them, the path itself and not what it links to.
+FolderFacts ExamineFolder(const std::string& path);
+// The seam a test sets: Wine makes no junctions and keeps no owner but its one user.
+using FolderExaminer = std::function<FolderFacts(const std::string& path)>;
+
+struct PreparedFolder {
+    // The folder is there with its access list.
+    bool secured = false;
+    // A folder that was there and could not be trusted: where it went (empty when it could not
+    // be renamed), and why.
+    bool setAside = false;
+    std::string asideTo;
+    std::string reason;
+};
+
+// The service's start: a folder that is a link or not the service's own is renamed aside; then
+// the folder is made with its access list (one that was there gets it again) and, when it holds
+// no settings file, the one beside the program copied in (programDirectory ends in a
+// separator), and the settings file gets kPrivateFileSecurity. dataDirectory ends in a separator.
+PreparedFolder PrepareDataFolder(const std::string& programDirectory, const std::string& dataDirectory,
+                                 const FolderExaminer& examine = ExamineFolder,
+                                 const platform::FolderSecurity& apply = platform::ApplyFolderSecurity);
 
 }  // namespace service

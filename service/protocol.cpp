@@ -54,6 +54,7 @@ const char* VerbOf(RequestKind kind)
     case RequestKind::AppendLog: return "LOG";
     case RequestKind::ClearLog: return "CLEAR";
     case RequestKind::Read: return "READ";
+    case RequestKind::BootOptions: return "BOOT";
     }
     return "";
 }
@@ -231,8 +232,8 @@ bool ParseRequest(const std::string& text, Request& request)
     if (end == std::string::npos || space == std::string::npos || space > end)
         return false;
     const std::string verb = text.substr(0, space);
-    for (const RequestKind kind :
-         {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::Read}) {
+    for (const RequestKind kind : {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::Read,
+                                   RequestKind::BootOptions}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);

@@ -82,11 +82,16 @@ constexpr std::size_t kMaxLineBytes = 4096;
 constexpr std::size_t kMaxRequestBytes = 1 << 20;
 
 enum class RequestKind {
-    Save,       // the body: the whole settings file as the client would write it
-    AppendLog,  // the body: one log line, CR LF ended, for the peer's own log
-    ClearLog,   // the argument: whose log
-    Read,       // the answer's body: the settings file without its passwords
+    Save,         // the body: the whole settings file as the client would write it
+    AppendLog,    // the body: one log line, CR LF ended, for the peer's own log
+    ClearLog,     // the argument: whose log
+    Read,         // the answer's body: the settings file without its passwords
+    BootOptions,  // the argument: "read", or "set" with the options (FormatBootOptions) as body
 };
+
+// BootOptions' arguments.
+inline constexpr char kReadBootOptions[] = "read";
+inline constexpr char kSetBootOptions[] = "set";
 
 struct Request {
     RequestKind kind = RequestKind::Save;
@@ -100,7 +105,7 @@ bool ParseRequest(const std::string& text, Request& request);
 struct Answer {
     enum class Kind { Done, Refused, Failed };
     Kind kind = Kind::Done;
-    std::string body;                  // with Done: what was asked for (Read)
+    std::string body;                  // with Done: what was asked for (Read, a BOOT read)
     std::vector<std::string> refused;  // with Refused: what was not allowed
     std::string error;                 // with Failed: why nothing was written
 };

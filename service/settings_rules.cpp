@@ -123,6 +123,12 @@ bool MayChange(const Peer& peer, const std::string& admin, const std::string& ad
     return false;
 }
 
+bool MayChangeBootOptions(const Peer& peer, const std::string& admin, const std::string& adminProfile)
+{
+    return peer.administratorsMember ||
+           (!admin.empty() && (admin == peer.userName || (!adminProfile.empty() && adminProfile == peer.profile)));
+}
+
 bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile,
                  const std::string& adminProfile)
 {

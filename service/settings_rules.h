@@ -30,6 +30,11 @@ bool ActsAsAdministrator(const Peer& peer, const std::string& admin, const std::
 bool MayChange(const Peer& peer, const std::string& admin, const std::string& adminProfile, const std::string& section,
                const std::string& key);
 
+// Windows' boot configuration is the machine's: a member of Administrators, or the user named
+// in "Admin" (adminProfile: the section, a SID, it stands for), and nobody while "Admin" is
+// empty.
+bool MayChangeBootOptions(const Peer& peer, const std::string& admin, const std::string& adminProfile);
+
 // A log is cleared by its own user or the administrator.
 bool MayClearLog(const Peer& peer, const std::string& admin, const std::string& logProfile,
                  const std::string& adminProfile = {});

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "service/boot_options.h"
 #include "store/identity.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
@@ -94,6 +95,44 @@ Answer ClearLog(const Peer& peer, const Request& request, const SettingsServiceE
     return {};
 }
 
+Answer Failed(const std::string& error)
+{
+    Answer answer;
+    answer.kind = Answer::Kind::Failed;
+    answer.error = error;
+    return answer;
+}
+
+// Windows' boot configuration through bcdedit: read back, or set when every run succeeds
+// (each run is one element; those before a failed one stay applied, as bcdedit has no undo).
+Answer BootOptionsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
+{
+    const std::string admin = AdminOf(env.files, env.dataDirectory + env.settingsFileName);
+    const std::string adminProfile = !admin.empty() && env.profileOf ? env.profileOf(admin) : std::string();
+    if (!MayChangeBootOptions(peer, admin, adminProfile))
+        return Refuse("Boot options");
+    if (!env.runBcdedit)
+        return Failed("The boot options cannot be reached.");
+    std::string output;
+    if (request.argument == kReadBootOptions) {
+        std::string current, manager;
+        if (env.runBcdedit({"/enum", "{current}"}, current) != 0 ||
+            env.runBcdedit({"/enum", "{bootmgr}"}, manager) != 0)
+            return Failed("bcdedit could not read the boot options: " + current + manager);
+        Answer answer;
+        answer.body = FormatBootOptions(ReadBootOptions(current, manager));
+        return answer;
+    }
+    BootOptions options;
+    if (request.argument != kSetBootOptions || !ParseBootOptions(request.body, options))
+        return Failed("The Vardex service did not understand the boot options.");
+    for (const std::vector<std::string>& run : BootCommands(options)) {
+        if (env.runBcdedit(run, output) != 0)
+            return Failed("bcdedit refused the boot options: " + output);
+    }
+    return {};
+}
+
 }  // namespace
 
 Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
@@ -108,6 +147,7 @@ Answer HandleSettingsRequest(const Peer& peer, const Request& request, const Set
             answer.body = WithoutPasswords(env.files.get().ReadAll(env.dataDirectory + env.settingsFileName));
             return answer;
         }
+        case RequestKind::BootOptions: return BootOptionsRequest(peer, request, env);
         }
     } catch (const std::exception& e) {
         Answer answer;

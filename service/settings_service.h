@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/names.h"
 #include "platform/files.h"
@@ -25,6 +26,9 @@ struct SettingsServiceEnvironment {
     unsigned passwordIterations = store::kPasswordIterations;
     // After each write of the settings file: where it gets its access list again.
     std::function<void(const std::string& path)> settingsWritten;
+    // Runs the system's bcdedit with these arguments: its exit code, and what it printed in
+    // output. None: boot options are refused as failed.
+    std::function<int(const std::vector<std::string>& arguments, std::string& output)> runBcdedit;
 };
 
 // A complete new copy beside the file, then copied over it: the file is never half-written.

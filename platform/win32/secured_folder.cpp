@@ -30,12 +30,16 @@ bool ApplyFolderSecurity(const std::string& path, const std::string& sddl)
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     PACL dacl = nullptr;
+    PSID owner = nullptr;
     bool applied = false;
+    GetSecurityDescriptorOwner(descriptor.Get(), &owner, &defaulted);
     if (GetSecurityDescriptorDacl(descriptor.Get(), &present, &dacl, &defaulted) && present) {
         std::wstring name = Wide(path);
-        applied = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT,
-                                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                        nullptr, dacl, nullptr) == ERROR_SUCCESS;
+        // The owner only where the string names one: a service may give a folder to a group it
+        // belongs to (Administrators), which then decides who else gets in.
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION | (owner ? OWNER_SECURITY_INFORMATION : 0);
+        applied = SetNamedSecurityInfoW(&name[0], SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr) == ERROR_SUCCESS;
     }
     return applied;
 }

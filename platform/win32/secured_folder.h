@@ -10,7 +10,8 @@ namespace platform {
 // empty when the shell does not know it.
 std::string CommonAppDataDirectory();
 
-// Sets a folder's or a file's access list from the string, replacing what it inherited.
+// Sets a folder's or a file's access list from the string, replacing what it inherited, and
+// its owner when the string names one.
 bool ApplyFolderSecurity(const std::string& path, const std::string& sddl);
 
 // The seam a test watches: Windows keeps the list, Wine keeps nothing of it.

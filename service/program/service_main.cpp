@@ -19,17 +19,20 @@
 #include "platform/text.h"
 #include "platform/win32/accounts_win32.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/linkless_files.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/secured_folder.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/wide_text.h"
 #include "service/data_folder.h"
 #include "service/password_guard.h"
+#include "service/program/bcdedit.h"
 #include "service/program/event_log.h"
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/sessions.h"
 #include "service/program/settings_pipe.h"
+#include "service/program/user_policy.h"
 #include "service/settings_rules.h"
 #include "store/identity.h"
 
@@ -92,10 +95,11 @@ bool Record(const std::string& line)
 }
 #endif
 
-service::SessionsEnvironment SessionsSetUp(service::PasswordCheck check)
+service::SessionsEnvironment SessionsSetUp(service::PasswordCheck check, service::TaskManagerBlock* taskManager)
 {
     service::SessionsEnvironment env;
     env.check = std::move(check);
+    env.taskManager = taskManager;
     const std::string data = service::DataDirectory();
     if (!data.empty()) {
         env.settingsFile = data + names::kSettingsFile;
@@ -139,6 +143,7 @@ private:
     {
         service::GuardEnvironment env;
         env.dataDirectory = service::DataDirectory();
+        env.files = platform::LinklessFiles();
         env.profileOf = AdminSectionOf;
         // Milliseconds since the boot: nobody sets it.
         env.clock = platform::MillisecondsSinceStart;
@@ -167,9 +172,12 @@ struct Service {
     // Held by every write of the settings file.
     std::mutex settingsWrites;
     Checks checks{settingsWrites};
-    service::Sessions sessions{stop.Get(), SessionsSetUp([this](DWORD sessionId, const std::string& typed) {
-                                   return checks.Check(sessionId, typed);
-                               })};
+    service::TaskManagerBlock taskManager = service::NewTaskManagerBlock();
+    service::Sessions sessions{stop.Get(), SessionsSetUp(
+                                               [this](DWORD sessionId, const std::string& typed) {
+                                                   return checks.Check(sessionId, typed);
+                                               },
+                                               &taskManager)};
 };
 
 Service* g_service = nullptr;
@@ -217,14 +225,28 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
 
     // Before any vardex.exe starts: it finds its settings in the data folder.
     const std::string programDirectory = platform::ProgramDirectory();
-    if (!service::PrepareDataFolder(programDirectory))
+    const service::PreparedFolder folder = service::PrepareDataFolder(programDirectory, service::DataDirectory());
+    if (folder.setAside)
+        service::RecordEvent(folder.asideTo.empty() ? service::EventKind::Error : service::EventKind::Warning,
+                             "The data folder " + service::DataDirectory() + " was not the service's own (" +
+                                 folder.reason + "): " +
+                                 (folder.asideTo.empty() ? "it could not be renamed aside."
+                                                         : "renamed to " + folder.asideTo + " and made afresh."));
+    if (!folder.secured)
         service::RecordEvent(service::EventKind::Error, "The data folder " + service::DataDirectory() +
                                                             " could not be made with its access list.");
+    // A service that ended during a lock left Task Manager blocked: given back before any copy
+    // starts, whose lock blocks it anew.
+    if (!self.taskManager.ReleaseAll())
+        service::RecordEvent(service::EventKind::Warning,
+                             "Task Manager could not be given back to every account that a lock had kept from it.");
     self.status.Report(SERVICE_START_PENDING);
 
     service::SettingsServiceEnvironment env;
     env.dataDirectory = service::DataDirectory();
     env.settingsFileName = names::kSettingsFile;
+    env.files = platform::LinklessFiles();
+    env.runBcdedit = service::RunBcdedit;
     env.profileOf = AdminSectionOf;
     env.secureFile = platform::ApplyFolderSecurity;
     env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
@@ -246,8 +268,15 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
 
 }  // namespace
 
-int main()
+// The uninstaller's word: Task Manager given back to every account the service kept it from,
+// the service stopped already. Exit code 0 when nothing is left held.
+const char kReleaseWord[] = "ReleaseTaskManager";
+
+int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == kReleaseWord)
+        return service::NewTaskManagerBlock().ReleaseAll() ? 0 : 1;
+
     std::wstring name = platform::Wide(names::kServiceName);
     const SERVICE_TABLE_ENTRYW table[] = {{&name[0], ServiceMain}, {nullptr, nullptr}};
     return StartServiceCtrlDispatcherW(table) ? 0 : 1;

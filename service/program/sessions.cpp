@@ -19,6 +19,7 @@
 #include "service/program/pipe_server.h"
 #include "service/program/session_launch.h"
 #include "service/program/session_pipe.h"
+#include "service/program/user_policy.h"
 
 namespace service {
 
@@ -102,6 +103,9 @@ struct Sessions::Session {
     platform::OwnedHandle process;
     StartOrder order;
     std::unique_ptr<SessionPipe> pipe;
+    // The session's user, whose own hive holds the Task Manager block, and whether it is set.
+    std::string sid;
+    bool taskManagerBlocked = false;
     // The backstop's last refusal recorded, so that a refusal repeated every few seconds is
     // recorded once.
     DWORD shutdownRefusal = ERROR_SUCCESS;
@@ -152,6 +156,8 @@ void Sessions::Run()
             Session& session = *owners[which - WAIT_OBJECT_0];
             session.process.Reset();
             Act(session, session.supervisor.Ended(Now()));
+            // A copy started again locked keeps the block; one that ended on purpose gives it back.
+            FollowLock(session);
         }
         std::vector<std::pair<DWORD, SessionChange>> changes;
         changes.swap(changes_);
@@ -205,6 +211,7 @@ void Sessions::LoggedOff(DWORD sessionId)
     // The account's lock stays in the file: signed out while locked, it is locked at its logon.
     found->second->signedIn = false;
     found->second->supervisor.LoggedOff();
+    FollowLock(*found->second);
 }
 
 bool Sessions::OthersLoggedOn(const Session& session) const
@@ -245,6 +252,22 @@ void Sessions::KeepLock(Session& session)
     session.lockKept = locked;
     // Nobody but SYSTEM and administrators reads who was locked.
     platform::ApplyFolderSecurity(env_.accountLocksFile, kAccountLocksSecurity);
+}
+
+void Sessions::FollowLock(Session& session)
+{
+    if (!env_.taskManager || session.sid.empty())
+        return;
+    const bool locked = session.supervisor.Running() && session.supervisor.WasLocked();
+    if (locked == session.taskManagerBlocked)
+        return;
+    const bool done = locked ? env_.taskManager->Block(session.sid) : env_.taskManager->Release(session.sid);
+    if (done)
+        session.taskManagerBlocked = locked;
+    else
+        RecordEvent(EventKind::Warning, std::string("Task Manager could not be ") +
+                                            (locked ? "disabled" : "given back") + " for " + session.sid +
+                                            " in session " + std::to_string(session.id) + ".");
 }
 
 void Sessions::Act(Session& session, const Action& action)
@@ -308,6 +331,12 @@ void Sessions::Start(Session& session)
         session.supervisor.LoggedOff();
         return;
     }
+    const std::string sid = TokenUserSid(token.Get());
+    if (sid != session.sid && env_.taskManager) {
+        // Held since a service that ended mid-lock, or a logoff whose hive was gone already.
+        session.taskManagerBlocked = env_.taskManager->Holds(sid);
+    }
+    session.sid = sid;
     if (!session.pipe) {
         // Only the copy the service started is answered and heard, and only while it runs.
         Session* self = &session;
@@ -325,6 +354,7 @@ void Sessions::Start(Session& session)
                     return;
                 self->supervisor.Reported(report, Now());
                 KeepLock(*self);
+                FollowLock(*self);
             },
             [this, self](unsigned long processId, const std::string& typed) {
                 DWORD sessionId = 0;
@@ -370,6 +400,7 @@ void Sessions::Start(Session& session)
                         " runs at its user's integrity level: " + ErrorText(launched.integrityError) + ".");
     session.process = std::move(launched.process);
     session.supervisor.Started(launched.processId, Now());
+    FollowLock(session);
     Wake();
 }
 

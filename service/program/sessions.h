@@ -18,6 +18,7 @@
 #include "service/protocol.h"
 #include "service/session_hours.h"
 #include "service/supervisor.h"
+#include "service/task_manager_block.h"
 
 namespace service {
 
@@ -45,6 +46,8 @@ using PasswordCheck = std::function<CheckAnswer(DWORD sessionId, const std::stri
 struct SessionsEnvironment {
     // None answers every password wrong.
     PasswordCheck check;
+    // When given, keeps Task Manager from each session's user while its copy reports a lock.
+    TaskManagerBlock* taskManager = nullptr;
     SystemShutdown shutdown = ShutDownWindows;
     SessionLogoff logoff = LogOffSession;
     SectionOfSession sectionOf = SectionOfSessionUser;
@@ -80,6 +83,8 @@ private:
     void JudgeHours();
     void KeepLock(Session& session);
     bool OthersLoggedOn(const Session& session) const;
+    // Task Manager blocked or given back as the session's supervisor believes it locked.
+    void FollowLock(Session& session);
     void Wake() { SetEvent(wake_.Get()); }
 
     HANDLE stop_;

@@ -7,7 +7,6 @@
 // service makes it (owner, access list, integrity level), and a copy held suspended by another
 // program: replaced by a locked one.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -23,6 +22,7 @@
 
 #include "service/data_folder.h"
 #include "service/protocol.h"
+#include "service/task_manager_block.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -1036,5 +1036,138 @@ TEST_F(ServiceTest, TheShowPromptsWrongPasswordsAreCountedAndLogged)
     EXPECT_EQ(LinesWith(ReadFileBytes(log), "Access Permitted"), 1u);
     EXPECT_EQ(ReadFileBytes(guesses).find('='), std::string::npos) << "the right password left a count";
 }
+
+// ---- Task Manager kept from the locked session's user, in that user's own hive
+
+std::string OurSid()
+{
+    std::vector<BYTE> sid = OwnUserSid();
+    return sid.empty() ? std::string() : SidText(sid.data());
+}
+
+std::string PolicyKey() { return OurSid() + "\\" + service::kTaskManagerPolicyKey; }
+
+// DisableTaskMgr under HKEY_USERS\<our SID>, as the registry holds it.
+service::PolicyValue TaskManagerPolicy()
+{
+    service::PolicyValue value;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_USERS, PolicyKey().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return value;
+    BYTE data[64];
+    DWORD type = 0;
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key, service::kTaskManagerPolicyValue, nullptr, &type, data, &size) == ERROR_SUCCESS) {
+        value.present = true;
+        value.type = type;
+        value.data.assign(reinterpret_cast<char*>(data), size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+void SetTaskManagerPolicy(const service::PolicyValue& value)
+{
+    if (!value.present) {
+        RegDeleteKeyValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue);
+        return;
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_USERS, PolicyKey().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, service::kTaskManagerPolicyValue, 0, value.type,
+                   reinterpret_cast<const BYTE*>(value.data.data()), static_cast<DWORD>(value.data.size()));
+    RegCloseKey(key);
+}
+
+std::string Describe(const service::PolicyValue& v)
+{
+    return v.present ? "type " + std::to_string(v.type) + ", " + std::to_string(v.data.size()) + " bytes" : "absent";
+}
+
+struct TaskManagerCase {
+    const char* name;
+    service::PolicyValue prior;
+};
+const TaskManagerCase kTaskManagerCases[] = {
+    {"Absent", {}},
+    {"Zero", {true, REG_DWORD, std::string(4, '\0')}},
+    {"One", {true, REG_DWORD, std::string("\x01\0\0\0", 4)}},
+    {"AnOrganisationsString", {true, REG_SZ, std::string("0", 2)}},
+};
+
+class TaskManagerTest : public ServiceTest, public testing::WithParamInterface<TaskManagerCase> {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(OurSid().empty());
+        SetTaskManagerPolicy(GetParam().prior);
+        ASSERT_EQ(TaskManagerPolicy(), GetParam().prior);
+    }
+    void TearDown() override
+    {
+        ServiceTest::TearDown();
+        SetTaskManagerPolicy({});
+    }
+    bool Becomes(const service::PolicyValue& expected)
+    {
+        return WaitFor([&] { return TaskManagerPolicy() == expected; });
+    }
+};
+
+// Set for the lock, the prior value back at the unlock, and nothing set before the lock.
+TEST_P(TaskManagerTest, SetDuringALockAndPutBackExactlyAtTheUnlock)
+{
+    const service::PolicyValue prior = GetParam().prior;
+    SetPassword("sesame");
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    Sleep(1000);
+    EXPECT_EQ(TaskManagerPolicy(), prior) << "changed before any lock";
+
+    LockIt(first);
+    EXPECT_TRUE(Becomes(service::DisabledTaskManager())) << Describe(TaskManagerPolicy());
+    // What it will put back is on disk while the lock is up.
+    EXPECT_NE(GetFileAttributesA((service::DataDirectory() + "TaskManager.state").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    Started run{nullptr, first};
+    TypeOnLockScreen(LockScreenOf(first), "sesame", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
+    EXPECT_TRUE(Becomes(prior)) << Describe(TaskManagerPolicy());
+    EXPECT_EQ(GetFileAttributesA((service::DataDirectory() + "TaskManager.state").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Both programs killed mid-lock: the value stays set until the service starts again, which
+// puts it back before it starts a copy.
+TEST_P(TaskManagerTest, PutBackByTheNextStartAfterBothProgramsAreKilled)
+{
+    const service::PolicyValue prior = GetParam().prior;
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    LockIt(first);
+    ASSERT_TRUE(Becomes(service::DisabledTaskManager()));
+
+    const DWORD serviceProcess = service_.ProcessId();
+    ASSERT_NE(serviceProcess, 0u);
+    Kill(serviceProcess);
+    Kill(first);
+    Sleep(1000);
+    EXPECT_EQ(TaskManagerPolicy(), service::DisabledTaskManager()) << "nobody was left to put it back";
+
+    ASSERT_TRUE(service_.StartAgain());
+    EXPECT_TRUE(Becomes(prior)) << Describe(TaskManagerPolicy());
+    ASSERT_NE(WaitForVardex(), 0u);
+    Sleep(2000);
+    EXPECT_EQ(TaskManagerPolicy(), prior) << "the fresh copy is unlocked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Priors, TaskManagerTest, testing::ValuesIn(kTaskManagerCases),
+                         [](const testing::TestParamInfo<TaskManagerCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

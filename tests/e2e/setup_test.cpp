@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -14,6 +15,7 @@
 #include "common/names.h"
 #include "platform/win32/wide_text.h"
 #include "service/client/settings_client.h"
+#include "service/task_manager_block.h"
 #include "store/settings_file.h"
 #include "tests/e2e/vardex_driver.h"
 
@@ -171,6 +173,10 @@ bool IsInstalledProgram(const std::string&, const std::string& image)
 }
 // The setup tool's uninstaller, in the program's directory or as the copy of itself that it
 // runs from a folder "~nsu*.tmp" of the temporary directory.
+bool IsAnyVardex(const std::string& exeName, const std::string&)
+{
+    return lstrcmpiA(exeName.c_str(), "vardex.exe") == 0;
+}
 bool IsUninstaller(const std::string& exeName, const std::string& image)
 {
     return lstrcmpiA(exeName.c_str(), "unins000.exe") == 0 || image.find("\\~nsu") != std::string::npos;
@@ -395,6 +401,120 @@ private:
     HWND window_ = nullptr;
 };
 
+// ---- Safe Mode, the Task Manager block and the system tools the setup runs
+
+const char* const kSafeBootKeys[] = {"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Minimal\\VardexService",
+                                     "SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\VardexService"};
+
+// The key's default value, "<absent>" when the key or the value is missing.
+std::string DefaultValueOf(const char* path)
+{
+    char value[64] = {};
+    DWORD size = sizeof value;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, path, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
+               ? value
+               : "<absent>";
+}
+
+std::string OurSid()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    BYTE buffer[256];
+    DWORD size = 0;
+    std::string sid;
+    char* text = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+        sid = text;
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return sid;
+}
+std::string PolicyKey() { return OurSid() + "\\" + service::kTaskManagerPolicyKey; }
+
+service::PolicyValue TaskManagerPolicy()
+{
+    service::PolicyValue value;
+    BYTE data[64];
+    DWORD type = 0;
+    DWORD size = sizeof data;
+    if (RegGetValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue, RRF_RT_ANY | RRF_NOEXPAND,
+                     &type, data, &size) == ERROR_SUCCESS) {
+        value.present = true;
+        value.type = type;
+        value.data.assign(reinterpret_cast<char*>(data), size);
+    }
+    return value;
+}
+void SetTaskManagerPolicy(const service::PolicyValue& value)
+{
+    if (!value.present) {
+        RegDeleteKeyValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue);
+        return;
+    }
+    RegSetKeyValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue, value.type, value.data.data(),
+                    static_cast<DWORD>(value.data.size()));
+}
+
+std::string SystemFolder()
+{
+    char dir[MAX_PATH] = {};
+    GetSystemDirectoryA(dir, sizeof dir);
+    return dir;
+}
+
+// The test program's stand-in in place of a tool of the system folder, for its lifetime: what
+// the setup asked of the tool is read back from the stand-in's record, and it answers with the
+// exit code given. Wine runs its own built-in tool whatever the file holds unless its
+// DllOverrides say "native"; both are put back afterwards.
+const char kWineOverrides[] = "Software\\Wine\\DllOverrides";
+
+class ToolStandIn {
+public:
+    ToolStandIn(const std::string& tool, int exitCode)
+        : tool_(SystemFolder() + "\\" + tool + ".exe"), override_(tool + ".exe")
+    {
+        RegSetKeyValueA(HKEY_CURRENT_USER, kWineOverrides, override_.c_str(), REG_SZ, "native", 7);
+        base_ = tool_.substr(0, tool_.size() - 4);
+        saved_ = MoveFileExA(tool_.c_str(), (tool_ + ".wine").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        copied_ = CopyFileA(WindowsPath(COMMAND_STUB_PATH).c_str(), tool_.c_str(), FALSE) != 0;
+        DeleteFileA((base_ + ".calls.txt").c_str());
+        WriteFileBytes(base_ + ".answers.txt", "|" + std::to_string(exitCode) + "|\n");
+    }
+    ~ToolStandIn()
+    {
+        RegDeleteKeyValueA(HKEY_CURRENT_USER, kWineOverrides, override_.c_str());
+        DeleteFileA(tool_.c_str());
+        if (saved_)
+            MoveFileExA((tool_ + ".wine").c_str(), tool_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        DeleteFileA((base_ + ".calls.txt").c_str());
+        DeleteFileA((base_ + ".answers.txt").c_str());
+    }
+    ToolStandIn(const ToolStandIn&) = delete;
+    ToolStandIn& operator=(const ToolStandIn&) = delete;
+
+    bool InPlace() const { return copied_; }
+    // One line per run, its arguments as given.
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> calls;
+        const std::string text = ReadFileBytes(base_ + ".calls.txt");
+        std::size_t at = 0;
+        for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            calls.push_back(text.substr(at, end - at));
+        return calls;
+    }
+
+private:
+    std::string tool_;
+    std::string override_;
+    std::string base_;
+    bool saved_ = false;
+    bool copied_ = false;
+};
+
 // ---- The fixture: a clean prefix before and after
 
 class SetupTest : public testing::Test {
@@ -411,6 +531,7 @@ protected:
     void TearDown() override
     {
         Clean();
+        SetTaskManagerPolicy({});
         if (!logonExisted_)
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLogonKey);
         else
@@ -433,10 +554,12 @@ protected:
             RemoveFile(MenuDir() + "\\" + link);
         RemoveDirectoryA(MenuDir().c_str());
         RemoveFile(kBootFile);
-        for (const char* f : {"Vardex.dat", "old.log"})
+        for (const char* f : {"Vardex.dat", "old.log", "TaskManager.state"})
             RemoveFile(InData(f));
         RemoveDirectoryA(DataDir().c_str());
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
+        for (const char* key : kSafeBootKeys)
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
         for (const std::string& copy : UninstallerCopies()) {
             RemoveFile(copy + "\\Un.exe");
             RemoveDirectoryA(copy.c_str());
@@ -445,9 +568,11 @@ protected:
 
     // The setup program, silent. It leaves the program resident through the service it
     // installs, which starts it; its own "vardex.exe Install" ends after the command.
-    static DWORD Install()
+    static DWORD Install() { return InstallInto(""); }
+    // Into another folder than the default one; "" for the default.
+    static DWORD InstallInto(const std::string& dir)
     {
-        Process setup = StartProgram(WindowsPath(VARDEX_SETUP_PATH), "/S", "");
+        Process setup = StartProgram(WindowsPath(VARDEX_SETUP_PATH), dir.empty() ? "/S" : "/S /D=" + dir, "");
         return Finish(setup, 120000);
     }
 
@@ -497,6 +622,9 @@ TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
         << facts.binary;
     EXPECT_EQ(lstrcmpiA(facts.account.c_str(), "LocalSystem"), 0) << facts.account;
     EXPECT_TRUE(WaitFor([] { return QueryService().state == SERVICE_RUNNING; }));
+    // Safe Mode, with and without networking, starts it too.
+    for (const char* key : kSafeBootKeys)
+        EXPECT_EQ(DefaultValueOf(key), "Service") << key;
 
     // It started the program, which runs hidden on this desktop in this session, one copy.
     EXPECT_TRUE(WaitFor([] { return MutexExists("Vdxmu01"); }));
@@ -549,6 +677,56 @@ TEST_F(SetupTest, SetupWithAStandInRunningLeavesTheServicesOneCopy)
     Sleep(4000);
     EXPECT_EQ(ProcessesWhere(IsInstalledProgram), first);
     running.reset();
+}
+
+// Outside Program Files the setup gives the folder its access list itself, and refuses a folder
+// whose list it cannot set; under Program Files the inherited list stays. icacls is read back
+// through its stand-in, as Wine's own keeps no list.
+TEST_F(SetupTest, TheInstallFolderGetsItsAccessListOrIsRefused)
+{
+    const std::string elsewhere = "C:\\VardexElsewhere";
+    const std::string listCall = "\"" + elsewhere +
+                                 "\" /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F "
+                                 "*S-1-5-32-545:(OI)(CI)RX";
+    struct Case {
+        const char* what;
+        std::string dir;
+        int icaclsExit;
+        std::vector<std::string> calls;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"under Program Files", "", 0, {}, true},
+        {"elsewhere, list set", elsewhere, 0, {listCall}, true},
+        {"elsewhere, list refused", elsewhere, 5, {listCall}, false},
+        // "C:\Program Files2" is not under "C:\Program Files".
+        {"beside Program Files",
+         ProgramDir().substr(0, ProgramDir().find_last_of('\\')) + "2",
+         0,
+         {"\"" + ProgramDir().substr(0, ProgramDir().find_last_of('\\')) +
+          "2\" /inheritance:r /grant:r "
+          "*S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = c.dir.empty() ? ProgramDir() : c.dir;
+        {
+            ToolStandIn icacls("icacls", c.icaclsExit);
+            ASSERT_TRUE(icacls.InPlace());
+            const DWORD code = InstallInto(c.dir);
+            EXPECT_EQ(icacls.Calls(), c.calls);
+            EXPECT_EQ(code == 0, c.installed) << code;
+            EXPECT_EQ(FileExists(dir + "\\vardex.exe"), c.installed);
+            EXPECT_EQ(QueryService().exists, c.installed);
+        }
+        // The service of an installation elsewhere started its copy from there.
+        Clean();
+        EndAll(ProcessesWhere(IsAnyVardex));
+        for (const char* f : kProgramFiles)
+            RemoveFile(dir + "\\" + f);
+        RemoveDirectoryA(dir.c_str());
+    }
 }
 
 // ---- "vardex.exe Uninstall" of the installation, through its boxes
@@ -628,6 +806,11 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
         SetAdmin(user);
     if (c.admin == Admin::AnotherUser)
         SetAdmin(user + "x");
+    // A lock whose programs were killed left Task Manager blocked over an organisation's own
+    // value; the uninstaller gives that value back.
+    const service::PolicyValue organisations{true, REG_SZ, std::string("0", 2)};
+    WriteFileBytes(InData("TaskManager.state"), service::FormatPriorValues({{OurSid(), organisations}}));
+    SetTaskManagerPolicy(service::DisabledTaskManager());
     const Snapshot before = Take();
 
     Process run = StartUninstall();
@@ -645,6 +828,9 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
         EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
         EXPECT_EQ(QueryService().state, static_cast<DWORD>(SERVICE_RUNNING));
         EXPECT_EQ(ProcessesWhere(IsInstalledProgram).size(), 1u);
+        EXPECT_EQ(TaskManagerPolicy(), service::DisabledTaskManager());
+        for (const char* key : kSafeBootKeys)
+            EXPECT_EQ(DefaultValueOf(key), "Service") << key;
         return;
     }
 
@@ -671,6 +857,10 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     EXPECT_FALSE(QueryService().exists);
     EXPECT_FALSE(KeyExists(kServiceKey));
     EXPECT_TRUE(ProcessesWhere(IsInstalledProgram).empty());
+    for (const char* key : kSafeBootKeys)
+        EXPECT_FALSE(KeyExists(key)) << key;
+    EXPECT_EQ(TaskManagerPolicy(), organisations);
+    EXPECT_FALSE(FileExists(InData("TaskManager.state")));
 
     if (c.outcome == Outcome::Uninstalled) {
         EXPECT_EQ(MustBeValidated(), 1u);

@@ -237,6 +237,17 @@ testing::AssertionResult RegisteredService::Start(const std::string& program)
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult RegisteredService::StartAgain()
+{
+    if (!service_)
+        return testing::AssertionFailure() << "not registered";
+    SERVICE_STATUS status{};
+    WaitFor([&] { return QueryServiceStatus(service_, &status) && status.dwCurrentState == SERVICE_STOPPED; });
+    if (!StartServiceA(service_, 0, nullptr))
+        return testing::AssertionFailure() << "StartService: error " << GetLastError();
+    return testing::AssertionSuccess();
+}
+
 DWORD RegisteredService::ProcessId() const
 {
     SERVICE_STATUS_PROCESS status{};

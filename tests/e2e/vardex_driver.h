@@ -126,6 +126,8 @@ public:
     RegisteredService& operator=(const RegisteredService&) = delete;
 
     testing::AssertionResult Start(const std::string& program);
+    // The registered service started once more, after its process was ended.
+    testing::AssertionResult StartAgain();
     void Remove();
 
     // The service's process while it runs, else 0.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -1981,3 +1982,116 @@ TEST_F(AccountsTest, AdminOnlyStoresTheAccountsSidAndAMemberLeavesAnotherNamedAl
 }
 
 }  // namespace
+
+// ---- Windows NT: the boot options are Windows' own, through the service's bcdedit
+
+// bcdedit over a boot configuration held here: "/enum" lists it, "/set" and "/timeout" change it.
+struct FakeBootConfiguration {
+    std::map<std::string, std::string> loader{{"bootmenupolicy", "Standard"}, {"recoveryenabled", "Yes"}};
+    std::map<std::string, std::string> manager{{"timeout", "30"}};
+    std::vector<std::string> changes;
+
+    int Run(const std::vector<std::string>& arguments, std::string& output)
+    {
+        if (arguments.size() == 2 && arguments[0] == "/enum") {
+            const bool current = arguments[1] == "{current}";
+            output = std::string(current ? "Windows Boot Loader" : "Windows Boot Manager") + "\r\n----\r\nidentifier " +
+                     arguments[1] + "\r\n";
+            for (const auto& [name, value] : current ? loader : manager)
+                output += name + "    " + value + "\r\n";
+            return 0;
+        }
+        std::string change;
+        for (const std::string& a : arguments)
+            change += (change.empty() ? "" : " ") + a;
+        changes.push_back(change);
+        if (arguments.size() == 4 && arguments[0] == "/set") {
+            (arguments[1] == "{current}" ? loader : manager)[arguments[2]] = arguments[3];
+            return 0;
+        }
+        if (arguments.size() == 2 && arguments[0] == "/timeout") {
+            manager["timeout"] = arguments[1];
+            return 0;
+        }
+        output = "The parameter is incorrect.";
+        return 1;
+    }
+};
+
+class WindowsNtBoot : public ThroughService {
+protected:
+    void SetUp() override
+    {
+        env.windowsNt = true;
+        serviceEnv.runBcdedit = [this](const std::vector<std::string>& arguments, std::string& output) {
+            return windows.Run(arguments, output);
+        };
+        GivenProfiles({"alice", "bob"});
+        Given({{"", {"HotKey=16465", "Admin=alice"}}, {"alice", {"ProfileName=alice"}}, {"bob", {"ProfileName=bob"}}});
+    }
+
+    FakeBootConfiguration windows;
+};
+
+TEST_F(WindowsNtBoot, TheBoxesShowWhatWindowsHoldsAndASaveAppliesOnlyTheirChanges)
+{
+    ServedFor({"alice", "alice", false});
+    windows.loader["recoveryenabled"] = "No";
+    windows.manager["displaybootmenu"] = "Yes";
+    Load();
+    EXPECT_TRUE(R().bootOptionsEnabled);
+    EXPECT_TRUE(R().bootKeysDisabled);
+    EXPECT_TRUE(R().bootMenu);
+
+    // A save of other settings leaves Windows' boot configuration alone.
+    R().timeOutText = "45";
+    Save();
+    EXPECT_TRUE(windows.changes.empty());
+
+    R().bootKeysDisabled = false;
+    R().bootMenu = false;
+    Save();
+    EXPECT_EQ(windows.changes, (Lines{"/set {current} bootmenupolicy legacy", "/set {current} recoveryenabled yes",
+                                      "/set {bootmgr} displaybootmenu no"}));
+    Fresh();
+    Load();
+    EXPECT_FALSE(R().bootKeysDisabled);
+    EXPECT_FALSE(R().bootMenu);
+
+    windows.changes.clear();
+    R().bootKeysDisabled = true;
+    R().bootMenu = true;
+    Save();
+    EXPECT_EQ(windows.loader["bootmenupolicy"], "standard");
+    EXPECT_EQ(windows.loader["recoveryenabled"], "no");
+    EXPECT_EQ(windows.manager["displaybootmenu"], "yes");
+    EXPECT_EQ(windows.manager["timeout"], "10");
+    EXPECT_FALSE(files.Exists(kBoot)) << "a boot file of Windows 9x was made";
+}
+
+TEST_F(WindowsNtBoot, AnotherUserGetsTheBoxesGreyedAndChangesNothing)
+{
+    // bob sees the Admin page (the window's own idea), but the service knows him and refuses.
+    ServedFor({"bob", "bob", false});
+    env.currentUserName = "alice";
+    Load();
+    ASSERT_TRUE(R().adminTabVisible);
+    EXPECT_FALSE(R().bootOptionsEnabled);
+    EXPECT_FALSE(R().bootKeysDisabled);
+    R().bootKeysDisabled = true;
+    EXPECT_THROW(Save(), service::ChangesRefused);
+    EXPECT_TRUE(windows.changes.empty());
+}
+
+TEST_F(WindowsNtBoot, UserMustBeValidatedIsGreyedAndNeverWritten)
+{
+    ServedFor({"alice", "alice", false});
+    reg.SetInteger(RootKey::LocalMachine, kLogon, "MustBeValidated", 1);
+    Load();
+    EXPECT_FALSE(R().userValidationEnabled);
+    EXPECT_FALSE(R().userValidation) << "read from a key Windows NT does not use";
+    R().userValidation = false;
+    Save();
+    ASSERT_TRUE(Validation());
+    EXPECT_EQ(Validation()->data, MemoryRegistry::IntegerBytes(1)) << "written on Windows NT";
+}

@@ -1,7 +1,8 @@
 // The settings service's rules and writes, over an in-memory file system: who may change which
 // key of which section and clear which log, the diff of a wanted file against the current one,
-// and requests applied all or nothing.
+// and requests applied all or nothing; Windows' boot options read and set through bcdedit.
 #include "service/settings_rules.h"
+#include "service/boot_options.h"
 #include "service/settings_service.h"
 
 #include <gtest/gtest.h>
@@ -522,6 +523,84 @@ TEST_F(ServiceFixture, AnAccountsLogIsNamedByItsSidAndReadableByItAlone)
     // A user known by name keeps the folder's list, as before.
     EXPECT_EQ(service::Answer::Kind::Done, Handle(kAlice, service::RequestKind::AppendLog, "", line).kind);
     EXPECT_EQ(1u, secured.size());
+}
+
+// ---- Windows' boot options, through bcdedit
+
+struct BootFixture : ServiceFixture {
+    std::vector<std::vector<std::string>> runs;
+    int failAt = -1;  // the run (0-based) bcdedit refuses
+
+    BootFixture()
+    {
+        env.runBcdedit = [this](const std::vector<std::string>& arguments, std::string& output) {
+            runs.push_back(arguments);
+            if (static_cast<int>(runs.size()) - 1 == failAt) {
+                output = "The element data is not valid.";
+                return 1;
+            }
+            output = arguments[1] == "{current}" ? "identifier {current}\r\nbootmenupolicy Standard\r\n"
+                                                   "recoveryenabled No\r\n"
+                                                 : "identifier {bootmgr}\r\ndisplaybootmenu No\r\n";
+            return 0;
+        };
+    }
+};
+
+TEST_F(BootFixture, OnlyTheAdministratorReadsOrSetsThem)
+{
+    struct Case {
+        const char* what;
+        Peer peer;
+        std::string admin;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"the user named in Admin", kCarol, "carol", true},
+        {"a member of Administrators", kDave, "carol", true},
+        {"another user", kAlice, "carol", false},
+        {"anybody while Admin is empty", kAlice, "", false},
+    };
+    for (const Case& c : cases) {
+        files.Put(kFile, Scrambled(WithAdmin(c.admin)));
+        runs.clear();
+        const auto read = Handle(c.peer, service::RequestKind::BootOptions, service::kReadBootOptions, "");
+        const auto set = Handle(c.peer, service::RequestKind::BootOptions, service::kSetBootOptions, "keys=0 menu=1");
+        const auto expected = c.allowed ? service::Answer::Kind::Done : service::Answer::Kind::Refused;
+        EXPECT_EQ(read.kind, expected) << c.what;
+        EXPECT_EQ(set.kind, expected) << c.what;
+        EXPECT_EQ(runs.empty(), !c.allowed) << c.what << ": bcdedit ran for a refused peer";
+    }
+}
+
+TEST_F(BootFixture, ReadingEnumeratesBothEntriesAndAnswersTheOptions)
+{
+    const auto answer = Handle(kCarol, service::RequestKind::BootOptions, service::kReadBootOptions, "");
+    ASSERT_EQ(answer.kind, service::Answer::Kind::Done);
+    EXPECT_EQ(answer.body, "keys=1 menu=0");
+    EXPECT_EQ(runs, (std::vector<std::vector<std::string>>{{"/enum", "{current}"}, {"/enum", "{bootmgr}"}}));
+}
+
+TEST_F(BootFixture, SettingRunsEachCommandAndStopsAtARefusal)
+{
+    ASSERT_EQ(Handle(kCarol, service::RequestKind::BootOptions, service::kSetBootOptions, "keys=1 menu=1").kind,
+              service::Answer::Kind::Done);
+    EXPECT_EQ(runs, service::BootCommands({true, true}));
+
+    runs.clear();
+    failAt = 1;
+    const auto refused = Handle(kCarol, service::RequestKind::BootOptions, service::kSetBootOptions, "keys=0 menu=0");
+    EXPECT_EQ(refused.kind, service::Answer::Kind::Failed);
+    EXPECT_NE(refused.error.find("The element data is not valid."), std::string::npos) << refused.error;
+    EXPECT_EQ(runs.size(), 2u);
+
+    runs.clear();
+    for (const char* bad : {"", "keys=1", "keys=3 menu=0"})
+        EXPECT_EQ(Handle(kCarol, service::RequestKind::BootOptions, service::kSetBootOptions, bad).kind,
+                  service::Answer::Kind::Failed)
+            << bad;
+    EXPECT_EQ(Handle(kCarol, service::RequestKind::BootOptions, "delete", "").kind, service::Answer::Kind::Failed);
+    EXPECT_TRUE(runs.empty());
 }
 
 }  // namespace

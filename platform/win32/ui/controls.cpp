@@ -1,5 +1,7 @@
 #include "platform/win32/ui/controls.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "platform/win32/ui/live_objects.h"
@@ -39,7 +41,48 @@ Control::Control(Form& parent, OwnClass windowClass, DWORD style)
 }
 
 // The window goes before the brush its colour messages hand out.
-Control::~Control() { Destroy(); }
+Control::~Control()
+{
+    if (toolTip_)
+        DestroyWindow(toolTip_);
+    Destroy();
+}
+
+void Control::SetToolTip(const std::string& text)
+{
+    if (!toolTip_)
+        toolTip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent_.Handle(),
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!toolTip_)
+        return;
+    std::wstring wide = platform::Wide(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    // Not TTF_SUBCLASS: that replaces the form's window procedure, by which the application
+    // knows its own windows (and runs their shortcuts). The form relays the mouse instead.
+    tool.uFlags = 0;
+    tool.hwnd = parent_.Handle();
+    tool.uId = static_cast<UINT_PTR>(id_);
+    tool.rect = BoundsRect();
+    tool.lpszText = &wide[0];
+    SendMessageW(toolTip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Long reasons wrap instead of running off the screen.
+    SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, 400);
+}
+
+void Control::PlaceToolTip()
+{
+    if (!toolTip_)
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = parent_.Handle();
+    tool.uId = static_cast<UINT_PTR>(id_);
+    tool.rect = BoundsRect();
+    SendMessageW(toolTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
 
 void Control::FocusArrived() { parent_.FocusChanged(); }
 
@@ -89,11 +132,13 @@ void Control::SetColor(COLORREF color)
 void Control::SetBounds(int left, int top, int width, int height)
 {
     SetWindowPos(Handle(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceToolTip();
 }
 
 void Control::SetPosition(int left, int top)
 {
     SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceToolTip();
 }
 
 RECT Control::BoundsRect() const

@@ -48,6 +48,11 @@ public:
     std::optional<COLORREF> Color() const { return color_; }
     // A brush of Color(), while it is set.
     HBRUSH ColorBrush() const { return brush_.Get(); }
+    // A tooltip over the control that shows while it is greyed too: the tool is the form's
+    // area under the control, as a disabled window's mouse messages go to its parent, and the
+    // form relays its mouse messages to it.
+    void SetToolTip(const std::string& text);
+    HWND ToolTip() const { return toolTip_; }
 
 protected:
     // A child window of a system class, visible, in the form's font.
@@ -89,6 +94,8 @@ private:
     std::optional<COLORREF> fontColor_;
     std::optional<COLORREF> color_;
     platform::OwnedBrush brush_;
+    HWND toolTip_ = nullptr;
+    void PlaceToolTip();
     bool visible_ = true;
     bool containerShown_ = true;
 };

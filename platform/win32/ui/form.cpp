@@ -1,5 +1,7 @@
 #include "platform/win32/ui/form.h"
 
+#include <commctrl.h>
+
 #include <exception>
 
 #include "common/names.h"
@@ -268,6 +270,8 @@ bool Form::PreviewMessage(const MSG& message)
 {
     // A handler's exception ends here, reported, as it would in the window procedure.
     try {
+        if (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST)
+            RelayToToolTips(message);
         if (message.message == WM_KEYDOWN && keyPreview && OnKeyDown)
             OnKeyDown(message.wParam);
         else if (message.message == WM_MOUSEMOVE && OnMouseMove)
@@ -289,6 +293,16 @@ bool Form::PreviewMessage(const MSG& message)
         App().HandleException(e);
     }
     return false;
+}
+
+void Form::RelayToToolTips(const MSG& message)
+{
+    for (const auto& control : controls_) {
+        if (HWND tip = control->ToolTip()) {
+            MSG relayed = message;
+            SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+        }
+    }
 }
 
 void Form::FocusChanged()

@@ -120,6 +120,8 @@ private:
     friend class Menu;
     // A shortcut of the form's actions is taken here.
     bool PreviewMessage(const MSG& message) override;
+    // The mouse as the tooltips of the form's controls need it (they do not subclass the form).
+    void RelayToToolTips(const MSG& message);
     bool TakesDialogKeys() const override { return true; }
     void ApplicationIconChanged(const Application& application) override;
     void ShowApplicationIcon();
