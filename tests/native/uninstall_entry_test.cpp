@@ -424,8 +424,8 @@ TEST_F(SetupCommands, UninstallReadsTheAdministratorFromTheServiceWhereItKeepsTh
         }
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].kind, service::RequestKind::Read);
-        const std::vector<std::string> fileReads = files.Calls();
-        EXPECT_EQ(fileReads, c.fileRead ? std::vector<std::string>{"ReadAll " + kSettings} : std::vector<std::string>{});
+        EXPECT_EQ(files.Calls(),
+                  c.fileRead ? std::vector<std::string>{"ReadAll " + kSettings} : std::vector<std::string>{});
     }
 
     // Neither the service nor the file: the file's error, before any question.
