@@ -34,6 +34,7 @@ SetupEnvironment SystemEnvironment()
     if (service::ServiceInstalled()) {
         env.settingsFileName = service::DataDirectory() + names::kSettingsFile;
         env.currentUserName = service::WindowsUserName();
+        env.sendToService = service::SendSettingsRequest;
     } else {
         env.settingsFileName = platform::ProgramDirectory() + names::kSettingsFile;
     }

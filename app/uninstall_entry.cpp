@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "store/identity.h"
+#include "store/memory_file.h"
 #include "store/settings_file.h"
 
 namespace app {
@@ -67,6 +68,31 @@ std::string ReadStringValue(Registry& reg, const std::string& name)
     return reg.ReadString(name);
 }
 
+std::string AdminIn(const std::string& fileName, platform::FileSystem& files)
+{
+    std::string admin;
+    store::SettingsFile(fileName, store::Scrambling::Scrambled, files).ReadString("", "Admin", admin);
+    return admin;
+}
+
+std::string ReadAdmin(const SetupEnvironment& env)
+{
+    if (!env.sendToService)
+        return AdminIn(env.settingsFileName, env.files);
+    std::string answerText;
+    service::Answer answer;
+    try {
+        answerText = env.sendToService(service::FormatRequest({service::RequestKind::Read, "", ""}));
+    } catch (const std::runtime_error&) {
+    }
+    if (!service::ParseAnswer(answerText, answer))
+        return AdminIn(env.settingsFileName, env.files);
+    // The service could not read the file: its reason, not the refusal a user's own read gets.
+    service::ThrowUnlessDone(answerText);
+    store::MemoryFile served(env.settingsFileName, answer.body);
+    return AdminIn(env.settingsFileName, served);
+}
+
 int Ask(const SetupEnvironment& env, const char* text, unsigned flags)
 {
     return env.messageBox ? env.messageBox(text, kUninstallTitle, kBoxTaskModal | flags) : 0;
@@ -100,11 +126,7 @@ void RunInstall(const SetupEnvironment& env)
 
 void RunUninstall(const SetupEnvironment& env)
 {
-    std::string admin;
-    {
-        store::SettingsFile settings(env.settingsFileName, store::Scrambling::Scrambled, env.files);
-        settings.ReadString("", "Admin", admin);
-    }
+    const std::string admin = ReadAdmin(env);
     bool allowed = false;
     if (!env.account.sid.empty()) {
         std::string adminSid = store::IsSidText(admin) ? admin : std::string();

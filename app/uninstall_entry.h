@@ -8,6 +8,7 @@
 #include "platform/accounts.h"
 #include "platform/files.h"
 #include "platform/registry.h"
+#include "service/protocol.h"
 
 namespace app {
 
@@ -36,6 +37,10 @@ struct SetupEnvironment {
     std::function<bool(const std::string& from, const std::string& to)> renameFile;
 
     std::string settingsFileName;
+    // Where the Vardex service keeps the settings file from users: "Admin" is read from its
+    // READ answer. A service that does not answer leaves the file itself, which its access list
+    // opens to administrators. None: the file is read.
+    service::SettingsSender sendToService;
     // Who runs the command, as "Admin" names users; empty: the logged-on user the registry names.
     std::string currentUserName;
     // The account that runs the command; with a SID, the administrator is the account "Admin"

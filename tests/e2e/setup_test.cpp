@@ -899,6 +899,42 @@ TEST_F(InstalledTest, AMissingSettingsFileIsReportedAndEndsWithCodeOne)
     EXPECT_TRUE(UninstallerCopies().empty()) << "the uninstaller ran";
 }
 
+// An administrator who stopped the service still uninstalls: with no answer on the settings
+// pipe the command reads "Admin" from the file itself, which the file's access list lets
+// administrators do.
+TEST_F(InstalledTest, AStoppedServiceLeavesTheSettingsFileToTheAdministrator)
+{
+    SetAdmin(service::WindowsUserName());
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE found =
+        manager ? OpenServiceA(manager, names::kServiceName, SERVICE_STOP | SERVICE_QUERY_STATUS) : nullptr;
+    ASSERT_NE(found, nullptr);
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(ControlService(found, SERVICE_CONTROL_STOP, &status));
+    EXPECT_TRUE(
+        WaitFor([&] { return QueryServiceStatus(found, &status) && status.dwCurrentState == SERVICE_STOPPED; }));
+    CloseServiceHandle(found);
+    CloseServiceHandle(manager);
+    const Snapshot before = Take();
+
+    Process run = StartUninstall();
+    HWND box = WaitBoxOf(run.id, kUninstallCaption);
+    ASSERT_NE(box, nullptr) << "no question";
+    EXPECT_EQ(BoxText(box), kRemovalQuestion);
+    Press(box, IDCANCEL);
+    EXPECT_EQ(Finish(run), 0u);
+    EXPECT_EQ(Take(), before);
+
+    // A file gone as well: its own error, as without the service.
+    RemoveFile(InData("Vardex.dat"));
+    run = StartUninstall();
+    box = WaitBoxOf(run.id);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_NE(TextOf(box), kUninstallCaption);
+    Press(box, IDOK);
+    EXPECT_EQ(Finish(run), 1u);
+}
+
 // ---- The settings and logs in the service's data folder
 
 TEST_F(SetupTest, SetupMovesTheSettingsAndLogsToTheDataFolderAndAReinstallKeepsThem)

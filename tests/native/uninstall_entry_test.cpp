@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "service/protocol.h"
 #include "store/settings_file.h"
 #include "tests/support/memory_files.h"
 #include "tests/support/memory_registry.h"
@@ -361,6 +362,78 @@ TEST_F(SetupCommands, UninstallOfAnAccountFollowsTheAdministratorBySidOrMembersh
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, c.allowed ? kRemoval : kRefusal);
     }
+}
+
+// Where the service keeps the file from users, "Admin" is what its READ answer holds; the file
+// itself only when the service does not answer. The user is "Alice" (the registry's).
+TEST_F(SetupCommands, UninstallReadsTheAdministratorFromTheServiceWhereItKeepsTheFile)
+{
+    const std::string kServed = "C:\\served.dat";
+    const auto servedWith = [&](const std::string& admin) {
+        files.Put(kServed, "");
+        store::SettingsFile(kServed, store::Scrambling::Scrambled, files).WriteString("", "Admin", admin);
+        service::Answer answer;
+        answer.body = files.Content(kServed);
+        return service::FormatAnswer(answer);
+    };
+    const std::string failed = service::FormatAnswer({service::Answer::Kind::Failed, "", {}, "File not found"});
+    enum class Then { Removal, Refusal, ServicesError };
+    struct Case {
+        const char* label;
+        std::string fileAdmin;
+        std::optional<std::string> answer;  // none: the service cannot be reached
+        Then then;
+        bool fileRead;
+    };
+    const Case cases[] = {
+        {"the served administrator is another", "Alice", servedWith("bob"), Then::Refusal, false},
+        {"the served administrator is the user", "bob", servedWith("Alice"), Then::Removal, false},
+        {"the served file names none", "bob", servedWith(""), Then::Removal, false},
+        {"no service: the file's another", "bob", std::nullopt, Then::Refusal, true},
+        {"no service: the file's the user", "Alice", std::nullopt, Then::Removal, true},
+        {"not the service's answer: the file", "bob", std::string("hello"), Then::Refusal, true},
+        {"the service failed to read it", "Alice", failed, Then::ServicesError, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetAdmin(c.fileAdmin);
+        std::vector<service::Request> requests;
+        env.sendToService = [&](const std::string& text) -> std::string {
+            service::Request request;
+            EXPECT_TRUE(service::ParseRequest(text, request));
+            requests.push_back(request);
+            if (!c.answer)
+                throw std::runtime_error("The Vardex service cannot be reached.");
+            return *c.answer;
+        };
+        files.ClearCalls();
+        boxes.clear();
+        answers = {kCancel};
+        if (c.then == Then::ServicesError) {
+            try {
+                app::RunUninstall(env);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "File not found");
+            }
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            app::RunUninstall(env);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.then == Then::Removal ? kRemoval : kRefusal);
+        }
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].kind, service::RequestKind::Read);
+        EXPECT_EQ(files.Calls(),
+                  c.fileRead ? std::vector<std::string>{"ReadAll " + kSettings} : std::vector<std::string>{});
+    }
+
+    // Neither the service nor the file: the file's error, before any question.
+    env.sendToService = [](const std::string&) -> std::string { throw std::runtime_error("gone"); };
+    files.Delete(kSettings);
+    boxes.clear();
+    EXPECT_THROW(app::RunUninstall(env), platform::FileError);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace
