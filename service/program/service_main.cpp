@@ -173,11 +173,10 @@ struct Service {
     std::mutex settingsWrites;
     Checks checks{settingsWrites};
     service::TaskManagerBlock taskManager = service::NewTaskManagerBlock();
-    service::Sessions sessions{stop.Get(), SessionsSetUp(
-                                               [this](DWORD sessionId, const std::string& typed) {
-                                                   return checks.Check(sessionId, typed);
-                                               },
-                                               &taskManager)};
+    service::Sessions sessions{
+        stop.Get(),
+        SessionsSetUp([this](DWORD sessionId, const std::string& typed) { return checks.Check(sessionId, typed); },
+                      &taskManager)};
 };
 
 Service* g_service = nullptr;
