@@ -156,11 +156,13 @@ TEST(SecuredFolder, TheServicesStartKeepsTheSettingsFileFromUsers)
         std::fclose(f);
     }
     std::vector<std::vector<std::string>> asked;
-    ASSERT_TRUE(
-        service::PrepareDataFolder(program.Path() + "\\", [&](const std::string& path, const std::string& sddl) {
-            asked.push_back({path, sddl});
-            return true;
-        }));
+    const service::PreparedFolder prepared =
+        service::PrepareDataFolder(program.Path() + "\\", dataDirectory, service::ExamineFolder,
+                                   [&](const std::string& path, const std::string& sddl) {
+                                       asked.push_back({path, sddl});
+                                       return true;
+                                   });
+    ASSERT_TRUE(prepared.secured);
     EXPECT_NE(GetFileAttributesA(settings.c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileA(settings.c_str());
     const std::vector<std::vector<std::string>> expected = {{dataDirectory.substr(0, dataDirectory.size() - 1),
