@@ -318,7 +318,7 @@ void SettingsModel::ReloadSettings()
     loadedAdminSection_ = adminSection;
     if (admin.empty()) {
         s.administratorText =
-            current.sid.empty() ? "Administrator: every user" : "Administrator: the Administrators group";
+            current.sid.empty() ? "Administrator: every user" : "Administrator: every member of Administrators";
     } else {
         std::string name = store::IsSidText(adminSection) ? in.Text(adminSection, "Name") : std::string();
         if (name.empty())

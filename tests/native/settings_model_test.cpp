@@ -1932,7 +1932,7 @@ TEST_F(AccountsTest, AdminPageListsAccountsByNameAndGivesOneItsOwnValues)
     ASSERT_TRUE(R().adminTabVisible);
     EXPECT_EQ(R().profileNames, (Lines{"wineuser", "OFFICE\\other", ".Default"}));
     EXPECT_EQ(R().profileSections, (Lines{kWineSid, kOtherSid, ".Default"}));
-    EXPECT_EQ(R().administratorText, "Administrator: the Administrators group");
+    EXPECT_EQ(R().administratorText, "Administrator: every member of Administrators");
 
     // An account without values of its own shows those it runs on.
     R().selectedProfile = kOtherSid;

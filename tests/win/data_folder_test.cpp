@@ -57,7 +57,8 @@ struct FolderTest : ::testing::Test {
     {
         return service::PrepareDataFolder(program, data, examine,
                                           [&](const std::string& path, const std::string& sddl) {
-                                              applied = {path, sddl};
+                                              applied.push_back(path);
+                                              applied.push_back(sddl);
                                               return true;
                                           });
     }
@@ -92,7 +93,9 @@ TEST_P(ExistingFolderTest, KeptOrSetAsideAndMadeAfresh)
     EXPECT_EQ(examined, std::vector<std::string>{folder});
     EXPECT_TRUE(prepared.secured);
     EXPECT_TRUE(IsFolder(folder));
-    EXPECT_EQ(applied, (std::vector<std::string>{folder, service::kDataFolderSecurity}));
+    // The folder's list, then the settings file's own, which keeps its hashes from users.
+    EXPECT_EQ(applied, (std::vector<std::string>{folder, service::kDataFolderSecurity, data + "Vardex.dat",
+                                                 service::kPrivateFileSecurity}));
     EXPECT_EQ(prepared.setAside, c.setAside);
     const std::vector<std::string> aside = AsideFolders(folder);
     if (c.setAside) {
