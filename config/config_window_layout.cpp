@@ -369,9 +369,9 @@ void ConfigWindow::CreateAdminPage()
     hotKeyField_ = &Add<ui::HotKeyField>();
     PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
     administratorLabel_ = &Add<ui::Label>("");
-    // Its text changes with the account; its place runs to the page's edge.
-    administratorLabel_->SetAutoSize(false);
     PlaceOnPage(AdminPage, *administratorLabel_, 316, 206, 304, 16);
+    // Its text changes with the account; its place runs to the page's edge, one line high.
+    administratorLabel_->SetAutoSize(false);
     hotKeyField_->OnExit = [this] {
         if (AdminPageOpen())
             RegisterLockHotKey(HotKeySource::Edited);
