@@ -257,7 +257,8 @@ void ConfigWindow::ShowRecord()
     }
     if (profileCombo_->SelectedIndex() != selected)
         profileCombo_->SetSelectedIndex(selected);
-    administratorLabel_->SetText(s.administratorText);
+    // Who acts as the administrator, where the administrator is chosen.
+    adminOnlyCheck_->SetToolTip(s.administratorText);
     if (hoursStartPicker_->DateTime() != s.hoursStart)
         hoursStartPicker_->SetDateTime(s.hoursStart);
     if (hoursStopPicker_->DateTime() != s.hoursStop)

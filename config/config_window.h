@@ -202,7 +202,6 @@ private:
     ui::CheckBox* bootMenuCheck_ = nullptr;
     ui::CheckBox* userValidationCheck_ = nullptr;
     ui::HotKeyField* hotKeyField_ = nullptr;
-    ui::Label* administratorLabel_ = nullptr;
 };
 
 }  // namespace config

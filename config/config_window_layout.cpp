@@ -368,10 +368,6 @@ void ConfigWindow::CreateAdminPage()
     PlaceOnPage(AdminPage, Add<ui::Label>("Vardex Hot-Key:"), 20, 206, 120, 16);
     hotKeyField_ = &Add<ui::HotKeyField>();
     PlaceOnPage(AdminPage, *hotKeyField_, 140, 202, 160, 24);
-    administratorLabel_ = &Add<ui::Label>("");
-    PlaceOnPage(AdminPage, *administratorLabel_, 316, 206, 304, 16);
-    // Its text changes with the account; its place runs to the page's edge, one line high.
-    administratorLabel_->SetAutoSize(false);
     hotKeyField_->OnExit = [this] {
         if (AdminPageOpen())
             RegisterLockHotKey(HotKeySource::Edited);

@@ -31,7 +31,7 @@ struct Settings {
     // The section of each entry of profileNames: the account's SID, or the name itself where
     // users are known by name.
     std::vector<std::string> profileSections;
-    std::string administratorText;  // administratorLabel_: who acts as the administrator
+    std::string administratorText;  // "I am Admin only"'s tooltip: who acts as the administrator
     std::string selectedPassword;   // profilePasswordButton_'s hint: the selected profile's password
     bool selectedPasswordEnabled = false;
     double hoursStart = 0;  // hoursStartPicker_: date-time, its time of day counts
