@@ -73,6 +73,12 @@ std::string NameOfSid(PSID sid)
 
 }  // namespace
 
+std::string TokenSid(HANDLE token)
+{
+    const std::vector<BYTE> buffer = TokenInformation(token, TokenUser);
+    return buffer.empty() ? std::string() : SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
 Account TokenAccount(HANDLE token)
 {
     Account account;

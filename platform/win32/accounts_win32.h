@@ -14,6 +14,8 @@ namespace platform {
 // The token's user by SID and name and its membership of Administrators; an empty SID when
 // the token cannot be read.
 Account TokenAccount(HANDLE token);
+// The token's user as "S-1-5-21-..." alone (no name lookup); empty when the token does not say.
+std::string TokenSid(HANDLE token);
 // This process's account, from its own token.
 Account ProcessAccount();
 

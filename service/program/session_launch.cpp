@@ -4,9 +4,9 @@
 #include <userenv.h>
 #include <wtsapi32.h>
 
-#include <vector>
 
 #include "common/names.h"
+#include "platform/win32/accounts_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace service {
@@ -21,21 +21,6 @@ const char kAllRights[] = "0x1fffff";
 constexpr BOOL kWithoutServiceEnvironment = FALSE;
 constexpr BOOL kWithoutServiceHandles = FALSE;
 
-// The token's user as a SID string; empty when the token does not say.
-std::string UserSidText(HANDLE token)
-{
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
-        return {};
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        return {};
-    const platform::OwnedLocal held(text);
-    return platform::Narrow(text);
-}
-
 // The owner is SYSTEM, not the user, and OWNER RIGHTS takes from the owner the READ_CONTROL and
 // WRITE_DAC an owner has unasked. Protected, so nothing inherited adds to it.
 std::string CopySecurity(HANDLE userToken, const char* userRights, const char* labelPolicy)
@@ -43,7 +28,7 @@ std::string CopySecurity(HANDLE userToken, const char* userRights, const char* l
     // Every specific right, spelled out: how a generic one in an entry is mapped is then
     // nobody's guess (Wine keeps it unmapped).
     std::string sddl = std::string("O:SYG:SYD:P(A;;") + kAllRights + ";;;SY)(A;;" + kAllRights + ";;;BA)";
-    const std::string sid = UserSidText(userToken);
+    const std::string sid = platform::TokenSid(userToken);
     if (!sid.empty())
         sddl += std::string("(A;;") + userRights + ";;;" + sid + ")";
     sddl += std::string("(A;;") + userRights + ";;;OW)";
@@ -103,7 +88,7 @@ platform::OwnedHandle UserToken(DWORD session)
 
 std::string SessionPipeSecurity(HANDLE userToken)
 {
-    const std::string sid = UserSidText(userToken);
+    const std::string sid = platform::TokenSid(userToken);
     if (sid.empty())
         return kSystemOnly;
     // FILE_GENERIC_READ, FILE_WRITE_DATA and FILE_WRITE_ATTRIBUTES: GENERIC_WRITE would bring

@@ -331,7 +331,7 @@ void Sessions::Start(Session& session)
         session.supervisor.LoggedOff();
         return;
     }
-    const std::string sid = TokenUserSid(token.Get());
+    const std::string sid = platform::TokenSid(token.Get());
     if (sid != session.sid && env_.taskManager) {
         // Held since a service that ended mid-lock, or a logoff whose hive was gone already.
         session.taskManagerBlocked = env_.taskManager->Holds(sid);

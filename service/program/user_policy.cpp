@@ -80,20 +80,6 @@ bool WritePolicy(const std::string& sid, const PolicyValue& value)
 
 PolicyRegistry UsersPolicyRegistry() { return {ReadPolicy, WritePolicy}; }
 
-std::string TokenUserSid(HANDLE token)
-{
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
-        return {};
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        return {};
-    const platform::OwnedLocal held(text);
-    return platform::Narrow(text);
-}
-
 TaskManagerBlock NewTaskManagerBlock()
 {
     return TaskManagerBlock(DataDirectory() + kTaskManagerStateFile, platform::LinklessFiles(), UsersPolicyRegistry(),

@@ -18,9 +18,6 @@ inline constexpr char kTaskManagerStateFile[] = "TaskManager.state";
 // The raw value under HKEY_USERS\<SID>\kTaskManagerPolicyKey, through the W calls.
 PolicyRegistry UsersPolicyRegistry();
 
-// The token's user as "S-1-5-21-..."; empty when the token does not say.
-std::string TokenUserSid(HANDLE token);
-
 // The block the service keeps, its state in the data folder.
 TaskManagerBlock NewTaskManagerBlock();
 
