@@ -2,17 +2,12 @@
 
 #include <windows.h>
 
+#include "platform/win32/file_io_win32.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
 namespace {
-
-int LastErrorCode()
-{
-    const DWORD err = GetLastError();
-    return err == ERROR_HANDLE_DISK_FULL || err == ERROR_DISK_FULL ? 101 : static_cast<int>(err);
-}
 
 // The path itself opened, whatever it is; then refused when it is a link.
 OwnedHandle OpenItself(const std::string& path, DWORD access, DWORD share, DWORD disposition)
@@ -20,21 +15,13 @@ OwnedHandle OpenItself(const std::string& path, DWORD access, DWORD share, DWORD
     OwnedHandle f(CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!f)
-        throw FileError(LastErrorCode(), path);
+        throw FileError(LastFileErrorCode(), path);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(f.Get(), &info))
-        throw FileError(LastErrorCode(), path);
+        throw FileError(LastFileErrorCode(), path);
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         throw FileError(kLinkRefused, path);
     return f;
-}
-
-void WriteOut(HANDLE f, const std::string& text, const std::string& path)
-{
-    DWORD written = 0;
-    if (!text.empty() &&
-        (!WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size()))
-        throw FileError(LastErrorCode(), path);
 }
 
 class LinklessWin32Files : public FileSystem {
@@ -42,17 +29,7 @@ public:
     std::string ReadAll(const std::string& path) override
     {
         const OwnedHandle f = OpenItself(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-        std::string content;
-        char buffer[16384];
-        DWORD got = 0;
-        for (;;) {
-            if (!ReadFile(f.Get(), buffer, sizeof buffer, &got, nullptr))
-                throw FileError(LastErrorCode(), path);
-            if (got == 0)
-                break;
-            content.append(buffer, got);
-        }
-        return content;
+        return ReadToEnd(f.Get(), path);
     }
 
     void WriteAll(const std::string& path, const std::string& content) override
@@ -60,7 +37,7 @@ public:
         // Opened before it is cut: CREATE_ALWAYS would empty what a link points to.
         const OwnedHandle f = OpenItself(path, GENERIC_WRITE, 0, OPEN_ALWAYS);
         if (!SetEndOfFile(f.Get()))
-            throw FileError(LastErrorCode(), path);
+            throw FileError(LastFileErrorCode(), path);
         WriteOut(f.Get(), content, path);
     }
 
@@ -69,7 +46,7 @@ public:
         const OwnedHandle f = OpenItself(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
         LARGE_INTEGER zero{};
         if (!SetFilePointerEx(f.Get(), zero, nullptr, FILE_END))
-            throw FileError(LastErrorCode(), path);
+            throw FileError(LastFileErrorCode(), path);
         WriteOut(f.Get(), text, path);
     }
 

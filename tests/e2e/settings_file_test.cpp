@@ -297,19 +297,6 @@ TEST_F(SettingsFileTest, TrayBalloonsWarnBeforeTheHoursEnd)
     EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
 }
 
-// A window's text as Windows holds it, in UTF-16, from another process.
-std::wstring WideTextOf(HWND w)
-{
-    DWORD_PTR length = 0;
-    SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
-                        &copied);
-    text.resize(std::min<DWORD_PTR>(copied, length));
-    return text;
-}
-
 std::vector<std::wstring> WideLines(const std::wstring& text)
 {
     std::vector<std::wstring> lines;

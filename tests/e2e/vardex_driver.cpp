@@ -51,6 +51,18 @@ std::string TextOf(HWND w)
     return text;
 }
 
+std::wstring WideTextOf(HWND w)
+{
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
+    text.resize(std::min<DWORD_PTR>(copied, length));
+    return text;
+}
+
 std::vector<HWND> Children(HWND parent)
 {
     std::vector<HWND> children;

@@ -68,6 +68,8 @@ bool WaitFor(Condition condition, DWORD limitMs = kWaitMs)
 std::string ClassOf(HWND w);
 // WM_GETTEXT reaches a control of another process, where GetWindowText may not.
 std::string TextOf(HWND w);
+// A window's text as Windows holds it, in UTF-16, from another process.
+std::wstring WideTextOf(HWND w);
 std::vector<HWND> Children(HWND parent);
 bool IsClass(HWND w, const char* name);
 HWND ChildOfClass(HWND parent, const char* className, LONG withStyle = 0);

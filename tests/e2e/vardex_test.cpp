@@ -678,6 +678,61 @@ TEST_F(RecordedVardexTest, WorkingHoursOverAtStartShutWindowsDownAtTheFirstTick)
     EXPECT_EQ(ReadFileBytes(RecordFile()), "ExitWindowsEx 5\n");
 }
 
+// Whose hours bind the account: its own section's once it holds any hours key, ".Default"'s
+// until then, so that an account the administrator never gave hours of its own stays bound.
+struct HoursOwnerCase {
+    const char* name;
+    const char* accountHours;  // "over", "off" (TimeLimit 0 only) or "none" (no hours keys)
+    const char* defaultHours;  // "over" or "off"
+    bool shutdown;
+};
+
+const HoursOwnerCase kHoursOwnerCases[] = {
+    {"AccountWithoutLimitBesideDefaultsEndedHours", "off", "over", false},
+    {"AccountsEndedHoursBesideDefaultsWithoutLimit", "over", "off", true},
+    {"AccountWithoutHoursOfItsOwnUnderDefaultsEndedHours", "none", "over", true},
+};
+
+class HoursOwnerTest : public RecordedVardexTest, public testing::WithParamInterface<HoursOwnerCase> {
+protected:
+    void WriteHours(const std::string& section, const std::string& how)
+    {
+        if (how == "none")
+            return;
+        store::SettingsFile store = Store();
+        const double now = LocalNow();
+        const char separator = platform::LocaleDecimalSeparator();
+        store.WriteString(section, "LeftTimeBound", store::FormatDouble(TimeOfDay(now - 3 * kHour), separator));
+        store.WriteString(section, "RightTimeBound", store::FormatDouble(TimeOfDay(now - kHour), separator));
+        store.WriteString(section, "TimeLimit", how == "over" ? "1" : "0");
+    }
+};
+
+TEST_P(HoursOwnerTest, TheAccountsOwnHoursWinOverDefaults)
+{
+    const HoursOwnerCase& c = GetParam();
+    WriteHours(profile_, c.accountHours);
+    WriteHours(store::kDefaultProfile, c.defaultHours);
+    SetOption("StartUp", "1");
+    const Started run = Start();
+    ASSERT_TRUE(WaitLocked(run));
+    if (c.shutdown) {
+        EXPECT_EQ(ExitCodeOf(run), 0u);
+        EXPECT_EQ(ReadFileBytes(RecordFile()), "ExitWindowsEx 5\n");
+    } else {
+        // Past the hours' first ticks (three seconds from the start), the run goes on locked
+        // and asks nothing.
+        Sleep(6000);
+        EXPECT_EQ(WaitForSingleObject(run.process, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, HoursOwnerTest, testing::ValuesIn(kHoursOwnerCases),
+                         [](const testing::TestParamInfo<HoursOwnerCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(RecordedVardexTest, WindowsEndingTheSessionEndsTheRunWithoutAShutdown)
 {
     const Started run = Start();
@@ -856,11 +911,17 @@ TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
 {
     const std::string ghost = std::string(kNtProfiles) + "\\S-1-5-21-7-7-7-1234";
     const std::string service = std::string(kNtProfiles) + "\\S-1-5-19";
+    // An account whose name is beyond the ANSI code page, kept by the file beside its SID.
+    const std::string cyrillicSid = "S-1-5-21-7-7-7-1235";
+    const std::string cyrillic = std::string(kNtProfiles) + "\\" + cyrillicSid;
+    const std::string dmitry = "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9";
     {
         const auto reg = platform::NewSystemRegistry();
         reg->SetRootKey(platform::RootKey::LocalMachine);
         ASSERT_TRUE(reg->OpenKey(ghost, platform::KeyOpening::CreateIfMissing));
         reg->WriteExpandString("ProfileImagePath", "C:\\users\\ghost");
+        ASSERT_TRUE(reg->OpenKey(cyrillic, platform::KeyOpening::CreateIfMissing));
+        reg->WriteExpandString("ProfileImagePath", "C:\\users\\" + dmitry);
         ASSERT_TRUE(reg->OpenKey(service, platform::KeyOpening::CreateIfMissing));
         reg->WriteExpandString("ProfileImagePath", "C:\\windows\\ServiceProfiles\\LocalService");
         reg->CloseKey();
@@ -874,8 +935,9 @@ TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
             for (const std::string& key : keys)
                 reg->DeleteKey(key);
         }
-    } cleanup{{ghost, service}};
+    } cleanup{{ghost, service, cyrillic}};
     Store().WriteString("", "Admin", profile_);
+    Store().WriteString(cyrillicSid, "Name", dmitry);
 
     Started run;
     HWND main = StartShown(run);
@@ -889,7 +951,7 @@ TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
     const LRESULT count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
-        items.push_back(TextOf(combo));
+        items.push_back(platform::Narrow(WideTextOf(combo)));
     }
     SendWithTimeout(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     std::string shown;
@@ -902,6 +964,7 @@ TEST_F(VardexTest, TheAdminPageListsTheProfileListsAccountsByName)
     for (const std::string& item : items)
         EXPECT_NE(item.rfind("S-1-", 0), 0u) << "a SID shown: " << item;
     EXPECT_EQ(std::count(items.begin(), items.end(), "LocalService"), 0);
+    EXPECT_EQ(std::count(items.begin(), items.end(), dmitry), 1);
 }
 
 }  // namespace

@@ -130,12 +130,15 @@ TEST(RequestPipeServer, AnswersARequestAndDropsAClientThatSendsNothingInTime)
     service::RequestPipeServer server(name, kEveryone, limits, Echo());
     ASSERT_TRUE(server.Start()) << GetLastError();
 
-    Client asking(name, PIPE_READMODE_MESSAGE);
-    ASSERT_TRUE(asking.Connected());
-    ASSERT_TRUE(asking.Send("SAVE x\nbody"));
     std::string answer;
-    ASSERT_EQ(asking.Hear(answer, kPatienceMs), Heard::Text);
-    EXPECT_EQ(answer, "heard:SAVE x\nbody");
+    {
+        // Gone before the next clients, so that it holds none of the server's places.
+        Client asking(name, PIPE_READMODE_MESSAGE);
+        ASSERT_TRUE(asking.Connected());
+        ASSERT_TRUE(asking.Send("SAVE x\nbody"));
+        ASSERT_EQ(asking.Hear(answer, kPatienceMs), Heard::Text);
+        EXPECT_EQ(answer, "heard:SAVE x\nbody");
+    }
 
     // A request longer than a read is read whole; past the limit the handler is given nothing
     // to act on.
