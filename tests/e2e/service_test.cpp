@@ -814,7 +814,7 @@ TEST_F(ServiceTest, ACopyHeldStillIsReplacedByALockedOne)
             return next != 0 && next != held && LockScreenOf(next) != nullptr;
         })) << "no locked copy in its place";
         ASSERT_NE(next, 0u);
-        EXPECT_EQ(ProfileLine(LockScreenOf(next)), profile_);
+        EXPECT_EQ(ProfileLine(LockScreenOf(next)), userName_);
         Sleep(500);
         held = next;
     }
@@ -1140,11 +1140,13 @@ TEST_P(TaskManagerTest, SetDuringALockAndPutBackExactlyAtTheUnlock)
     EXPECT_EQ(GetFileAttributesA((service::DataDirectory() + "TaskManager.state").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// Both programs killed mid-lock: the value stays set until the service starts again, which
-// puts it back before it starts a copy.
-TEST_P(TaskManagerTest, PutBackByTheNextStartAfterBothProgramsAreKilled)
+// Both programs killed mid-lock: the value stays set while nobody runs, the account is locked
+// again by the next start, and its unlock still puts back the value from before the first lock,
+// not the block itself.
+TEST_P(TaskManagerTest, PutBackExactlyAfterBothProgramsAreKilledMidLock)
 {
     const service::PolicyValue prior = GetParam().prior;
+    SetPassword("sesame");
     StartTheService();
     const DWORD first = WaitForVardex();
     ASSERT_NE(first, 0u);
@@ -1159,10 +1161,17 @@ TEST_P(TaskManagerTest, PutBackByTheNextStartAfterBothProgramsAreKilled)
     EXPECT_EQ(TaskManagerPolicy(), service::DisabledTaskManager()) << "nobody was left to put it back";
 
     ASSERT_TRUE(service_.StartAgain());
+    DWORD next = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        next = RunningVardex();
+        return next != 0 && LockScreenOf(next) != nullptr;
+    })) << "the account locked when both went is not locked again";
+    EXPECT_TRUE(Becomes(service::DisabledTaskManager())) << Describe(TaskManagerPolicy());
+
+    Started run{nullptr, next};
+    TypeOnLockScreen(LockScreenOf(next), "sesame", Submit::UnLockButton);
+    ASSERT_TRUE(WaitUnlocked(run));
     EXPECT_TRUE(Becomes(prior)) << Describe(TaskManagerPolicy());
-    ASSERT_NE(WaitForVardex(), 0u);
-    Sleep(2000);
-    EXPECT_EQ(TaskManagerPolicy(), prior) << "the fresh copy is unlocked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Priors, TaskManagerTest, testing::ValuesIn(kTaskManagerCases),
