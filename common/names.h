@@ -31,6 +31,8 @@ inline constexpr char kServiceName[] = "VardexService";
 inline constexpr char kSettingsPipe[] = "\\\\.\\pipe\\VardexSettings";
 inline constexpr char kSessionPipePrefix[] = "\\\\.\\pipe\\VardexService-";
 inline constexpr char kDataFolder[] = "Vardex";
+// The service's records in the Application event log come from this source.
+inline constexpr char kEventSource[] = "Vardex";
 // The command word the service starts vardex.exe with: such a copy takes its start order from
 // the pipe of the process that started it, and locks at once without a valid one.
 inline constexpr char kServiceStartWord[] = "Service";

@@ -27,6 +27,8 @@ Unicode true
 !define SERVICE "VardexService"
 ; Safe Mode starts only the services listed here: without them the lock's keeper would not run.
 !define SAFEBOOT "SYSTEM\CurrentControlSet\Control\SafeBoot"
+; The service's event source: the event log reads the records' texts from its program.
+!define EVENTSOURCE "SYSTEM\CurrentControlSet\Services\EventLog\Application\Vardex"
 
 Name "Vardex"
 OutFile "${OUTFILE}"
@@ -167,6 +169,9 @@ Section "Vardex"
   created:
   WriteRegStr HKLM "${SAFEBOOT}\Minimal\${SERVICE}" "" "Service"
   WriteRegStr HKLM "${SAFEBOOT}\Network\${SERVICE}" "" "Service"
+  WriteRegExpandStr HKLM "${EVENTSOURCE}" "EventMessageFile" "$INSTDIR\VardexService.exe"
+  ; Error, warning and information.
+  WriteRegDWORD HKLM "${EVENTSOURCE}" "TypesSupported" 7
   Call MoveSettingsToDataFolder
 
   ; "Install" renames the uninstaller's files in its current directory, which Exec takes from
@@ -204,6 +209,7 @@ Section "Uninstall"
   Pop $0
   DeleteRegKey HKLM "${SAFEBOOT}\Minimal\${SERVICE}"
   DeleteRegKey HKLM "${SAFEBOOT}\Network\${SERVICE}"
+  DeleteRegKey HKLM "${EVENTSOURCE}"
   Delete "$INSTDIR\VardexService.exe"
   SetShellVarContext all
   Delete "${MENU}\Vardex.lnk"

@@ -108,6 +108,14 @@ void PasswordGuard::Log(const std::string& section, const std::string& settings,
     }
 }
 
+void PasswordGuard::Record(EventId id, const std::string& section, std::vector<std::string> more) const
+{
+    if (!env_.events)
+        return;
+    const EventAccount who{env_.accountName ? env_.accountName(section) : std::string(), section};
+    env_.events(AccountRecord(id, who, std::move(more)));
+}
+
 CheckAnswer PasswordGuard::Check(const std::string& section, const std::string& typed)
 {
     Count& count = counts_[section];
@@ -155,6 +163,9 @@ CheckAnswer PasswordGuard::Check(const std::string& section, const std::string& 
         answer.waitMs = wait;
         Persist();
         Log(section, settings, kAccessDenied);
+        Record(EventId::UnlockDenied, section);
+        if (wait)
+            Record(EventId::GuessingThrottled, section, {std::to_string((wait + 999) / 1000)});
         return answer;
     }
 
@@ -163,6 +174,7 @@ CheckAnswer PasswordGuard::Check(const std::string& section, const std::string& 
     if (wasCounted)
         Persist();
     Log(section, settings, kAccessPermitted);
+    Record(EventId::UnlockPermitted, section);
     const std::string stored = answer.kind == CheckAnswer::Kind::Profile ? own : adminPassword;
     if (store::HasPassword(stored) && store::NeedsRehash(stored, env_.passwordIterations)) {
         store.WriteString(matchedSection, "LockPwd", store::HashPassword(typed, env_.passwordIterations));

@@ -8,9 +8,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/names.h"
 #include "platform/files.h"
+#include "service/event_records.h"
 #include "service/protocol.h"
 #include "service/settings_rules.h"
 #include "store/password_store.h"
@@ -38,6 +40,10 @@ struct GuardEnvironment {
     std::function<void(const std::string& path)> settingsWritten;
     // After a line went into an account's log: the account's (SID) log gets its access list.
     std::function<void(const std::string& path, const std::string& section)> logWritten;
+    // Where the records of the checks go (denied, permitted, guessing throttled), and the name
+    // Windows gives the account of a section, for them.
+    EventSink events;
+    std::function<std::string(const std::string& section)> accountName;
 };
 
 class PasswordGuard {
@@ -61,6 +67,7 @@ private:
     void Restore();
     void Persist();
     void Log(const std::string& section, const std::string& settings, const char* text);
+    void Record(EventId id, const std::string& section, std::vector<std::string> more = {}) const;
 
     GuardEnvironment env_;
     std::map<std::string, Count> counts_;

@@ -133,9 +133,7 @@ Answer BootOptionsRequest(const Peer& peer, const Request& request, const Settin
     return {};
 }
 
-}  // namespace
-
-Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
+Answer Apply(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
 {
     try {
         switch (request.kind) {
@@ -156,6 +154,43 @@ Answer HandleSettingsRequest(const Peer& peer, const Request& request, const Set
         return answer;
     }
     return {};
+}
+
+// What a change request did, for its record; empty for a request that changes nothing.
+std::string ChangeOf(const Request& request)
+{
+    if (request.kind == RequestKind::Save)
+        return "the settings saved";
+    if (request.kind == RequestKind::ClearLog)
+        return request.argument + ".log cleared";
+    if (request.kind == RequestKind::BootOptions && request.argument == kSetBootOptions)
+        return "the boot options set";
+    return {};
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+}  // namespace
+
+Answer HandleSettingsRequest(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
+{
+    const Answer answer = Apply(peer, request, env);
+    const std::string change = ChangeOf(request);
+    if (!env.events || change.empty())
+        return answer;
+    const EventAccount who{peer.userName, peer.profile};
+    // Only the names of what was refused: a password key's value never leaves the file.
+    if (answer.kind == Answer::Kind::Refused)
+        env.events(AccountRecord(EventId::SettingsRefused, who, {Joined(answer.refused)}));
+    else if (answer.kind == Answer::Kind::Done)
+        env.events(AccountRecord(EventId::SettingsApplied, who, {change}));
+    return answer;
 }
 
 }  // namespace service

@@ -9,6 +9,7 @@
 
 #include "common/names.h"
 #include "platform/files.h"
+#include "service/event_records.h"
 #include "service/protocol.h"
 #include "service/settings_rules.h"
 #include "store/password_store.h"
@@ -29,6 +30,8 @@ struct SettingsServiceEnvironment {
     // Runs the system's bcdedit with these arguments: its exit code, and what it printed in
     // output. None: boot options are refused as failed.
     std::function<int(const std::vector<std::string>& arguments, std::string& output)> runBcdedit;
+    // Where the records of changes applied and refused go.
+    EventSink events;
 };
 
 // A complete new copy beside the file, then copied over it: the file is never half-written.

@@ -21,6 +21,7 @@ void SessionSupervisor::LoggedOff()
 {
     loggedOn_ = false;
     locked_ = false;
+    reportedLocked_ = false;
     copyOut_ = false;
     serviceOut_ = false;
     shutdownTries_ = 0;
@@ -47,12 +48,13 @@ Action SessionSupervisor::StartFailed(std::int64_t now)
     replacing_ = false;
     processId_ = 0;
     // Counted even while the backstop is due: a start that keeps failing must end somewhere.
-    return Restart(now, "could not be started", true);
+    return Restart(now, "could not be started", true, "it could not be started");
 }
 
 Action SessionSupervisor::Ended(std::int64_t now)
 {
     const bool counted = !replacing_ || replaceCounted_;
+    const std::string cause = replacing_ ? replaceReason_ : "it ended";
     running_ = false;
     replacing_ = false;
     processId_ = 0;
@@ -64,7 +66,7 @@ Action SessionSupervisor::Ended(std::int64_t now)
     }
     // A copy ended while the backstop is due is started again, locked, uncounted: six ends must
     // not take the session off the screen before Windows goes down.
-    return Restart(now, "ended", counted && !BackstopDue(now));
+    return Restart(now, "ended", counted && !BackstopDue(now), cause);
 }
 
 void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
@@ -75,11 +77,17 @@ void SessionSupervisor::Reported(const ClientReport& report, std::int64_t now)
         exiting_ = true;
         return;
     }
+    if (report.locked && !reportedLocked_)
+        Record(EventId::LockStarted);
+    reportedLocked_ = report.locked;
     locked_ = report.locked;
+    const bool wasOut = HoursOut();
     if (report.hoursOut && !copyOut_)
         // The first word of run-out hours fixes the end; a new copy's report does not move it.
         copyShutdownAt_ = now + std::max<std::int64_t>(0, report.graceLeftMs);
     copyOut_ = report.hoursOut;
+    if (!wasOut && HoursOut())
+        Record(EventId::HoursRanOut);
 }
 
 std::int64_t SessionSupervisor::ShutdownAt() const
@@ -101,6 +109,8 @@ Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
         // A session nobody is logged on to has no hours to end.
         if (!loggedOn_)
             return {};
+        if (!copyOut_)
+            Record(EventId::HoursRanOut);
         serviceOut_ = true;
         serviceShutdownAt_ = now + kHoursGraceMs;
         waitingForReportSince_ = now;
@@ -131,7 +141,7 @@ Action SessionSupervisor::CheckAlive(std::int64_t now)
         return {};
     // Counted like a kill: a copy that hangs at every start ends at the logon screen, not in a
     // loop.
-    return ReplaceAction(true, "vardex.exe did not answer for " + std::to_string((now - lastContact_) / 1000) + " s");
+    return ReplaceAction(true, "it did not answer for " + std::to_string((now - lastContact_) / 1000) + " s");
 }
 
 Action SessionSupervisor::ReplaceAction(bool counted, std::string reason)
@@ -140,6 +150,7 @@ Action SessionSupervisor::ReplaceAction(bool counted, std::string reason)
     // hours pass without a lock: the next one locks. One that said "exiting" goes as it meant to.
     replacing_ = true;
     replaceCounted_ = counted;
+    replaceReason_ = reason;
     if (!exiting_)
         locked_ = true;
     Action action;
@@ -157,6 +168,8 @@ Action SessionSupervisor::Tick(std::int64_t now, bool othersLoggedOn)
     // Until Windows answers: a call that never reports back is tried again as a refused one.
     nextShutdownTry_ = now + kShutdownRetryMs;
     Action action;
+    if (shutdownTries_ == 1)
+        Record(othersLoggedOn ? EventId::LoggedOffForHours : EventId::ShutDownForHours);
     if (othersLoggedOn) {
         // Another account's work is not this account's bedtime.
         action.kind = Action::Kind::LogOff;
@@ -175,12 +188,14 @@ void SessionSupervisor::ShutdownTried(bool taken, std::int64_t now)
     nextShutdownTry_ = now + (taken ? kShutdownCheckMs : kShutdownRetryMs);
 }
 
-Action SessionSupervisor::Restart(std::int64_t now, const char* why, bool countIt)
+Action SessionSupervisor::Restart(std::int64_t now, const char* why, bool countIt, const std::string& cause)
 {
     if (!loggedOn_)
         return {};
-    if (!countIt)
+    if (!countIt) {
+        Record(EventId::CopyRestarted, {cause});
         return StartAction(now);
+    }
     while (!restarts_.empty() && restarts_.front() <= now - kRestartWindowMs)
         restarts_.pop_front();
     if (static_cast<int>(restarts_.size()) >= kMaxRestarts) {
@@ -191,10 +206,18 @@ Action SessionSupervisor::Restart(std::int64_t now, const char* why, bool countI
         action.kind = Action::Kind::Disconnect;
         action.reason =
             std::string("vardex.exe ") + why + " " + std::to_string(kMaxRestarts + 1) + " times within a minute";
+        Record(EventId::RestartLimitReached, {action.reason});
         return action;
     }
     restarts_.push_back(now);
+    Record(EventId::CopyRestarted, {cause});
     return StartAction(now);
+}
+
+void SessionSupervisor::Record(EventId id, std::vector<std::string> more) const
+{
+    if (events_)
+        events_(AccountRecord(id, account_, std::move(more)));
 }
 
 Action SessionSupervisor::StartAction(std::int64_t now) const

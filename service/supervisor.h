@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "service/event_records.h"
 #include "service/protocol.h"
 
 namespace service {
@@ -44,6 +47,11 @@ constexpr std::int64_t kShutdownCheckMs = 60'000;
 
 class SessionSupervisor {
 public:
+    // events: where the session's records go (a lock, run-out hours, restarts, the backstop).
+    explicit SessionSupervisor(EventSink events = {}) : events_(std::move(events)) {}
+    // The account signed in to the session, whom its records are about.
+    void SetAccount(EventAccount account) { account_ = std::move(account); }
+
     // The service started, or the session's user logged on: a copy is due, locked at once when
     // the account was locked when it was last seen (signed out or the service stopped).
     Action LoggedOn(std::int64_t now, bool accountLocked = false);
@@ -89,7 +97,9 @@ public:
     bool HoursOut() const { return copyOut_ || serviceOut_; }
 
 private:
-    Action Restart(std::int64_t now, const char* why, bool countIt);
+    // why: for the limit's record ("vardex.exe <why> 6 times"); cause: for the restart's.
+    Action Restart(std::int64_t now, const char* why, bool countIt, const std::string& cause);
+    void Record(EventId id, std::vector<std::string> more = {}) const;
     Action StartAction(std::int64_t now) const;
     Action ReplaceAction(bool counted, std::string reason);
     bool BackstopDue(std::int64_t now) const { return HoursOut() && now >= ShutdownAt() + kBackstopMarginMs; }
@@ -101,11 +111,14 @@ private:
     bool leftAlone_ = false;
     bool exiting_ = false;
     bool locked_ = false;
+    // What the last report of any copy said: a lock starts when one says locked after it.
+    bool reportedLocked_ = false;
     // The running copy: whether it has reported yet, when it was last heard from or answered,
     // and whether it is being ended (and whether that end counts towards the restart limit).
     bool reported_ = false;
     bool replacing_ = false;
     bool replaceCounted_ = true;
+    std::string replaceReason_;
     std::int64_t lastContact_ = 0;
     // The backstop's tries: how many so far, and when the next one is due.
     int shutdownTries_ = 0;
@@ -121,6 +134,8 @@ private:
     // Since when the service waits for a copy to report the end it found.
     std::int64_t waitingForReportSince_ = 0;
     std::deque<std::int64_t> restarts_;
+    EventSink events_;
+    EventAccount account_;
 };
 
 }  // namespace service

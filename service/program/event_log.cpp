@@ -2,21 +2,60 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <memory>
+
+#include <vector>
+
 #include "common/names.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/registry_win32.h"
+#include "platform/win32/shell_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace service {
 
-void RecordEvent(EventKind kind, const std::string& text)
+namespace {
+
+WORD WindowsType(EventType type)
 {
-    const platform::OwnedEventSource source(RegisterEventSourceW(nullptr, platform::Wide(names::kServiceName).c_str()));
+    switch (type) {
+    case EventType::Error: return EVENTLOG_ERROR_TYPE;
+    case EventType::Warning: return EVENTLOG_WARNING_TYPE;
+    case EventType::Information: return EVENTLOG_INFORMATION_TYPE;
+    }
+    return EVENTLOG_ERROR_TYPE;
+}
+
+}  // namespace
+
+void WriteEvent(const EventRecord& record)
+{
+    const platform::OwnedEventSource source(RegisterEventSourceW(nullptr, platform::Wide(names::kEventSource).c_str()));
     if (!source)
         return;
-    const WORD type = kind == EventKind::Error ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE;
-    const std::wstring wide = platform::Wide(text);
-    const wchar_t* strings[] = {wide.c_str()};
-    ReportEventW(source.Get(), type, 0, 0, nullptr, 1, 0, strings, nullptr);
+    PSID converted = nullptr;
+    if (!record.sid.empty())
+        ConvertStringSidToSidW(platform::Wide(record.sid).c_str(), &converted);
+    const platform::OwnedLocal sid(converted);
+    std::vector<std::wstring> wide;
+    for (const std::string& text : record.strings)
+        wide.push_back(platform::Wide(text));
+    std::vector<const wchar_t*> strings;
+    for (const std::wstring& text : wide)
+        strings.push_back(text.c_str());
+    constexpr WORD kNoCategory = 0;
+    ReportEventW(source.Get(), WindowsType(record.type), kNoCategory, static_cast<DWORD>(record.id), converted,
+                 static_cast<WORD>(strings.size()), 0, strings.data(), nullptr);
+}
+
+void RecordProblem(EventType type, const std::string& text) { WriteEvent(ProblemRecord(type, text)); }
+
+bool RegisterThisProgramsMessages()
+{
+    const std::unique_ptr<platform::Registry> registry = platform::NewSystemRegistry();
+    return RegisterEventMessages(*registry, platform::ProgramFileName());
 }
 
 std::string ErrorText(unsigned long code)

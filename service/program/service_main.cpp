@@ -157,6 +157,8 @@ private:
             if (store::IsSidText(section))
                 platform::ApplyFolderSecurity(path, service::LogFileSecurity(section));
         };
+        env.events = service::WriteEvent;
+        env.accountName = platform::AccountNameOfSid;
         return env;
     }
 
@@ -222,23 +224,28 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
         return;
     }
 
+    // Before the first record: the key names this program, wherever it was installed or moved.
+    if (!service::RegisterThisProgramsMessages())
+        service::RecordProblem(service::EventType::Warning,
+                               "The event source could not be registered: " + service::ErrorText(GetLastError()) + ".");
+
     // Before any vardex.exe starts: it finds its settings in the data folder.
     const std::string programDirectory = platform::ProgramDirectory();
     const service::PreparedFolder folder = service::PrepareDataFolder(programDirectory, service::DataDirectory());
     if (folder.setAside)
-        service::RecordEvent(folder.asideTo.empty() ? service::EventKind::Error : service::EventKind::Warning,
-                             "The data folder " + service::DataDirectory() + " was not the service's own (" +
-                                 folder.reason + "): " +
-                                 (folder.asideTo.empty() ? "it could not be renamed aside."
-                                                         : "renamed to " + folder.asideTo + " and made afresh."));
+        service::RecordProblem(folder.asideTo.empty() ? service::EventType::Error : service::EventType::Warning,
+                               "The data folder " + service::DataDirectory() + " was not the service's own (" +
+                                   folder.reason + "): " +
+                                   (folder.asideTo.empty() ? "it could not be renamed aside."
+                                                           : "renamed to " + folder.asideTo + " and made afresh."));
     if (!folder.secured)
-        service::RecordEvent(service::EventKind::Error, "The data folder " + service::DataDirectory() +
-                                                            " could not be made with its access list.");
+        service::RecordProblem(service::EventType::Error, "The data folder " + service::DataDirectory() +
+                                                              " could not be made with its access list.");
     // A service that ended during a lock left Task Manager blocked: given back before any copy
     // starts, whose lock blocks it anew.
     if (!self.taskManager.ReleaseAll())
-        service::RecordEvent(service::EventKind::Warning,
-                             "Task Manager could not be given back to every account that a lock had kept from it.");
+        service::RecordProblem(service::EventType::Warning,
+                               "Task Manager could not be given back to every account that a lock had kept from it.");
     self.status.Report(SERVICE_START_PENDING);
 
     service::SettingsServiceEnvironment env;
@@ -249,10 +256,11 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
     env.profileOf = AdminSectionOf;
     env.secureFile = platform::ApplyFolderSecurity;
     env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
+    env.events = service::WriteEvent;
     service::SettingsPipe settings(names::kSettingsPipe, env, self.settingsWrites);
     if (!settings.Start())
-        service::RecordEvent(service::EventKind::Error,
-                             "The settings pipe could not be made: " + service::ErrorText(GetLastError()) + ".");
+        service::RecordProblem(service::EventType::Error,
+                               "The settings pipe could not be made: " + service::ErrorText(GetLastError()) + ".");
     self.status.Report(SERVICE_START_PENDING);
 
     self.status.Report(SERVICE_RUNNING);

@@ -56,9 +56,9 @@ void SessionPipe::Serve()
     ServerPipe pipe(name_, sddl_, PipeMode::Bytes, Instance::First, 1, kBufferBytes);
     for (bool recorded = false; !pipe.Made(); recorded = true) {
         if (!recorded)
-            RecordEvent(EventKind::Error, "The pipe " + name_ +
-                                              " could not be made (another program may hold the name): " +
-                                              ErrorText(GetLastError()) + ".");
+            RecordProblem(EventType::Error, "The pipe " + name_ +
+                                                " could not be made (another program may hold the name): " +
+                                                ErrorText(GetLastError()) + ".");
         if (WaitForSingleObject(stop_.Get(), kRetryMs) == WAIT_OBJECT_0)
             return;
         pipe = ServerPipe(name_, sddl_, PipeMode::Bytes, Instance::First, 1, kBufferBytes);

@@ -194,10 +194,12 @@ void Sessions::LoggedOn(DWORD sessionId)
     if (!slot) {
         slot = std::make_unique<Session>();
         slot->id = sessionId;
+        slot->supervisor = SessionSupervisor(env_.events);
     }
     Session& session = *slot;
     // Another account may sign in to the same session number.
     session.account = env_.sectionOf ? env_.sectionOf(sessionId) : std::string();
+    session.supervisor.SetAccount({platform::AccountNameOfSid(session.account), session.account});
     session.signedIn = true;
     session.lockKept = !env_.accountLocksFile.empty() && !session.account.empty() && locks_.Locked(session.account);
     Act(session, session.supervisor.LoggedOn(Now(), session.lockKept));
@@ -245,8 +247,8 @@ void Sessions::KeepLock(Session& session)
     if (env_.accountLocksFile.empty() || session.account.empty() || locked == session.lockKept)
         return;
     if (!locks_.Set(session.account, locked)) {
-        RecordEvent(EventKind::Error, "The lock of " + session.account + " could not be kept in " +
-                                          env_.accountLocksFile + ": " + ErrorText(GetLastError()) + ".");
+        RecordProblem(EventType::Error, "The lock of " + session.account + " could not be kept in " +
+                                            env_.accountLocksFile + ": " + ErrorText(GetLastError()) + ".");
         return;
     }
     session.lockKept = locked;
@@ -265,9 +267,9 @@ void Sessions::FollowLock(Session& session)
     if (done)
         session.taskManagerBlocked = locked;
     else
-        RecordEvent(EventKind::Warning, std::string("Task Manager could not be ") +
-                                            (locked ? "disabled" : "given back") + " for " + session.sid +
-                                            " in session " + std::to_string(session.id) + ".");
+        RecordProblem(EventType::Warning, std::string("Task Manager could not be ") +
+                                              (locked ? "disabled" : "given back") + " for " + session.sid +
+                                              " in session " + std::to_string(session.id) + ".");
 }
 
 void Sessions::Act(Session& session, const Action& action)
@@ -280,39 +282,28 @@ void Sessions::Act(Session& session, const Action& action)
         Start(session);
         return;
     case Kind::Replace:
-        // Its end, seen by the wait like any other, brings the next copy, locked.
-        RecordEvent(EventKind::Warning, "vardex.exe in session " + std::to_string(session.id) +
-                                            " ended and started again: " + action.reason + ".");
+        // Its end, seen by the wait like any other, brings the next copy, locked, and its record.
         if (session.process && !TerminateProcess(session.process.Get(), kReplacedExitCode))
-            RecordEvent(EventKind::Error, "vardex.exe in session " + std::to_string(session.id) +
-                                              " could not be ended: " + ErrorText(GetLastError()) + ".");
+            RecordProblem(EventType::Error, "vardex.exe in session " + std::to_string(session.id) +
+                                                " could not be ended: " + ErrorText(GetLastError()) + ".");
         return;
     case Kind::LogOff: {
-        if (session.shutdownRefusal == ERROR_SUCCESS)
-            RecordEvent(EventKind::Warning,
-                        "Session " + std::to_string(session.id) + " logged off: " + action.reason + ".");
         DWORD error = ERROR_SUCCESS;
         const bool taken = env_.logoff(session.id, error);
         if (!taken && error != session.shutdownRefusal)
-            RecordEvent(EventKind::Error, "Windows refused the logoff of session " + std::to_string(session.id) + ": " +
-                                              ErrorText(error) + "; it is asked again until it is done.");
+            RecordProblem(EventType::Error, "Windows refused the logoff of session " + std::to_string(session.id) +
+                                                ": " + ErrorText(error) + "; it is asked again until it is done.");
         session.shutdownRefusal = taken ? ERROR_SUCCESS : error;
         session.supervisor.ShutdownTried(taken, Now());
         return;
     }
-    case Kind::Disconnect:
-        RecordEvent(EventKind::Warning,
-                    "Session " + std::to_string(session.id) + " disconnected: " + action.reason + ".");
-        WTSDisconnectSession(WTS_CURRENT_SERVER_HANDLE, session.id, kWithoutWaiting);
-        return;
+    case Kind::Disconnect: WTSDisconnectSession(WTS_CURRENT_SERVER_HANDLE, session.id, kWithoutWaiting); return;
     case Kind::Shutdown: {
-        if (session.shutdownRefusal == ERROR_SUCCESS)
-            RecordEvent(EventKind::Warning, "Windows shut down: " + action.reason + ".");
         DWORD error = ERROR_SUCCESS;
         const bool taken = env_.shutdown(error);
         if (!taken && error != session.shutdownRefusal)
-            RecordEvent(EventKind::Error, "Windows refused the shutdown (" + action.reason + "): " + ErrorText(error) +
-                                              "; it is asked again until it shuts down.");
+            RecordProblem(EventType::Error, "Windows refused the shutdown (" + action.reason +
+                                                "): " + ErrorText(error) + "; it is asked again until it shuts down.");
         session.shutdownRefusal = taken ? ERROR_SUCCESS : error;
         session.supervisor.ShutdownTried(taken, Now());
         return;
@@ -324,8 +315,8 @@ void Sessions::Start(Session& session)
 {
     const platform::OwnedHandle token = UserToken(session.id);
     if (!token) {
-        RecordEvent(EventKind::Error,
-                    "No user token for session " + std::to_string(session.id) + ": " + ErrorText(GetLastError()) + ".");
+        RecordProblem(EventType::Error, "No user token for session " + std::to_string(session.id) + ": " +
+                                            ErrorText(GetLastError()) + ".");
         // No user: nothing to supervise until the next logon.
         session.signedIn = false;
         session.supervisor.LoggedOff();
@@ -369,7 +360,7 @@ void Sessions::Start(Session& session)
                     if (env_.check)
                         return env_.check(sessionId, typed);
                 } catch (const std::exception& e) {
-                    RecordEvent(EventKind::Error, std::string("A password could not be checked: ") + e.what() + ".");
+                    RecordProblem(EventType::Error, std::string("A password could not be checked: ") + e.what() + ".");
                 }
                 return CheckAnswer{};
             },
@@ -389,15 +380,15 @@ void Sessions::Start(Session& session)
     const std::string dir = platform::ProgramDirectory();
     Launched launched = LaunchAsUser(token.Get(), dir + kClientProgram, dir);
     if (!launched.process) {
-        RecordEvent(EventKind::Error, std::string(kClientProgram) + " could not be started in session " +
-                                          std::to_string(session.id) + ": " + ErrorText(launched.error) + ".");
+        RecordProblem(EventType::Error, std::string(kClientProgram) + " could not be started in session " +
+                                            std::to_string(session.id) + ": " + ErrorText(launched.error) + ".");
         Act(session, session.supervisor.StartFailed(Now()));
         return;
     }
     if (launched.integrityError != ERROR_SUCCESS)
-        RecordEvent(EventKind::Warning,
-                    std::string(kClientProgram) + " in session " + std::to_string(session.id) +
-                        " runs at its user's integrity level: " + ErrorText(launched.integrityError) + ".");
+        RecordProblem(EventType::Warning,
+                      std::string(kClientProgram) + " in session " + std::to_string(session.id) +
+                          " runs at its user's integrity level: " + ErrorText(launched.integrityError) + ".");
     session.process = std::move(launched.process);
     session.supervisor.Started(launched.processId, Now());
     FollowLock(session);

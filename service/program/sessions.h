@@ -15,6 +15,8 @@
 
 #include "platform/win32/handles.h"
 #include "service/account_locks.h"
+#include "service/event_records.h"
+#include "service/program/event_log.h"
 #include "service/protocol.h"
 #include "service/session_hours.h"
 #include "service/supervisor.h"
@@ -55,6 +57,8 @@ struct SessionsEnvironment {
     // locked; empty names: neither (no hours judged by the service, no lock kept).
     std::string settingsFile;
     std::string accountLocksFile;
+    // Where the sessions' records go.
+    EventSink events = WriteEvent;
 };
 
 class Sessions {

@@ -416,6 +416,30 @@ std::string DefaultValueOf(const char* path)
                : "<absent>";
 }
 
+const char kEventSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Vardex";
+
+// The event source's message file as stored, unexpanded; "<absent>" unless it is an
+// expandable string.
+std::string EventMessageFile()
+{
+    char value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, kEventSourceKey, "EventMessageFile", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                        nullptr, value, &size) == ERROR_SUCCESS
+               ? value
+               : "<absent>";
+}
+
+DWORD EventTypesSupported()
+{
+    DWORD types = 0;
+    DWORD size = sizeof types;
+    return RegGetValueA(HKEY_LOCAL_MACHINE, kEventSourceKey, "TypesSupported", RRF_RT_REG_DWORD, nullptr, &types,
+                        &size) == ERROR_SUCCESS
+               ? types
+               : 0;
+}
+
 std::string OurSid()
 {
     HANDLE token = nullptr;
@@ -625,6 +649,9 @@ TEST_F(SetupTest, SilentSetupInstallsTheFilesAndHandsTheEntryToVardex)
     // Safe Mode, with and without networking, starts it too.
     for (const char* key : kSafeBootKeys)
         EXPECT_EQ(DefaultValueOf(key), "Service") << key;
+    // Its records in the event log read their texts from it.
+    EXPECT_EQ(lstrcmpiA(EventMessageFile().c_str(), Installed("VardexService.exe").c_str()), 0) << EventMessageFile();
+    EXPECT_EQ(EventTypesSupported(), 7u);
 
     // It started the program, which runs hidden on this desktop in this session, one copy.
     EXPECT_TRUE(WaitFor([] { return MutexExists("Vdxmu01"); }));
@@ -859,6 +886,7 @@ TEST_P(UninstallTest, BoxesAndWhatTheyChange)
     EXPECT_TRUE(ProcessesWhere(IsInstalledProgram).empty());
     for (const char* key : kSafeBootKeys)
         EXPECT_FALSE(KeyExists(key)) << key;
+    EXPECT_FALSE(KeyExists(kEventSourceKey));
     EXPECT_EQ(TaskManagerPolicy(), organisations);
     EXPECT_FALSE(FileExists(InData("TaskManager.state")));
 

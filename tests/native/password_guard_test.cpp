@@ -48,6 +48,7 @@ protected:
     test_support::MemoryFiles files;
     std::uint64_t now = 1'000'000;
     std::vector<std::string> written;
+    std::vector<service::EventRecord> records;
     std::unique_ptr<service::PasswordGuard> guard;
 
     GuardFixture()
@@ -89,6 +90,8 @@ protected:
         env.clock = [this] { return now; };
         env.logLine = [](const std::string& text) { return "17/12/2026 10:00:00 " + text + "\r\n"; };
         env.guessesWritten = [this](const std::string& path) { written.push_back(path); };
+        env.events = [this](const service::EventRecord& record) { records.push_back(record); };
+        env.accountName = [](const std::string& section) { return "name of " + section; };
         guard = std::make_unique<service::PasswordGuard>(env);
     }
 
@@ -240,6 +243,47 @@ TEST_F(GuardFixture, EachCheckedTryIsLoggedWhereTheAccountLogs)
     files.Put(kFile, Scrambled({"[dave]", "ProfileName=dave", "LogFile=1"}));
     files.FailCreate(kDir + "dave.log");
     EXPECT_EQ(Kind::Profile, Check("dave", "x").kind);
+}
+
+TEST_F(GuardFixture, EachCheckedTryIsRecordedForItsAccountWithoutTheTypedText)
+{
+    using Id = service::EventId;
+    using Type = service::EventType;
+    // An account known by its profile's name alone has no SID to give.
+    Check("alice", "wrong");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sid, "");
+    EXPECT_EQ(records[0].strings, (std::vector<std::string>{"name of alice", "alice"}));
+    records.clear();
+
+    const std::string sid = "S-1-5-21-0-0-0-1001";
+    files.Put(kFile, Scrambled({"[" + sid + "]", "LockPwd=right-password"}));
+    Check(sid, "");
+    FailTimes(sid, 4);
+    Check(sid, "guess 5");
+    Check(sid, "right-password");  // waiting: not checked
+    now += lock::kFirstWaitMs;
+    Check(sid, "right-password");
+
+    struct Expected {
+        Id id;
+        Type type;
+        std::vector<std::string> more;
+    };
+    std::vector<Expected> expected(4, {Id::UnlockDenied, Type::Warning, {}});
+    expected.push_back({Id::UnlockDenied, Type::Warning, {}});
+    expected.push_back({Id::GuessingThrottled, Type::Warning, {"30"}});
+    expected.push_back({Id::UnlockPermitted, Type::Information, {}});
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(records[i].id, expected[i].id);
+        EXPECT_EQ(records[i].type, expected[i].type);
+        EXPECT_EQ(records[i].sid, sid);
+        std::vector<std::string> strings = {"name of " + sid, sid};
+        strings.insert(strings.end(), expected[i].more.begin(), expected[i].more.end());
+        EXPECT_EQ(records[i].strings, strings);
+    }
 }
 
 TEST_F(GuardFixture, TheRightPasswordUpgradesACheaperStoredForm)

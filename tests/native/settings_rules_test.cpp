@@ -603,4 +603,55 @@ TEST_F(BootFixture, SettingRunsEachCommandAndStopsAtARefusal)
     EXPECT_TRUE(runs.empty());
 }
 
+// ---- The records of changes
+
+TEST_F(BootFixture, EachChangeIsRecordedAppliedOrRefusedByTheNamesOfItsKeysAlone)
+{
+    using Id = service::EventId;
+    using Request = service::RequestKind;
+    std::vector<service::EventRecord> records;
+    env.events = [&records](const service::EventRecord& record) { records.push_back(record); };
+    const std::string line = "17/12/2026 01:00:00 Access Denied\r\n";
+    files.Put(kDir + "bob.log", line);
+    const std::string password = Scrambled(With(WithAdmin("carol"), "carol", "LockPwd", "secret-value"));
+    const std::string hours = Scrambled(With(WithAdmin("carol"), "bob", "TimeLimit", "0"));
+    const std::string boot = "keys=1 menu=0";
+    struct Case {
+        const char* what;
+        Peer peer;
+        Request kind;
+        std::string argument;
+        std::string body;
+        Id id;
+        std::string change;  // empty: no record, as nothing changes
+    };
+    const Case cases[] = {
+        {"another's password", kAccountAlice, Request::Save, "", password, Id::SettingsRefused, "[carol] LockPwd"},
+        {"the administrator's save", kCarol, Request::Save, "", hours, Id::SettingsApplied, "the settings saved"},
+        {"a log line", kAlice, Request::AppendLog, "", line, Id::SettingsApplied, ""},
+        {"a read", kAlice, Request::Read, "", "", Id::SettingsApplied, ""},
+        {"another's log", kAlice, Request::ClearLog, "bob", "", Id::SettingsRefused, "bob.log"},
+        {"a log by the administrator", kCarol, Request::ClearLog, "bob", "", Id::SettingsApplied, "bob.log cleared"},
+        {"boot options read", kCarol, Request::BootOptions, service::kReadBootOptions, "", Id::SettingsApplied, ""},
+        {"boot options set", kCarol, Request::BootOptions, service::kSetBootOptions, boot, Id::SettingsApplied,
+         "the boot options set"},
+        {"boot options by a user", kAlice, Request::BootOptions, service::kSetBootOptions, boot, Id::SettingsRefused,
+         "Boot options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        records.clear();
+        Handle(c.peer, c.kind, c.argument, c.body);
+        ASSERT_EQ(records.size(), c.change.empty() ? 0u : 1u);
+        if (c.change.empty())
+            continue;
+        const service::EventRecord& record = records[0];
+        EXPECT_EQ(record.id, c.id);
+        EXPECT_EQ(record.type,
+                  c.id == Id::SettingsApplied ? service::EventType::Information : service::EventType::Warning);
+        EXPECT_EQ(record.sid, c.peer.profile == kSidAlice ? kSidAlice : "");
+        EXPECT_EQ(record.strings, (std::vector<std::string>{c.peer.userName, c.peer.profile, c.change}));
+    }
+}
+
 }  // namespace

@@ -14,13 +14,17 @@ ClientReport Locked(bool locked) { return {locked, false, 0, false}; }
 ClientReport HoursOut(std::int64_t graceMs) { return {true, true, graceMs, false}; }
 ClientReport Exiting() { return {false, false, 0, true}; }
 
-// A logged-on session whose first copy runs as process 100.
+const char kSid[] = "S-1-5-21-0-0-0-1001";
+
+// A logged-on session whose first copy runs as process 100; its records are kept.
 struct SupervisorTest : ::testing::Test {
-    SessionSupervisor session;
+    std::vector<EventRecord> records;
+    SessionSupervisor session{[this](const EventRecord& record) { records.push_back(record); }};
     std::uint32_t nextPid = 100;
 
     void SetUp() override
     {
+        session.SetAccount({"alice", kSid});
         const Action first = session.LoggedOn(0);
         ASSERT_EQ(first.kind, Kind::Start);
         EXPECT_FALSE(first.lockAtOnce);
@@ -516,6 +520,121 @@ TEST(SessionsOfSeveralAccounts, OneIsLoggedOffTheOtherUntouchedShutdownOnlyWhenA
     // The other account's hours end with nobody else left: Windows goes down.
     late.Reported(HoursOut(300'000), 400'000);
     EXPECT_EQ(late.Tick(700'000 + kBackstopMarginMs, false).kind, Kind::Shutdown);
+}
+
+// ---- The session's records
+
+// The ids recorded since the last call, each checked to be about the session's account.
+std::vector<EventId> Taken(std::vector<EventRecord>& records)
+{
+    std::vector<EventId> ids;
+    for (const EventRecord& record : records) {
+        EXPECT_EQ(record.sid, kSid);
+        EXPECT_GE(record.strings.size(), 2u);
+        if (record.strings.size() >= 2) {
+            EXPECT_EQ(record.strings[0], "alice");
+            EXPECT_EQ(record.strings[1], kSid);
+        }
+        ids.push_back(record.id);
+    }
+    records.clear();
+    return ids;
+}
+
+using Ids = std::vector<EventId>;
+
+TEST_F(SupervisorTest, ALockIsRecordedWhenItStartsNotWhileItGoesOnInANewCopy)
+{
+    session.Reported(Locked(false), 10);
+    EXPECT_EQ(Taken(records), Ids{});
+    session.Reported(Locked(true), 20);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, EventType::Information);
+    EXPECT_EQ(Taken(records), Ids{EventId::LockStarted});
+    session.Reported(Locked(true), 30);
+    EXPECT_EQ(Taken(records), Ids{});
+    // Killed while locked: the restart is recorded; the new copy's lock is the same one.
+    Kill(40);
+    session.Reported(Locked(true), 50);
+    EXPECT_EQ(Taken(records), Ids{EventId::CopyRestarted});
+    session.Reported(Locked(false), 60);
+    session.Reported(Locked(true), 70);
+    EXPECT_EQ(Taken(records), Ids{EventId::LockStarted});
+}
+
+TEST_F(SupervisorTest, RunOutHoursAreRecordedOnceWhoeverFoundThem)
+{
+    session.HoursJudged(true, 1'000);
+    session.Reported(HoursOut(299'000), 2'000);
+    session.HoursJudged(true, 3'000);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].type, EventType::Warning);
+    // The copy's report of them is a lock's too.
+    EXPECT_EQ(Taken(records), (Ids{EventId::HoursRanOut, EventId::LockStarted}));
+    // Back in hours, then out again: a new end.
+    session.Reported(Locked(false), 4'000);
+    session.HoursJudged(false, 4'000);
+    EXPECT_EQ(Taken(records), Ids{});
+    session.Reported(HoursOut(300'000), 5'000);
+    EXPECT_EQ(Taken(records), (Ids{EventId::LockStarted, EventId::HoursRanOut}));
+}
+
+TEST_F(SupervisorTest, EachRestartIsRecordedWithItsCauseAndTheLimitAsAnError)
+{
+    Kill(1'000);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, EventType::Warning);
+    EXPECT_EQ(records[0].strings, (std::vector<std::string>{"alice", kSid, "it ended"}));
+    records.clear();
+
+    // Silent too long: ended by the service, and its restart says why, once.
+    ASSERT_EQ(session.CheckAlive(1'000 + kFirstReportLimitMs + 1'000).kind, Kind::Replace);
+    EXPECT_EQ(Taken(records), Ids{});
+    Kill(1'000 + kFirstReportLimitMs + 2'000);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, EventId::CopyRestarted);
+    EXPECT_EQ(records[0].strings[2], "it did not answer for 31 s");
+    records.clear();
+
+    ASSERT_EQ(session.StartFailed(40'000).kind, Kind::Start);
+    session.Started(nextPid++, 40'000);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].strings[2], "it could not be started");
+    records.clear();
+
+    // Three ends so far; the sixth within the minute disconnects.
+    Kill(41'000);
+    Kill(42'000);
+    ASSERT_EQ(Kill(43'000).kind, Kind::Disconnect);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].id, EventId::RestartLimitReached);
+    EXPECT_EQ(records[2].type, EventType::Error);
+    EXPECT_EQ(records[2].strings[2], "vardex.exe ended 6 times within a minute");
+    EXPECT_EQ(Taken(records), (Ids{EventId::CopyRestarted, EventId::CopyRestarted, EventId::RestartLimitReached}));
+}
+
+TEST_F(SupervisorTest, TheBackstopIsRecordedAtItsFirstTryNotAtEachRetry)
+{
+    session.Reported(HoursOut(1'000), 0);
+    records.clear();
+    constexpr std::int64_t due = 1'000 + kBackstopMarginMs;
+    ASSERT_EQ(session.Tick(due, true).kind, Kind::LogOff);
+    session.ShutdownTried(false, due);
+    ASSERT_EQ(session.Tick(due + kShutdownRetryMs, true).kind, Kind::LogOff);
+    EXPECT_EQ(Taken(records), Ids{EventId::LoggedOffForHours});
+
+    SessionSupervisor alone{[this](const EventRecord& record) { records.push_back(record); }};
+    alone.SetAccount({"alice", kSid});
+    alone.LoggedOn(0);
+    alone.Started(7, 0);
+    alone.Reported(HoursOut(1'000), 0);
+    records.clear();
+    ASSERT_EQ(alone.Tick(due).kind, Kind::Shutdown);
+    alone.ShutdownTried(true, due);
+    ASSERT_EQ(alone.Tick(due + kShutdownCheckMs).kind, Kind::Shutdown);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, EventType::Warning);
+    EXPECT_EQ(Taken(records), Ids{EventId::ShutDownForHours});
 }
 
 }  // namespace
