@@ -29,6 +29,9 @@ struct SettingsServiceEnvironment {
     // Runs the system's bcdedit with these arguments: its exit code, and what it printed in
     // output. None: boot options are refused as failed.
     std::function<int(const std::vector<std::string>& arguments, std::string& output)> runBcdedit;
+    // What the service knows of a session's copy; false when it knows none there. None: a
+    // status request is answered as for a session without a copy.
+    std::function<bool(unsigned long session, ClientReport& report)> sessionState;
 };
 
 // A complete new copy beside the file, then copied over it: the file is never half-written.

@@ -87,6 +87,8 @@ public:
     // The copy to start now should lock at once.
     bool WasLocked() const { return locked_; }
     bool HoursOut() const { return copyOut_ || serviceOut_; }
+    // With the hours run out: what is left of the grace before the forced shutdown.
+    std::int64_t GraceLeftMs(std::int64_t now) const;
 
 private:
     Action Restart(std::int64_t now, const char* why, bool countIt);

@@ -249,6 +249,9 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
     env.profileOf = AdminSectionOf;
     env.secureFile = platform::ApplyFolderSecurity;
     env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
+    env.sessionState = [&self](unsigned long session, service::ClientReport& report) {
+        return self.sessions.StateOf(session, report);
+    };
     service::SettingsPipe settings(names::kSettingsPipe, env, self.settingsWrites);
     if (!settings.Start())
         service::RecordEvent(service::EventKind::Error,

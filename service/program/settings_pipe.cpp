@@ -49,7 +49,7 @@ bool TestPeer(Peer& peer)
             line.pop_back();
     }
     std::fclose(f);
-    peer = Peer{lines[0], lines[1], lines[2] == "1"};
+    peer = Peer{lines[0], lines[1], lines[2] == "1", peer.session};
     return true;
 }
 #endif
@@ -58,6 +58,10 @@ bool TestPeer(Peer& peer)
 // request has been read, as impersonation requires.
 bool IdentifyClient(HANDLE pipe, Peer& peer)
 {
+    ULONG session = 0;
+    if (!GetNamedPipeClientSessionId(pipe, &session))
+        return false;
+    peer.session = session;
 #ifdef VARDEX_TEST_PEER
     if (TestPeer(peer))
         return true;
