@@ -74,8 +74,7 @@ bool WholeNumberIn(const std::string& text, long low, long high)
 // Why the value cannot be saved under this key of this section; empty when it can. What the
 // window would store differently (a time-out it holds to its range, a choice it lacks) is out
 // of range here, since a script gets no second look.
-std::string ValueProblem(const std::string& section, const std::string& key, const std::string& value,
-                         char separator)
+std::string ValueProblem(const std::string& section, const std::string& key, const std::string& value, char separator)
 {
     if (section.empty()) {
         if (SameName(key, "HotKey"))
@@ -97,8 +96,9 @@ std::string ValueProblem(const std::string& section, const std::string& key, con
     }
     if (SameName(key, "TimeOut")) {
         const bool fits = WholeNumberIn(value, config::kMinTimeOut, config::kMaxTimeOut);
-        return fits ? "" : "out of range " + std::to_string(config::kMinTimeOut) + " to " +
-                               std::to_string(config::kMaxTimeOut);
+        return fits ? ""
+                    : "out of range " + std::to_string(config::kMinTimeOut) + " to " +
+                          std::to_string(config::kMaxTimeOut);
     }
     if (SameName(key, "PowerMode"))
         return WholeNumberIn(value, 0, 3) ? "" : "out of range 0 to 3";
@@ -240,6 +240,77 @@ std::string ReadView(const ScriptEnvironment& env, bool withHashes)
     return service::WithoutPasswords(content);
 }
 
+// The keys an account takes over from ".Default" together, the marker that says it has them,
+// and what its first save there copies from ".Default".
+struct KeyGroupCopy {
+    store::KeyGroup group;
+    std::vector<std::string> keys;
+    std::vector<std::string> copied;
+};
+
+const std::vector<KeyGroupCopy>& GroupCopies()
+{
+    static const std::vector<KeyGroupCopy> groups = {
+        {store::KeyGroup::Options,
+         {"TimeOut", "PowerMode", "LockStyle", "ShutDown", "StartUp", "LogFile", kTextKey},
+         {"TimeOut", "PowerMode", "LockStyle", "ShutDown", "StartUp", "LogFile", kTextKey}},
+        {store::KeyGroup::Hours,
+         {"LeftTimeBound", "RightTimeBound", config::kHoursZoneKey},
+         {"LeftTimeBound", "RightTimeBound", "TimeLimit"}},
+    };
+    return groups;
+}
+
+bool Has(store::SettingsFile& file, const std::string& section, const std::string& key)
+{
+    std::string ignored;
+    return file.ReadString(section, key, ignored);
+}
+
+// An account runs on ".Default"'s options or hours until its section holds the group's marker,
+// so one key given alone would change nothing it runs on. As the window's first own save does,
+// the rest of the group comes from ".Default" and the marker is written.
+void CompleteGroups(store::SettingsFile& view, store::SettingsFile& wanted, const std::vector<IniKey>& keys)
+{
+    const auto given = [&keys](const std::string& section, const std::string& key) {
+        for (const IniKey& k : keys) {
+            if (SameName(k.section, section) && SameName(k.key, key))
+                return true;
+        }
+        return false;
+    };
+    for (const IniKey& k : keys) {
+        if (!store::IsSidText(k.section))
+            continue;
+        for (const KeyGroupCopy& group : GroupCopies()) {
+            bool inGroup = false;
+            for (const std::string& key : group.keys)
+                inGroup = inGroup || SameName(k.key, key);
+            const std::string marker = store::GroupMarker(group.group);
+            if (!inGroup || Has(view, k.section, marker) || Has(wanted, k.section, marker))
+                continue;
+            for (const std::string& key : group.copied) {
+                if (given(k.section, key))
+                    continue;
+                if (SameName(key, kTextKey)) {
+                    std::vector<std::string> lines;
+                    view.ReadStrings(store::kDefaultProfile, key, lines);
+                    if (!lines.empty())
+                        wanted.WriteStrings(k.section, key, lines);
+                } else if (Has(view, store::kDefaultProfile, key)) {
+                    std::string value;
+                    view.ReadString(store::kDefaultProfile, key, value);
+                    wanted.WriteString(k.section, key, value);
+                }
+            }
+            if (group.group == store::KeyGroup::Options)
+                wanted.WriteString(k.section, marker, k.section);
+            else if (!Has(wanted, k.section, marker))
+                wanted.WriteString(k.section, marker, "0");
+        }
+    }
+}
+
 // The keys written over the settings as the caller sees them, checked, and saved as the window
 // saves: all of them or none.
 void Apply(const ScriptEnvironment& env, const std::vector<IniKey>& keys)
@@ -258,12 +329,15 @@ void Apply(const ScriptEnvironment& env, const std::vector<IniKey>& keys)
             refused.push_back("[" + k.section + "] " + k.key + " (holds control characters)");
         }
     }
+    store::MemoryFile viewFile(env.settingsFileName, view);
+    store::SettingsFile viewStore(env.settingsFileName, kScrambled, viewFile);
+    CompleteGroups(viewStore, wanted, keys);
     // Only what changes is judged: an export read back in passes whatever the file held.
     const std::vector<service::KeyChange> changes = service::ChangedKeys(view, wantedFile.Content());
     for (const service::KeyChange& change : changes) {
-        const std::string problem = change.list ? ListProblem(change.section, change.key, change.lines)
-                                                : ValueProblem(change.section, change.key, change.value,
-                                                               env.decimalSeparator);
+        const std::string problem = change.list
+                                        ? ListProblem(change.section, change.key, change.lines)
+                                        : ValueProblem(change.section, change.key, change.value, env.decimalSeparator);
         if (!problem.empty())
             refused.push_back(service::ChangeName(change) + " (" + problem + ")");
     }
@@ -275,8 +349,8 @@ void Apply(const ScriptEnvironment& env, const std::vector<IniKey>& keys)
     if (env.sendToService) {
         std::string answerText;
         try {
-            answerText = env.sendToService(
-                service::FormatRequest({service::RequestKind::Save, "", wantedFile.Content()}));
+            answerText =
+                env.sendToService(service::FormatRequest({service::RequestKind::Save, "", wantedFile.Content()}));
         } catch (const std::runtime_error& e) {
             throw Stop{kExitFailed, e.what()};
         }
@@ -284,8 +358,8 @@ void Apply(const ScriptEnvironment& env, const std::vector<IniKey>& keys)
         if (!service::ParseAnswer(answerText, answer))
             throw Stop{kExitFailed, "The Vardex service gave no answer."};
         if (answer.kind == service::Answer::Kind::Refused)
-            throw Stop{kExitRefused, "refused, nothing changed: only the administrator may change " +
-                                         Joined(answer.refused)};
+            throw Stop{kExitRefused,
+                       "refused, nothing changed: only the administrator may change " + Joined(answer.refused)};
         if (answer.kind == service::Answer::Kind::Failed)
             throw Stop{kExitFailed, ServiceFailure(answer.error)};
         return;
@@ -346,8 +420,7 @@ ScriptResult Set(const ScriptEnvironment& env, const ScriptCommand& command)
         if (!password)
             throw Stop{kExitUsage, std::string("only LockPwd is typed at a prompt; ") + kScriptUsage};
         std::string again;
-        if (!env.readHidden || !env.readHidden("New password: ", value) ||
-            !env.readHidden("Confirm password: ", again))
+        if (!env.readHidden || !env.readHidden("New password: ", value) || !env.readHidden("Confirm password: ", again))
             throw Stop{kExitFailed, "no console to type the password at"};
         if (value != again)
             throw Stop{kExitRefused, "refused, nothing changed: the two passwords differ"};
@@ -423,11 +496,11 @@ ScriptResult Status(const ScriptEnvironment& env)
                 left += 1;
             hours = Clock(static_cast<std::int64_t>(std::floor(left * 1440)));
         }
-        const std::string from = store::SectionFor(
-            env.caller.profile, store::KeyGroup::Options, [&store](const std::string& s, const std::string& key) {
-                std::string ignored;
-                return store.ReadString(s, key, ignored);
-            });
+        const std::string from = store::SectionFor(env.caller.profile, store::KeyGroup::Options,
+                                                   [&store](const std::string& s, const std::string& key) {
+                                                       std::string ignored;
+                                                       return store.ReadString(s, key, ignored);
+                                                   });
         if (from != env.caller.profile)
             profile += " (on " + from + "'s options)";
     } catch (const Stop&) {

@@ -9,6 +9,9 @@
 
 namespace service {
 
+// A session number Windows never gives.
+constexpr unsigned long kUnknownSession = 0xFFFFFFFF;
+
 struct Peer {
     std::string userName;
     // That user's section of the settings file: the account's SID where Windows has accounts,
@@ -16,7 +19,7 @@ struct Peer {
     std::string profile;
     bool administratorsMember = false;
     // The Windows session the peer's end of the pipe was opened in.
-    unsigned long session = 0;
+    unsigned long session = kUnknownSession;
 };
 
 // The settings file's global section ("HotKey", "Admin") is the one named "".

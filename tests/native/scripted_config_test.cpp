@@ -96,11 +96,26 @@ protected:
     void SetUp() override
     {
         aliceHash_ = store::HashPassword("alice's secret", kFast);
-        files_.Put(kFile, Scrambled({"[]", "HotKey=16576", "Admin=", "[.Default]", "TimeOut=15", "PowerMode=0",
-                                     "LogFile=0", "Text=\x03", "This computer is locked.", "", "Bye", "\x04",
-                                     "[" + kAliceSid + "]", "Name=alice", "ProfileName=" + kAliceSid,
-                                     "LockPwd=" + aliceHash_, "TimeOut=60", "LeftTimeBound=0.25",
-                                     "RightTimeBound=0.75", "TimeLimit=1"}));
+        files_.Put(kFile, Scrambled({"[]",
+                                     "HotKey=16576",
+                                     "Admin=",
+                                     "[.Default]",
+                                     "TimeOut=15",
+                                     "PowerMode=0",
+                                     "LogFile=0",
+                                     "Text=\x03",
+                                     "This computer is locked.",
+                                     "",
+                                     "Bye",
+                                     "\x04",
+                                     "[" + kAliceSid + "]",
+                                     "Name=alice",
+                                     "ProfileName=" + kAliceSid,
+                                     "LockPwd=" + aliceHash_,
+                                     "TimeOut=60",
+                                     "LeftTimeBound=0.25",
+                                     "RightTimeBound=0.75",
+                                     "TimeLimit=1"}));
     }
 
     app::ScriptEnvironment Env(const service::Peer& caller)
@@ -183,32 +198,80 @@ TEST_P(ScriptedConfig, GoodAndBadInputsExitAndSayWhy)
         {"brackets round the section", kDave, "", {"/set", "[]", "HotKey", "192"}, app::kExitDone, ""},
         {"unknown key", kDave, "", {"/set", ".Default", "Colour", "red"}, app::kExitRefused, "Colour (unknown key)"},
         {"unknown section", kDave, "", {"/set", "bob", "TimeOut", "30"}, app::kExitRefused, "unknown section"},
-        {"out of range", kAlice, "", {"/set", kAliceSid, "TimeOut", "5"}, app::kExitRefused, "out of range 15 to 65535"},
+        {"out of range",
+         kAlice,
+         "",
+         {"/set", kAliceSid, "TimeOut", "5"},
+         app::kExitRefused,
+         "out of range 15 to 65535"},
         {"not a number", kDave, "", {"/set", ".Default", "PowerMode", "x"}, app::kExitRefused, "out of range 0 to 3"},
-        {"a bound past midnight", kDave, "", {"/set", kAliceSid, "RightTimeBound", "1.5"}, app::kExitRefused,
+        {"a bound past midnight",
+         kDave,
+         "",
+         {"/set", kAliceSid, "RightTimeBound", "1.5"},
+         app::kExitRefused,
          "RightTimeBound (out of range"},
-        {"not the caller's key", kAlice, "", {"/set", "[]", "HotKey", "192"}, app::kExitRefused,
+        {"not the caller's key",
+         kAlice,
+         "",
+         {"/set", "[]", "HotKey", "192"},
+         app::kExitRefused,
          "only the administrator may change [] HotKey"},
-        {"not the caller's hours", kAlice, "", {"/set", kAliceSid, "TimeLimit", "0"}, app::kExitRefused,
-         "TimeLimit"},
-        {"plain password on the command line", kDave, "", {"/set", kAliceSid, "LockPwd", plainPassword},
-         app::kExitRefused, "plain text on the command line"},
-        {"plain password in a file", kDave, "[" + kAliceSid + "]\r\nLockPwd=" + plainPassword + "\r\n",
-         {"/import", "in.ini"}, app::kExitRefused, "LockPwd (a password in plain text"},
-        {"damaged hash", kDave, "[" + kAliceSid + "]\r\nLockPwd=$pbkdf2-sha256$1$zz\r\n", {"/import", "in.ini"},
-         app::kExitRefused, "not a complete hash"},
-        {"one bad key refuses the good ones", kDave, "[.Default]\r\nTimeOut=30\r\nPowerMode=9\r\n",
-         {"/import", "in.ini"}, app::kExitRefused, "PowerMode (out of range"},
+        {"not the caller's hours", kAlice, "", {"/set", kAliceSid, "TimeLimit", "0"}, app::kExitRefused, "TimeLimit"},
+        {"plain password on the command line",
+         kDave,
+         "",
+         {"/set", kAliceSid, "LockPwd", plainPassword},
+         app::kExitRefused,
+         "plain text on the command line"},
+        {"plain password in a file",
+         kDave,
+         "[" + kAliceSid + "]\r\nLockPwd=" + plainPassword + "\r\n",
+         {"/import", "in.ini"},
+         app::kExitRefused,
+         "LockPwd (a password in plain text"},
+        {"damaged hash",
+         kDave,
+         "[" + kAliceSid + "]\r\nLockPwd=$pbkdf2-sha256$1$zz\r\n",
+         {"/import", "in.ini"},
+         app::kExitRefused,
+         "not a complete hash"},
+        {"one bad key refuses the good ones",
+         kDave,
+         "[.Default]\r\nTimeOut=30\r\nPowerMode=9\r\n",
+         {"/import", "in.ini"},
+         app::kExitRefused,
+         "PowerMode (out of range"},
         {"missing file", kDave, "", {"/import", "missing.ini"}, app::kExitFile, "missing.ini"},
-        {"not UTF-8", kDave, "[.Default]\r\nTimeOut=30\r\nName=caf\xE9\r\n", {"/import", "in.ini"},
-         app::kExitFile, "in.ini line 3: not UTF-8"},
-        {"not INI", kDave, "[.Default]\r\njust words\r\n", {"/import", "in.ini"}, app::kExitFile,
+        {"not UTF-8",
+         kDave,
+         "[.Default]\r\nTimeOut=30\r\nName=caf\xE9\r\n",
+         {"/import", "in.ini"},
+         app::kExitFile,
+         "in.ini line 3: not UTF-8"},
+        {"not INI",
+         kDave,
+         "[.Default]\r\njust words\r\n",
+         {"/import", "in.ini"},
+         app::kExitFile,
          "in.ini line 2: neither [section] nor key=value"},
-        {"key before a section", kDave, "TimeOut=30\r\n", {"/import", "in.ini"}, app::kExitFile,
+        {"key before a section",
+         kDave,
+         "TimeOut=30\r\n",
+         {"/import", "in.ini"},
+         app::kExitFile,
          "in.ini line 1: a key before any [section]"},
-        {"key twice", kDave, "[.Default]\r\nTimeOut=30\r\nTimeOut=40\r\n", {"/import", "in.ini"}, app::kExitFile,
+        {"key twice",
+         kDave,
+         "[.Default]\r\nTimeOut=30\r\nTimeOut=40\r\n",
+         {"/import", "in.ini"},
+         app::kExitFile,
          "line 3: TimeOut given twice"},
-        {"prompted value for another key", kDave, "", {"/set", ".Default", "TimeOut", "-"}, app::kExitUsage,
+        {"prompted value for another key",
+         kDave,
+         "",
+         {"/set", ".Default", "TimeOut", "-"},
+         app::kExitUsage,
          "only LockPwd"},
     };
     for (const Outcome& c : cases) {
@@ -292,6 +355,26 @@ TEST_P(ScriptedConfig, APasswordIsTypedTwiceWithoutEchoAndStoredAsAHash)
     EXPECT_EQ(Value(kAliceSid, "LockPwd"), hash);
 }
 
+// An account without options of its own runs on ".Default"'s: one option set for it takes
+// the rest from there, as the window's first save of the account does.
+TEST_P(ScriptedConfig, AnOptionOfAnAccountOnTheDefaultsTakesTheRestOfThemAlong)
+{
+    const app::ScriptResult result = Run(kDave, {"/set", kDaveSid, "TimeOut", "30"});
+    ASSERT_EQ(result.exitCode, app::kExitDone) << result.err;
+    EXPECT_EQ(Value(kDaveSid, "ProfileName"), kDaveSid);
+    EXPECT_EQ(Value(kDaveSid, "TimeOut"), "30");
+    EXPECT_EQ(Value(kDaveSid, "LogFile"), "0");
+    EXPECT_EQ(Value(".Default", "TimeOut"), "15");
+    const app::ScriptResult exported = Run(kDave, {"/export", "-"});
+    EXPECT_NE(exported.out.find("[" + kDaveSid +
+                                "]\r\nTimeOut=30\r\nPowerMode=0\r\nLogFile=0\r\nText=This "
+                                "computer is locked.\r\nText=\r\nText=Bye\r\nProfileName=" +
+                                kDaveSid + "\r\n"),
+              std::string::npos)
+        << exported.out;
+    EXPECT_EQ(Value(kDaveSid, "TimeLimit"), "") << "the hours stay on .Default's";
+}
+
 TEST_P(ScriptedConfig, StatusSaysLockProfileHoursAndService)
 {
     app::ScriptResult result = Run(kAlice, {"/status"});
@@ -299,8 +382,8 @@ TEST_P(ScriptedConfig, StatusSaysLockProfileHoursAndService)
     const bool service = GetParam() == Writer::Service;
     // Hours 06:00 to 18:00 at noon: six hours left.
     EXPECT_EQ(result.out, std::string("lock: ") + (service ? "locked" : "unlocked") + "\r\nprofile: alice, " +
-                              kAliceSid + "\r\nhours left: 6:00\r\nservice: " +
-                              (service ? "running" : "not installed") + "\r\n");
+                              kAliceSid +
+                              "\r\nhours left: 6:00\r\nservice: " + (service ? "running" : "not installed") + "\r\n");
 
     result = Run(kDave, {"/status"});
     EXPECT_NE(result.out.find("profile: dave, " + kDaveSid + " (on .Default's options)\r\nhours left: none\r\n"),
