@@ -316,7 +316,17 @@ TEST_F(SettingsServiceTest, ScriptedCommandsGoThroughTheServiceAndItsRules)
     EXPECT_EQ(password.exitCode, 3u);
     EXPECT_EQ(password.err.find(plain), std::string::npos) << password.err;
     EXPECT_EQ(ReadFileBytes(data_ + "Vardex.dat"), before) << "a refused change wrote the file";
-    EXPECT_EQ(ReadFileBytes(data_ + "Vardex.dat").find(plain), std::string::npos);
+    for (const std::string& folder : {data_, dir_.File("")}) {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::string(found.cFileName) != "in.ini") {
+                EXPECT_EQ(ReadFileBytes(folder + found.cFileName).find(plain), std::string::npos) << found.cFileName;
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
 
     // Only the stand-in for the user; the administrator's export carries the hash, and reads
     // back in unchanged.
@@ -340,6 +350,9 @@ TEST_F(SettingsServiceTest, ScriptedCommandsGoThroughTheServiceAndItsRules)
     EXPECT_EQ(status.out, "lock: unlocked\r\nprofile: " + userName_ + ", " + profile_ +
                               "\r\nhours left: none\r\nservice: running\r\n");
     EXPECT_EQ(ReadFileBytes(SettingsPath()), programCopy) << "the program's folder was written";
+    PressHotKey();
+    ASSERT_TRUE(WaitLocked(vardex_));
+    EXPECT_TRUE(WaitFor([&] { return RunCommand("/status").out.rfind("lock: locked\r\n", 0) == 0; }));
 }
 
 // Clients of the settings pipe that connect and send nothing, from one process as a program of
