@@ -261,6 +261,15 @@ const std::vector<KeyGroupCopy>& GroupCopies()
     return groups;
 }
 
+bool GivenIn(const std::vector<IniKey>& keys, const std::string& section, const std::string& key)
+{
+    for (const IniKey& k : keys) {
+        if (SameName(k.section, section) && SameName(k.key, key))
+            return true;
+    }
+    return false;
+}
+
 bool Has(store::SettingsFile& file, const std::string& section, const std::string& key)
 {
     std::string ignored;
@@ -272,13 +281,6 @@ bool Has(store::SettingsFile& file, const std::string& section, const std::strin
 // the rest of the group comes from ".Default" and the marker is written.
 void CompleteGroups(store::SettingsFile& view, store::SettingsFile& wanted, const std::vector<IniKey>& keys)
 {
-    const auto given = [&keys](const std::string& section, const std::string& key) {
-        for (const IniKey& k : keys) {
-            if (SameName(k.section, section) && SameName(k.key, key))
-                return true;
-        }
-        return false;
-    };
     for (const IniKey& k : keys) {
         if (!store::IsSidText(k.section))
             continue;
@@ -290,7 +292,7 @@ void CompleteGroups(store::SettingsFile& view, store::SettingsFile& wanted, cons
             if (!inGroup || Has(view, k.section, marker) || Has(wanted, k.section, marker))
                 continue;
             for (const std::string& key : group.copied) {
-                if (given(k.section, key))
+                if (GivenIn(keys, k.section, key))
                     continue;
                 if (SameName(key, kTextKey)) {
                     std::vector<std::string> lines;
@@ -333,7 +335,21 @@ void Apply(const ScriptEnvironment& env, const std::vector<IniKey>& keys)
     store::SettingsFile viewStore(env.settingsFileName, kScrambled, viewFile);
     CompleteGroups(viewStore, wanted, keys);
     // Only what changes is judged: an export read back in passes whatever the file held.
-    const std::vector<service::KeyChange> changes = service::ChangedKeys(view, wantedFile.Content());
+    std::vector<service::KeyChange> changes = service::ChangedKeys(view, wantedFile.Content());
+    // Hours saved are judged in the zone they were saved in, as the window keeps them.
+    if (env.zoneBias) {
+        bool zoned = false;
+        for (const service::KeyChange& change : changes) {
+            const bool hours = SameName(change.key, "LeftTimeBound") || SameName(change.key, "RightTimeBound") ||
+                               SameName(change.key, "TimeLimit");
+            if (hours && !GivenIn(keys, change.section, config::kHoursZoneKey)) {
+                wanted.WriteString(change.section, config::kHoursZoneKey, std::to_string(env.zoneBias()));
+                zoned = true;
+            }
+        }
+        if (zoned)
+            changes = service::ChangedKeys(view, wantedFile.Content());
+    }
     for (const service::KeyChange& change : changes) {
         const std::string problem = change.list
                                         ? ListProblem(change.section, change.key, change.lines)

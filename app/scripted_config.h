@@ -41,6 +41,9 @@ struct ScriptEnvironment {
     std::function<double()> localNow;
     std::function<double()> universalNow;
     char decimalSeparator = '.';
+    // The zone's bias now (minutes), written beside changed hours as the window writes it.
+    // None: hours are saved without it.
+    std::function<int()> zoneBias;
     // Without an answer from the service: whether a lock runs in the caller's session.
     std::function<bool()> lockRuns;
 };

@@ -12,11 +12,13 @@
 #include "assets/resource_ids.h"
 #include "common/names.h"
 #include "config/config_window.h"
+#include "lock/system_clock.h"
 #include "platform/text.h"
 #include "platform/win32/accounts_win32.h"
 #include "platform/win32/console_win32.h"
 #include "platform/win32/instance_win32.h"
 #include "platform/win32/shell_win32.h"
+#include "platform/win32/system_win32.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/timer.h"
 #include "platform/win32/wide_text.h"
@@ -93,6 +95,7 @@ int RunScriptCommand(const app::ScriptCommand& command)
         return console.ReadHidden(prompt, line);
     };
     env.decimalSeparator = platform::LocaleDecimalSeparator();
+    env.zoneBias = [] { return lock::EffectiveBias(platform::ReadTimeZone()); };
     env.lockRuns = [] { return platform::MutexExists(names::kLockMutex); };
     const app::ScriptResult result = app::RunScript(command, env);
     console.Out(result.out);

@@ -375,6 +375,25 @@ TEST_P(ScriptedConfig, AnOptionOfAnAccountOnTheDefaultsTakesTheRestOfThemAlong)
     EXPECT_EQ(Value(kDaveSid, "TimeLimit"), "") << "the hours stay on .Default's";
 }
 
+// Changed hours are kept with the zone they were saved in, as the window keeps them; hours
+// read back unchanged write nothing.
+TEST_P(ScriptedConfig, ChangedHoursAreKeptWithTheZoneTheyWereSavedIn)
+{
+    app::ScriptEnvironment env = Env(kDave);
+    env.zoneBias = [] { return -60; };
+    ASSERT_EQ(app::RunScript(app::ScriptCommandOf({"/export", "out.ini"}), env).exitCode, app::kExitDone);
+    const std::string before = files_.Content(kFile);
+    ASSERT_EQ(app::RunScript(app::ScriptCommandOf({"/import", "out.ini"}), env).exitCode, app::kExitDone);
+    EXPECT_EQ(files_.Content(kFile), before);
+    EXPECT_EQ(Value(kAliceSid, "HoursZoneBias"), "");
+
+    const app::ScriptResult result =
+        app::RunScript(app::ScriptCommandOf({"/set", kAliceSid, "RightTimeBound", "0.5"}), env);
+    ASSERT_EQ(result.exitCode, app::kExitDone) << result.err;
+    EXPECT_EQ(Value(kAliceSid, "RightTimeBound"), "0.5");
+    EXPECT_EQ(Value(kAliceSid, "HoursZoneBias"), "-60");
+}
+
 TEST_P(ScriptedConfig, StatusSaysLockProfileHoursAndService)
 {
     app::ScriptResult result = Run(kAlice, {"/status"});
