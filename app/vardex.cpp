@@ -3,17 +3,28 @@
 
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/command_words.h"
 #include "app/install_commands.h"
+#include "app/scripted_config.h"
 #include "assets/resource_ids.h"
 #include "common/names.h"
 #include "config/config_window.h"
+#include "lock/system_clock.h"
+#include "platform/text.h"
+#include "platform/win32/accounts_win32.h"
+#include "platform/win32/console_win32.h"
 #include "platform/win32/instance_win32.h"
+#include "platform/win32/shell_win32.h"
+#include "platform/win32/system_win32.h"
 #include "platform/win32/ui/application.h"
 #include "platform/win32/ui/timer.h"
 #include "platform/win32/wide_text.h"
 #include "service/client/service_link.h"
+#include "service/client/settings_client.h"
+#include "service/data_folder.h"
 
 namespace {
 
@@ -61,16 +72,52 @@ int ReportAndFail(const std::exception& e)
     return 1;
 }
 
+// A scripted command: no window, no mutex of the running copy, which it leaves as it is.
+int RunScriptCommand(const app::ScriptCommand& command)
+{
+    platform::ScriptConsole console;
+    app::ScriptEnvironment env;
+    const platform::Account account = platform::ProcessAccount();
+    env.caller.profile = account.sid;
+    env.caller.userName = account.name;
+    env.caller.administratorsMember = account.administratorsMember;
+    env.profileOf = [](const std::string& admin) {
+        const std::string sid = platform::SidOfAccountName(admin);
+        return sid.empty() ? admin : sid;
+    };
+    if (service::ServiceInstalled()) {
+        env.sendToService = service::SendSettingsRequest;
+        env.settingsFileName = service::DataDirectory() + names::kSettingsFile;
+    } else {
+        env.settingsFileName = platform::ProgramDirectory() + names::kSettingsFile;
+    }
+    env.readHidden = [&console](const std::string& prompt, std::string& line) {
+        return console.ReadHidden(prompt, line);
+    };
+    env.decimalSeparator = platform::LocaleDecimalSeparator();
+    env.zoneBias = [] { return lock::EffectiveBias(platform::ReadTimeZone()); };
+    env.lockRuns = [] { return platform::MutexExists(names::kLockMutex); };
+    const app::ScriptResult result = app::RunScript(command, env);
+    console.Out(result.out);
+    console.Err(result.err);
+    return result.exitCode;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    const std::vector<std::string> arguments = platform::CommandLineArguments();
+    const app::ScriptCommand script = app::ScriptCommandOf(arguments);
+    if (script.verb != app::ScriptVerb::None)
+        return RunScriptCommand(script);
+
     // A lock screen that stops answering stays as it is: Windows' ghost of it could be moved
     // or minimized.
     DisableProcessWindowsGhosting();
     const UINT lockMessage = RegisterWindowMessageW(platform::Wide(names::kLockMessage).c_str());
 
-    const app::CommandWord word = app::CommandWordOf(platform::CommandLineArguments());
+    const app::CommandWord word = app::CommandWordOf(arguments);
     const bool serviceInstalled = service::ServiceInstalled();
     try {
         if (word == app::CommandWord::Install) {

@@ -55,6 +55,7 @@ const char* VerbOf(RequestKind kind)
     case RequestKind::ClearLog: return "CLEAR";
     case RequestKind::Read: return "READ";
     case RequestKind::BootOptions: return "BOOT";
+    case RequestKind::Status: return "STATUS";
     }
     return "";
 }
@@ -233,7 +234,7 @@ bool ParseRequest(const std::string& text, Request& request)
         return false;
     const std::string verb = text.substr(0, space);
     for (const RequestKind kind : {RequestKind::Save, RequestKind::AppendLog, RequestKind::ClearLog, RequestKind::Read,
-                                   RequestKind::BootOptions}) {
+                                   RequestKind::BootOptions, RequestKind::Status}) {
         if (verb == VerbOf(kind)) {
             request.kind = kind;
             request.argument = text.substr(space + 1, end - space - 1);

@@ -85,9 +85,15 @@ enum class RequestKind {
     Save,         // the body: the whole settings file as the client would write it
     AppendLog,    // the body: one log line, CR LF ended, for the peer's own log
     ClearLog,     // the argument: whose log
-    Read,         // the answer's body: the settings file without its passwords
+    Read,         // the answer's body: the settings file without its passwords; the argument
+                  // kReadWithHashes: with them, for the administrator
     BootOptions,  // the argument: "read", or "set" with the options (FormatBootOptions) as body
+    Status,       // the answer's body: the peer's own session as its copy last reported it
+                  // (FormatReport), empty when the service knows no copy there
 };
+
+// Read's argument for an export that moves to another PC.
+inline constexpr char kReadWithHashes[] = "hashes";
 
 // BootOptions' arguments.
 inline constexpr char kReadBootOptions[] = "read";

@@ -53,17 +53,11 @@ std::string Trim(const std::string& s)
     return t;
 }
 
-struct KeySeen {
-    std::string section;
-    std::string key;
-    bool list = false;
-};
+}  // namespace
 
-// Every key of the file in order, the first of each name in each section name, read as the
-// settings store reads them: nothing inside a list block is a header or a key.
-std::vector<KeySeen> KeysOf(const std::string& content)
+std::vector<FileKey> KeysOf(const std::string& content)
 {
-    std::vector<KeySeen> keys;
+    std::vector<FileKey> keys;
     std::set<std::pair<std::string, std::string>> seen;
     bool inSection = false;
     bool inList = false;
@@ -95,7 +89,6 @@ std::vector<KeySeen> KeysOf(const std::string& content)
     return keys;
 }
 
-}  // namespace
 
 bool ActsAsAdministrator(const Peer& peer, const std::string& admin, const std::string& adminProfile)
 {
@@ -149,7 +142,7 @@ std::vector<KeyChange> ChangedKeys(const std::string& current, const std::string
     // The program reads a missing key as an empty value and a missing list as an empty one:
     // writing those where nothing was changes nothing.
     std::vector<KeyChange> changes;
-    for (const KeySeen& seen : KeysOf(wanted)) {
+    for (const FileKey& seen : KeysOf(wanted)) {
         KeyChange change{seen.section, seen.key, seen.list, {}, {}};
         if (seen.list) {
             after.ReadStrings(seen.section, seen.key, change.lines);
@@ -174,7 +167,7 @@ std::string WithoutPasswords(const std::string& content)
 {
     store::MemoryFile file(names::kSettingsFile, content);
     store::SettingsFile store(names::kSettingsFile, kScrambled, file);
-    for (const KeySeen& seen : KeysOf(content)) {
+    for (const FileKey& seen : KeysOf(content)) {
         std::string value;
         if (seen.list || !SameName(seen.key, "LockPwd") || !store.ReadString(seen.section, seen.key, value) ||
             value.empty())

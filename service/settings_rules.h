@@ -9,12 +9,17 @@
 
 namespace service {
 
+// A session number Windows never gives.
+constexpr unsigned long kUnknownSession = 0xFFFFFFFF;
+
 struct Peer {
     std::string userName;
     // That user's section of the settings file: the account's SID where Windows has accounts,
     // else the 9x profile name.
     std::string profile;
     bool administratorsMember = false;
+    // The Windows session the peer's end of the pipe was opened in.
+    unsigned long session = kUnknownSession;
 };
 
 // The settings file's global section ("HotKey", "Admin") is the one named "".
@@ -45,6 +50,17 @@ std::string LogFileSecurity(const std::string& sid);
 
 // A profile name that can stand in a log file's name: no path, no device, nothing empty.
 bool IsPlainProfileName(const std::string& profile);
+
+// One key of the settings file as the store reads it.
+struct FileKey {
+    std::string section;
+    std::string key;
+    bool list = false;
+};
+
+// Every key of the file (scrambled) in order, the first of each name in each section name:
+// nothing inside a list block is a header or a key.
+std::vector<FileKey> KeysOf(const std::string& content);
 
 // One key of one section whose value a save would change.
 struct KeyChange {

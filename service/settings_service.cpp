@@ -133,6 +133,23 @@ Answer BootOptionsRequest(const Peer& peer, const Request& request, const Settin
     return {};
 }
 
+// The hashes go to the administrator only, who may set every password anyway: an export then
+// carries them to another PC. Anyone else gets the stand-ins, which a save takes as no change.
+Answer Read(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
+{
+    const std::string fileName = env.dataDirectory + env.settingsFileName;
+    Answer answer;
+    answer.body = env.files.get().ReadAll(fileName);
+    if (request.argument == kReadWithHashes) {
+        const std::string admin = AdminOf(env.files, fileName);
+        const std::string adminProfile = !admin.empty() && env.profileOf ? env.profileOf(admin) : std::string();
+        if (ActsAsAdministrator(peer, admin, adminProfile))
+            return answer;
+    }
+    answer.body = WithoutPasswords(answer.body);
+    return answer;
+}
+
 Answer Apply(const Peer& peer, const Request& request, const SettingsServiceEnvironment& env)
 {
     try {
@@ -140,12 +157,15 @@ Answer Apply(const Peer& peer, const Request& request, const SettingsServiceEnvi
         case RequestKind::Save: return Save(peer, request, env);
         case RequestKind::AppendLog: return AppendLog(peer, request, env);
         case RequestKind::ClearLog: return ClearLog(peer, request, env);
-        case RequestKind::Read: {
+        case RequestKind::Read: return Read(peer, request, env);
+        case RequestKind::BootOptions: return BootOptionsRequest(peer, request, env);
+        case RequestKind::Status: {
             Answer answer;
-            answer.body = WithoutPasswords(env.files.get().ReadAll(env.dataDirectory + env.settingsFileName));
+            ClientReport report;
+            if (env.sessionState && env.sessionState(peer.session, report))
+                answer.body = FormatReport(report);
             return answer;
         }
-        case RequestKind::BootOptions: return BootOptionsRequest(peer, request, env);
         }
     } catch (const std::exception& e) {
         Answer answer;

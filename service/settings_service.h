@@ -32,6 +32,9 @@ struct SettingsServiceEnvironment {
     std::function<int(const std::vector<std::string>& arguments, std::string& output)> runBcdedit;
     // Where the records of changes applied and refused go.
     EventSink events;
+    // What the service knows of a session's copy; false when it knows none there. None: a
+    // status request is answered as for a session without a copy.
+    std::function<bool(unsigned long session, ClientReport& report)> sessionState;
 };
 
 // A complete new copy beside the file, then copied over it: the file is never half-written.

@@ -97,6 +97,11 @@ std::int64_t SessionSupervisor::ShutdownAt() const
     return copyOut_ ? copyShutdownAt_ : serviceShutdownAt_;
 }
 
+std::int64_t SessionSupervisor::GraceLeftMs(std::int64_t now) const
+{
+    return HoursOut() ? std::max<std::int64_t>(0, ShutdownAt() - now) : 0;
+}
+
 Action SessionSupervisor::HoursJudged(bool outside, std::int64_t now)
 {
     if (!outside) {

@@ -95,6 +95,8 @@ public:
     // The copy to start now should lock at once.
     bool WasLocked() const { return locked_; }
     bool HoursOut() const { return copyOut_ || serviceOut_; }
+    // With the hours run out: what is left of the grace before the forced shutdown.
+    std::int64_t GraceLeftMs(std::int64_t now) const;
 
 private:
     // why: for the limit's record ("vardex.exe <why> 6 times"); cause: for the restart's.

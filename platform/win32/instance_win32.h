@@ -17,6 +17,9 @@ std::vector<std::string> CommandLineArguments();
 // the process. True when it already existed: another copy runs.
 bool CreateMutexFindsAnother(const std::string& name);
 
+// Whether a mutex of that name exists, without making one.
+bool MutexExists(const std::string& name);
+
 // SendMessageW to HWND_BROADCAST: returns when every top-level window has handled it.
 void BroadcastSend(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -257,6 +257,9 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
     env.secureFile = platform::ApplyFolderSecurity;
     env.settingsWritten = [](const std::string& path) { service::SecurePrivateFile(path); };
     env.events = service::WriteEvent;
+    env.sessionState = [&self](unsigned long session, service::ClientReport& report) {
+        return self.sessions.StateOf(session, report);
+    };
     service::SettingsPipe settings(names::kSettingsPipe, env, self.settingsWrites);
     if (!settings.Start())
         service::RecordProblem(service::EventType::Error,

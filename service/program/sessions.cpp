@@ -111,6 +111,20 @@ struct Sessions::Session {
     DWORD shutdownRefusal = ERROR_SUCCESS;
 };
 
+bool Sessions::StateOf(DWORD sessionId, ClientReport& report)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = sessions_.find(sessionId);
+    if (found == sessions_.end() || !found->second->supervisor.Running())
+        return false;
+    const SessionSupervisor& supervisor = found->second->supervisor;
+    report = {};
+    report.locked = supervisor.WasLocked();
+    report.hoursOut = supervisor.HoursOut();
+    report.graceLeftMs = supervisor.GraceLeftMs(Now());
+    return true;
+}
+
 Sessions::Sessions(HANDLE stop, SessionsEnvironment environment)
     : stop_(stop),
       env_(std::move(environment)),

@@ -76,6 +76,8 @@ public:
     void Changed(DWORD sessionId, SessionChange change);
     // The machine woke from sleep or hibernation: the hours are judged again at once.
     void Resumed() { Wake(); }
+    // What the service knows of the session's copy, from any thread; false without a copy.
+    bool StateOf(DWORD sessionId, ClientReport& report);
 
 private:
     struct Session;

@@ -49,15 +49,30 @@ bool TestPeer(Peer& peer)
             line.pop_back();
     }
     std::fclose(f);
-    peer = Peer{lines[0], lines[1], lines[2] == "1"};
+    peer = Peer{lines[0], lines[1], lines[2] == "1", peer.session};
     return true;
 }
 #endif
+
+// The session the client's end was opened in; one that cannot be told is no session's, and a
+// status request then finds no copy.
+unsigned long ClientSession(HANDLE pipe)
+{
+    ULONG session = 0;
+    if (GetNamedPipeClientSessionId(pipe, &session))
+        return session;
+    ULONG process = 0;
+    DWORD processSession = 0;
+    if (GetNamedPipeClientProcessId(pipe, &process) && ProcessIdToSessionId(process, &processSession))
+        return processSession;
+    return kUnknownSession;
+}
 
 // Who is at the other end, from the thread's token while impersonating the client; the
 // request has been read, as impersonation requires.
 bool IdentifyClient(HANDLE pipe, Peer& peer)
 {
+    peer.session = ClientSession(pipe);
 #ifdef VARDEX_TEST_PEER
     if (TestPeer(peer))
         return true;

@@ -357,3 +357,123 @@ TEST_F(SettingsFileTest, TextBeyondTheAnsiCodePageIsTypedSavedAndShownAgain)
 }
 
 }  // namespace
+
+// The scripted commands of the real vardex.exe where no service is installed: it reads and
+// writes the file beside it, by the window's rules, with no window of its own and beside a
+// running copy.
+class ScriptedConfigTest : public VardexTest {
+protected:
+    // Every file of the test's directory, the settings file too, holds nothing of the text.
+    void NowhereIn(const std::string& text)
+    {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA(dir_.File("*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const std::string content = ReadFileBytes(dir_.File(found.cFileName));
+            EXPECT_EQ(content.find(text), std::string::npos) << found.cFileName;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+};
+
+TEST_F(ScriptedConfigTest, ExportImportExportGivesTheSameTextBesideARunningCopy)
+{
+    SetPassword("sesame");
+    const Started copy = Start();
+    ASSERT_NE(WaitMainWindow(copy), nullptr);
+
+    const CommandRun exported = RunCommand("/export out.ini");
+    ASSERT_EQ(exported.exitCode, 0u) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    const std::string first = ReadFileBytes(dir_.File("out.ini"));
+    std::string hash;
+    Store().ReadString(profile_, "LockPwd", hash);
+    // Plain INI text; the one account under Wine is the administrator, who gets the hash.
+    EXPECT_NE(first.find("[.Default]\r\nTimeOut=15\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Text=Locked by a test.\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("[" + profile_ + "]\r\nLockPwd=" + hash + "\r\n"), std::string::npos) << first;
+
+    const std::string settings = ReadFileBytes(SettingsPath());
+    const CommandRun imported = RunCommand("/import out.ini");
+    EXPECT_EQ(imported.exitCode, 0u) << imported.err;
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), settings) << "nothing changed, nothing written";
+    ASSERT_EQ(RunCommand("/export again.ini").exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(dir_.File("again.ini")), first);
+
+    // To stdout, and a change that the running copy does not stand in the way of.
+    const CommandRun shown = RunCommand("/export -");
+    EXPECT_EQ(shown.out, first);
+    const CommandRun set = RunCommand("/set .Default TimeOut 300");
+    EXPECT_EQ(set.exitCode, 0u) << set.err;
+    EXPECT_EQ(Option("TimeOut"), "300");
+    EXPECT_TRUE(Running(copy));
+    EXPECT_NE(MainWindowOf(copy), nullptr);
+}
+
+TEST_F(ScriptedConfigTest, ARefusedImportLeavesTheFileByteForByteAndNeverWritesThePassword)
+{
+    const std::string plain = "plain-sesame-42";
+    const std::string settings = ReadFileBytes(SettingsPath());
+    struct Case {
+        const char* name;
+        std::string ini;
+        DWORD exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"plain password", "[.Default]\r\nTimeOut=60\r\n[" + profile_ + "]\r\nLockPwd=" + plain + "\r\n", 3,
+         "LockPwd (a password in plain text"},
+        {"out of range", "[.Default]\r\nTimeOut=60\r\nPowerMode=4\r\n", 3,
+         "[.Default] PowerMode (out of range 0 to 3)"},
+        {"unknown key", "[.Default]\r\nColour=red\r\n", 3, "[.Default] Colour (unknown key)"},
+        {"not UTF-8", "[.Default]\r\nTimeOut=60\r\nText=\xFF\xFE\r\n", 2, "in.ini line 3: not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(dir_.File("in.ini"), c.ini);
+        const CommandRun run = RunCommand("/import in.ini");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find(plain), std::string::npos) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(ReadFileBytes(SettingsPath()), settings) << c.name;
+    }
+    const CommandRun missing = RunCommand("/import nothing.ini");
+    EXPECT_EQ(missing.exitCode, 2u);
+    EXPECT_NE(missing.err.find("nothing.ini"), std::string::npos) << missing.err;
+    const CommandRun onTheLine = RunCommand("/set " + profile_ + " LockPwd " + plain);
+    EXPECT_EQ(onTheLine.exitCode, 3u);
+    EXPECT_EQ(onTheLine.err.find(plain), std::string::npos) << onTheLine.err;
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), settings);
+    DeleteFileA(dir_.File("in.ini").c_str());
+    NowhereIn(plain);
+
+    const CommandRun usage = RunCommand("/set .Default");
+    EXPECT_EQ(usage.exitCode, 1u);
+    EXPECT_EQ(usage.err.rfind("vardex.exe: usage: vardex.exe /export FILE", 0), 0u) << usage.err;
+}
+
+TEST_F(ScriptedConfigTest, APasswordTypedAtThePromptIsStoredAsItsHashAndStatusSaysWhatIsKnown)
+{
+    const CommandRun set = RunCommand("/set " + profile_ + " LockPwd", "typed-sesame\r\ntyped-sesame\r\n");
+    ASSERT_EQ(set.exitCode, 0u) << set.err;
+    std::string stored;
+    Store().ReadString(profile_, "LockPwd", stored);
+    EXPECT_TRUE(store::VerifyPassword(stored, "typed-sesame"));
+    EXPECT_EQ(set.out.find("typed-sesame"), std::string::npos);
+    EXPECT_EQ(set.err.find("typed-sesame"), std::string::npos) << set.err;
+    NowhereIn("typed-sesame");
+
+    const CommandRun differ = RunCommand("/set " + profile_ + " LockPwd -", "one\r\ntwo\r\n");
+    EXPECT_EQ(differ.exitCode, 3u);
+    std::string after;
+    Store().ReadString(profile_, "LockPwd", after);
+    EXPECT_EQ(after, stored);
+
+    const CommandRun status = RunCommand("/status");
+    EXPECT_EQ(status.exitCode, 0u);
+    EXPECT_EQ(status.out, "lock: unlocked\r\nprofile: " + userName_ + ", " + profile_ +
+                              " (on .Default's options)\r\nhours left: none\r\nservice: not installed\r\n");
+}

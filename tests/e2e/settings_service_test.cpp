@@ -284,6 +284,77 @@ TEST_F(SettingsServiceTest, ClearLogFileOfAnotherUsersLogIsRefusedAndItStays)
     EXPECT_FALSE(TextOf(logEdit).empty());
 }
 
+// The scripted commands where the service is installed: every change goes over the settings
+// pipe and under its rules, the file is never written by the command, and an export gives the
+// hashes to the administrator alone.
+TEST_F(SettingsServiceTest, ScriptedCommandsGoThroughTheServiceAndItsRules)
+{
+    SetPassword("sesame");
+    Store().WriteString("", "Admin", "carol");
+    PeerIs("mallory", profile_, false);
+    RunService();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(WaitMainWindow(vardex_), nullptr);
+    const std::string hash = DataValue(profile_, "LockPwd");
+    const std::string programCopy = ReadFileBytes(SettingsPath());
+
+    // The user's own option goes through; the machine's hot key is the administrator's.
+    const CommandRun own = RunCommand("/set " + profile_ + " TimeOut 300");
+    EXPECT_EQ(own.exitCode, 0u) << own.err;
+    EXPECT_EQ(DataValue(profile_, "TimeOut"), "300");
+    const std::string before = ReadFileBytes(data_ + "Vardex.dat");
+    const CommandRun hotKey = RunCommand("/set [] HotKey 192");
+    EXPECT_EQ(hotKey.exitCode, 3u);
+    EXPECT_EQ(hotKey.err, "vardex.exe: refused, nothing changed: only the administrator may change [] HotKey\r\n");
+    WriteFileBytes(dir_.File("in.ini"), "[" + profile_ + "]\r\nTimeOut=600\r\n[.Default]\r\nTimeOut=600\r\n");
+    const CommandRun mixed = RunCommand("/import in.ini");
+    EXPECT_EQ(mixed.exitCode, 3u);
+    EXPECT_NE(mixed.err.find("[.Default] TimeOut"), std::string::npos) << mixed.err;
+    const std::string plain = "plain-sesame-42";
+    WriteFileBytes(dir_.File("in.ini"), "[" + profile_ + "]\r\nLockPwd=" + plain + "\r\n");
+    const CommandRun password = RunCommand("/import in.ini");
+    EXPECT_EQ(password.exitCode, 3u);
+    EXPECT_EQ(password.err.find(plain), std::string::npos) << password.err;
+    EXPECT_EQ(ReadFileBytes(data_ + "Vardex.dat"), before) << "a refused change wrote the file";
+    for (const std::string& folder : {data_, dir_.File("")}) {
+        WIN32_FIND_DATAA found{};
+        HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::string(found.cFileName) != "in.ini") {
+                EXPECT_EQ(ReadFileBytes(folder + found.cFileName).find(plain), std::string::npos) << found.cFileName;
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+
+    // Only the stand-in for the user; the administrator's export carries the hash, and reads
+    // back in unchanged.
+    const CommandRun users = RunCommand("/export -");
+    ASSERT_EQ(users.exitCode, 0u) << users.err;
+    EXPECT_NE(users.out.find("LockPwd=" + std::string(service::kHiddenPassword) + "\r\n"), std::string::npos)
+        << users.out;
+    EXPECT_EQ(users.out.find(hash), std::string::npos);
+    PeerIs("carol", "carol", false);
+    ASSERT_EQ(RunCommand("/export out.ini").exitCode, 0u);
+    const std::string exported = ReadFileBytes(dir_.File("out.ini"));
+    EXPECT_NE(exported.find("LockPwd=" + hash + "\r\n"), std::string::npos) << exported;
+    EXPECT_EQ(RunCommand("/import out.ini").exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(data_ + "Vardex.dat"), before);
+    ASSERT_EQ(RunCommand("/export again.ini").exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(dir_.File("again.ini")), exported);
+
+    // What the service knows of this session's copy.
+    const CommandRun status = RunCommand("/status");
+    EXPECT_EQ(status.exitCode, 0u);
+    EXPECT_EQ(status.out, "lock: unlocked\r\nprofile: " + userName_ + ", " + profile_ +
+                              "\r\nhours left: none\r\nservice: running\r\n");
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), programCopy) << "the program's folder was written";
+    PressHotKey();
+    ASSERT_TRUE(WaitLocked(vardex_));
+    EXPECT_TRUE(WaitFor([&] { return RunCommand("/status").out.rfind("lock: locked\r\n", 0) == 0; }));
+}
+
 // Clients of the settings pipe that connect and send nothing, from one process as a program of
 // the user would: a thread keeps up to `held` of them open, a new one every few ms, the oldest
 // closed to make room.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -260,6 +261,67 @@ protected:
         run.id = pi.dwProcessId;
         started_.push_back(run);
         return run;
+    }
+
+    // A scripted command of the copy in the test's directory, run as a script runs it: its
+    // standard handles redirected to pipes, input given up front. The exit code is
+    // STILL_ACTIVE when it did not end in time.
+    struct CommandRun {
+        DWORD exitCode = STILL_ACTIVE;
+        std::string out;
+        std::string err;
+    };
+    CommandRun RunCommand(const std::string& arguments, const std::string& input = "")
+    {
+        CommandRun result;
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+        HANDLE inRead = nullptr, inWrite = nullptr;
+        if (!CreatePipe(&outRead, &outWrite, &inherit, 1 << 16) ||
+            !CreatePipe(&errRead, &errWrite, &inherit, 1 << 16) || !CreatePipe(&inRead, &inWrite, &inherit, 1 << 16)) {
+            ADD_FAILURE() << "CreatePipe: error " << GetLastError();
+            return result;
+        }
+        SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+        DWORD written = 0;
+        if (!input.empty())
+            WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+        CloseHandle(inWrite);
+
+        const std::string path = dir_.File("vardex.exe");
+        std::string commandLine = "\"" + path + "\" " + arguments;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = inRead;
+        si.hStdOutput = outWrite;
+        si.hStdError = errWrite;
+        PROCESS_INFORMATION pi{};
+        const BOOL created = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                            dir_.Path().c_str(), &si, &pi);
+        CloseHandle(inRead);
+        CloseHandle(outWrite);
+        CloseHandle(errWrite);
+        if (!created) {
+            ADD_FAILURE() << "CreateProcess " << commandLine << ": error " << GetLastError();
+        } else {
+            CloseHandle(pi.hThread);
+            const Started run{pi.hProcess, pi.dwProcessId};
+            started_.push_back(run);
+            result.exitCode = ExitCodeOf(run);
+        }
+        for (auto [from, to] : {std::pair<HANDLE, std::string*>{outRead, &result.out}, {errRead, &result.err}}) {
+            char buffer[4096];
+            DWORD got = 0;
+            DWORD waiting = 0;
+            while (PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+                   ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+                to->append(buffer, got);
+            CloseHandle(from);
+        }
+        return result;
     }
 
     // The exit code once the run has ended; STILL_ACTIVE when it did not end in time.

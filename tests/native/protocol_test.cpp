@@ -174,6 +174,11 @@ TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
     EXPECT_EQ(done.body, back.body);
     ASSERT_TRUE(ParseRequest(FormatRequest({RequestKind::Read, "", ""}), request));
     EXPECT_EQ(RequestKind::Read, request.kind);
+    ASSERT_TRUE(ParseRequest(FormatRequest({RequestKind::Read, kReadWithHashes, ""}), request));
+    EXPECT_EQ(RequestKind::Read, request.kind);
+    EXPECT_EQ(kReadWithHashes, request.argument);
+    ASSERT_TRUE(ParseRequest(FormatRequest({RequestKind::Status, "", ""}), request));
+    EXPECT_EQ(RequestKind::Status, request.kind);
     // Passwords are checked on the session pipe, never handed to the settings pipe.
     EXPECT_FALSE(ParseRequest("UPGRADE Profile\nsecret", request));
 }

@@ -364,6 +364,49 @@ TEST_F(ServiceFixture, ARefusedSaveLeavesTheFileAsItWas)
     EXPECT_EQ((Lines{kFile}), files.Paths());
 }
 
+// The hashes go with an export only to the administrator ("Admin" is carol here, dave a member
+// of Administrators); everyone else, and every plain READ, gets the stand-ins.
+TEST_F(ServiceFixture, AReadWithHashesGivesThemToTheAdministratorAlone)
+{
+    const struct {
+        Peer peer;
+        const char* argument;
+        bool hashes;
+    } cases[] = {
+        {kCarol, service::kReadWithHashes, true},
+        {kDave, service::kReadWithHashes, true},
+        {kAlice, service::kReadWithHashes, false},
+        {kCarol, "", false},
+        {kDave, "all", false},
+    };
+    for (const auto& c : cases) {
+        const service::Answer answer = Handle(c.peer, service::RequestKind::Read, c.argument, "");
+        ASSERT_EQ(service::Answer::Kind::Done, answer.kind);
+        EXPECT_EQ(c.hashes ? "a" : service::kHiddenPassword, Read(answer.body, "alice", "LockPwd"))
+            << c.peer.userName << " " << c.argument;
+    }
+}
+
+// A status request is answered for the session the peer's end was opened in, never another.
+TEST_F(ServiceFixture, AStatusIsThePeersOwnSessions)
+{
+    env.sessionState = [](unsigned long session, service::ClientReport& report) {
+        if (session != 2)
+            return false;
+        report.locked = true;
+        return true;
+    };
+    Peer inSession = kAlice;
+    inSession.session = 2;
+    service::ClientReport report;
+    const service::Answer answer = Handle(inSession, service::RequestKind::Status, "", "");
+    ASSERT_TRUE(service::ParseReport(answer.body, report)) << answer.body;
+    EXPECT_TRUE(report.locked);
+    inSession.session = 3;
+    EXPECT_EQ("", Handle(inSession, service::RequestKind::Status, "", "").body);
+    EXPECT_EQ("", Handle(kAlice, service::RequestKind::Status, "", "").body) << "a session Windows did not tell";
+}
+
 TEST_F(ServiceFixture, AnAllowedSaveIsWrittenWhole)
 {
     const Lines wanted = With(WithAdmin("carol"), "bob", "TimeLimit", "0");

@@ -63,7 +63,9 @@ TEST_F(SupervisorTest, KilledWhileLockedComesBackLocked)
 
 TEST_F(SupervisorTest, RunOutHoursKeepTheirEndAcrossRestarts)
 {
+    EXPECT_EQ(session.GraceLeftMs(1'000), 0) << "no grace while the hours last";
     session.Reported(HoursOut(300'000), 1'000);  // shutdown due at 301,000
+    EXPECT_EQ(session.GraceLeftMs(51'000), 250'000) << "what a status request is told";
     Action back = Kill(101'000);
     EXPECT_EQ(back.kind, Kind::Start);
     EXPECT_TRUE(back.lockAtOnce);
