@@ -2,6 +2,7 @@
 
 #include "common/names.h"
 #include "service/settings_rules.h"
+#include "service/settings_service.h"
 #include "store/identity.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
@@ -16,7 +17,9 @@ AppliedInstallSettings ApplyInstallSettings(const std::string& content, const In
     store::SettingsFile store(names::kSettingsFile, store::Scrambling::Scrambled, file);
     if (given.admin) {
         const std::string& admin = *given.admin;
-        const std::string sid = store::IsSidText(admin) ? admin : admin.empty() || !sidOf ? std::string() : sidOf(admin);
+        const std::string sid = store::IsSidText(admin)   ? admin
+                                : admin.empty() || !sidOf ? std::string()
+                                                          : sidOf(admin);
         if (store::IsSidText(sid))
             store.WriteString(kGlobalSection, "Admin", sid);
         else
@@ -27,10 +30,24 @@ AppliedInstallSettings ApplyInstallSettings(const std::string& content, const In
         if (lock == "0" || lock == "1")
             store.WriteString(store::kDefaultProfile, "StartUp", lock);
         else
-            applied.refused.push_back(std::string(kInstallLockAtStartupValue) + ": \"" + lock + "\" is neither 0 nor 1");
+            applied.refused.push_back(std::string(kInstallLockAtStartupValue) + ": \"" + lock +
+                                      "\" is neither 0 nor 1");
     }
     applied.content = file.Content();
     return applied;
+}
+
+std::vector<std::string> ApplyInstallSettingsToFile(platform::FileSystem& files, const std::string& fileName,
+                                                    const InstallSettings& given, const SidOfName& sidOf, bool& written)
+{
+    written = false;
+    const std::string current = files.ReadAll(fileName);
+    const AppliedInstallSettings applied = ApplyInstallSettings(current, given, sidOf);
+    if (applied.content != current) {
+        ReplaceFile(files, fileName, applied.content);
+        written = true;
+    }
+    return applied.refused;
 }
 
 }  // namespace service

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace service {
 
 // Under HKEY_LOCAL_MACHINE, which only administrators and SYSTEM may write.
@@ -41,5 +43,12 @@ using SidOfName = std::function<std::string(const std::string& name)>;
 // of ".Default". A value that is none of these forms is refused and changes nothing.
 AppliedInstallSettings ApplyInstallSettings(const std::string& content, const InstallSettings& given,
                                             const SidOfName& sidOf);
+
+// ApplyInstallSettings on the settings file itself, replaced whole and only when something
+// changed; written tells which. The refusals, as above. Throws platform::FileError when the
+// file cannot be read or replaced: it is then as it was.
+std::vector<std::string> ApplyInstallSettingsToFile(platform::FileSystem& files, const std::string& fileName,
+                                                    const InstallSettings& given, const SidOfName& sidOf,
+                                                    bool& written);
 
 }  // namespace service

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/names.h"
 #include "config/access_log.h"
@@ -36,7 +37,6 @@
 #include "service/program/settings_pipe.h"
 #include "service/program/user_policy.h"
 #include "service/settings_rules.h"
-#include "service/settings_service.h"
 #include "store/identity.h"
 
 namespace {
@@ -188,7 +188,7 @@ std::optional<std::string> InstallValue(HKEY key, const char* name)
 // The first settings an installation package left (ADMIN, LOCKATSTARTUP) written into the
 // settings file once; they are deleted then, so that a later change through the configuration
 // window stands. Left for the next start when the file cannot be written.
-void ApplyInstallSettings(std::mutex& settingsWrites)
+void TakeInstallationSettings(std::mutex& settingsWrites)
 {
     const std::wstring keyName = platform::Wide(service::kInstallSettingsKey);
     HKEY key = nullptr;
@@ -202,18 +202,16 @@ void ApplyInstallSettings(std::mutex& settingsWrites)
     const std::string fileName = service::DataDirectory() + names::kSettingsFile;
     if (!given.Empty()) {
         std::lock_guard<std::mutex> lock(settingsWrites);
-        platform::FileSystem& files = platform::LinklessFiles();
         try {
-            const std::string current = files.ReadAll(fileName);
-            const service::AppliedInstallSettings applied =
-                service::ApplyInstallSettings(current, given, platform::SidOfAccountName);
-            if (applied.content != current) {
-                service::ReplaceFile(files, fileName, applied.content);
+            bool written = false;
+            const std::vector<std::string> refused =
+                service::ApplyInstallSettingsToFile(platform::LinklessFiles(), fileName, given,
+                                                    platform::SidOfAccountName, written);
+            if (written)
                 service::SecurePrivateFile(fileName);
-            }
-            for (const std::string& refused : applied.refused)
+            for (const std::string& value : refused)
                 service::RecordEvent(service::EventKind::Warning,
-                                     "The installation's setting was not applied: " + refused + ".");
+                                     "The installation's setting was not applied: " + value + ".");
         } catch (const std::exception& e) {
             service::RecordEvent(service::EventKind::Error, "The installation's settings could not be written to " +
                                                                 fileName + ": " + e.what() +
@@ -295,7 +293,7 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
         service::RecordEvent(service::EventKind::Error, "The data folder " + service::DataDirectory() +
                                                             " could not be made with its access list.");
     // Before any copy reads the settings.
-    ApplyInstallSettings(self.settingsWrites);
+    TakeInstallationSettings(self.settingsWrites);
     // A service that ended during a lock left Task Manager blocked: given back before any copy
     // starts, whose lock blocks it anew.
     if (!self.taskManager.ReleaseAll())

@@ -10,6 +10,7 @@
 #include "store/line_codec.h"
 #include "store/memory_file.h"
 #include "store/settings_file.h"
+#include "tests/support/memory_files.h"
 
 namespace {
 
@@ -87,6 +88,36 @@ TEST(InstallSettings, ARefusalNamesTheValueAndWhatWasGiven)
     EXPECT_NE(applied.refused[0].find("Admin"), std::string::npos) << applied.refused[0];
     EXPECT_NE(applied.refused[0].find("mallory"), std::string::npos) << applied.refused[0];
     EXPECT_NE(applied.refused[1].find("LockAtStartup"), std::string::npos) << applied.refused[1];
+}
+
+// On the file: replaced only when a value changed it; a file that cannot be read or replaced
+// stays as it was, and the caller keeps the values for later.
+TEST(InstallSettings, TheFileIsReplacedOnlyForAChangeAndKeptOnAFailure)
+{
+    const std::string path = "C:\\ProgramData\\Vardex\\Vardex.dat";
+    bool written = true;
+
+    test_support::MemoryFiles files;
+    files.Put(path, kBefore);
+    EXPECT_EQ(service::ApplyInstallSettingsToFile(files, path, {std::nullopt, "0"}, SidOf, written).size(), 0u);
+    EXPECT_FALSE(written) << "StartUp was 0 already";
+    EXPECT_EQ(files.Content(path), kBefore);
+
+    EXPECT_EQ(service::ApplyInstallSettingsToFile(files, path, {"alice", "1"}, SidOf, written).size(), 0u);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Read(files.Content(path), "", "Admin"), kAliceSid);
+    EXPECT_EQ(Read(files.Content(path), ".Default", "StartUp"), "1");
+
+    test_support::MemoryFiles failing;
+    failing.Put(path, kBefore);
+    failing.FailCopies();
+    EXPECT_THROW(service::ApplyInstallSettingsToFile(failing, path, {"alice", std::nullopt}, SidOf, written),
+                 platform::FileError);
+    EXPECT_EQ(failing.Content(path), kBefore);
+
+    test_support::MemoryFiles empty;
+    EXPECT_THROW(service::ApplyInstallSettingsToFile(empty, path, {"alice", std::nullopt}, SidOf, written),
+                 platform::FileError);
 }
 
 }  // namespace
