@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/names.h"
 #include "config/access_log.h"
@@ -25,6 +27,7 @@
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/wide_text.h"
 #include "service/data_folder.h"
+#include "service/install_settings.h"
 #include "service/password_guard.h"
 #include "service/program/bcdedit.h"
 #include "service/program/event_log.h"
@@ -166,6 +169,61 @@ private:
     std::unique_ptr<service::PasswordGuard> guard_;
 };
 
+// One value of the installation's first settings; a value of another type than text counts as
+// given and empty, so that it is refused rather than passed over.
+std::optional<std::string> InstallValue(HKEY key, const char* name)
+{
+    const std::wstring wideName = platform::Wide(name);
+    DWORD size = 0;
+    const LSTATUS sized = RegGetValueW(key, nullptr, wideName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size);
+    if (sized == ERROR_FILE_NOT_FOUND)
+        return std::nullopt;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (sized != ERROR_SUCCESS ||
+        RegGetValueW(key, nullptr, wideName.c_str(), RRF_RT_REG_SZ, nullptr, &text[0], &size) != ERROR_SUCCESS)
+        return std::string();
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return platform::Narrow(text);
+}
+
+// The first settings an installation package left (ADMIN, LOCKATSTARTUP) written into the
+// settings file once; they are deleted then, so that a later change through the configuration
+// window stands. Left for the next start when the file cannot be written.
+void TakeInstallationSettings(std::mutex& settingsWrites)
+{
+    const std::wstring keyName = platform::Wide(service::kInstallSettingsKey);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    service::InstallSettings given;
+    given.admin = InstallValue(key, service::kInstallAdminValue);
+    given.lockAtStartup = InstallValue(key, service::kInstallLockAtStartupValue);
+    RegCloseKey(key);
+
+    const std::string fileName = service::DataDirectory() + names::kSettingsFile;
+    if (!given.Empty()) {
+        std::lock_guard<std::mutex> lock(settingsWrites);
+        try {
+            bool written = false;
+            const std::vector<std::string> refused =
+                service::ApplyInstallSettingsToFile(platform::LinklessFiles(), fileName, given,
+                                                    platform::SidOfAccountName, written);
+            if (written)
+                service::SecurePrivateFile(fileName);
+            for (const std::string& value : refused)
+                service::RecordProblem(service::EventType::Warning,
+                                       "The installation's setting was not applied: " + value + ".");
+        } catch (const std::exception& e) {
+            service::RecordProblem(service::EventType::Error, "The installation's settings could not be written to " +
+                                                                  fileName + ": " + e.what() +
+                                                                  ". They are tried again at the next start.");
+            return;
+        }
+    }
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyName.c_str());
+}
+
 // The service's one instance: the control handler reaches it from the dispatcher's thread.
 struct Service {
     ServiceStatus status;
@@ -241,6 +299,8 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
     if (!folder.secured)
         service::RecordProblem(service::EventType::Error, "The data folder " + service::DataDirectory() +
                                                               " could not be made with its access list.");
+    // Before any copy reads the settings.
+    TakeInstallationSettings(self.settingsWrites);
     // A service that ended during a lock left Task Manager blocked: given back before any copy
     // starts, whose lock blocks it anew.
     if (!self.taskManager.ReleaseAll())

@@ -4,9 +4,6 @@
 #include <windows.h>
 
 #include <objbase.h>
-#include <sddl.h>
-#include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 #include "service/client/settings_client.h"
 #include "service/task_manager_block.h"
 #include "store/settings_file.h"
+#include "tests/e2e/installation.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -32,85 +30,8 @@ const char kBootText[] = "[Options]\r\nBootKeys=0\r\nBootMenu=1\r\n";
 // The uninstaller copies itself elsewhere and removes the directory from there: give it time.
 constexpr DWORD kUninstallWaitMs = 60000;
 
-std::string ProgramDir()
-{
-    char dir[MAX_PATH] = {};
-    GetEnvironmentVariableA("ProgramFiles", dir, sizeof dir);
-    return std::string(dir) + "\\Vardex";
-}
-std::string Installed(const std::string& file) { return ProgramDir() + "\\" + file; }
-// Where the settings and logs live while the Vardex service is registered.
-std::string DataDir()
-{
-    char dir[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, dir);
-    return std::string(dir) + "\\Vardex";
-}
-std::string InData(const std::string& file) { return DataDir() + "\\" + file; }
-std::string ScreenSaverFile()
-{
-    char dir[MAX_PATH] = {};
-    GetSystemDirectoryA(dir, sizeof dir);
-    return std::string(dir) + "\\SSVardex.scr";
-}
-
-// The Start menu folder of all users that the setup makes.
-std::string MenuDir()
-{
-    char dir[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, dir);
-    return std::string(dir) + "\\Vardex";
-}
-const char* const kMenuLinks[] = {"Vardex.lnk", "Vardex User Guide.lnk"};
-
-// What a shortcut starts, read through the shell as Explorer reads it.
-struct Link {
-    bool read = false;
-    std::string target;
-    std::string arguments;
-    std::string directory;
-};
-Link ReadLink(const std::string& path)
-{
-    Link link;
-    IShellLinkA* shellLink = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&shellLink))))
-        return link;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        const std::wstring wide(path.begin(), path.end());
-        if (SUCCEEDED(file->Load(wide.c_str(), STGM_READ))) {
-            char text[MAX_PATH] = {};
-            link.read = SUCCEEDED(shellLink->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH));
-            link.target = text;
-            text[0] = 0;
-            shellLink->GetArguments(text, sizeof text);
-            link.arguments = text;
-            text[0] = 0;
-            shellLink->GetWorkingDirectory(text, sizeof text);
-            link.directory = text;
-        }
-        file->Release();
-    }
-    shellLink->Release();
-    return link;
-}
-
 // ---- The registry of the prefix
 
-HKEY OpenMachineKey(const char* path, REGSAM access = KEY_READ)
-{
-    HKEY key = nullptr;
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &key) == ERROR_SUCCESS ? key : nullptr;
-}
-bool KeyExists(const char* path)
-{
-    HKEY key = OpenMachineKey(path);
-    if (key)
-        RegCloseKey(key);
-    return key != nullptr;
-}
 // The text of a string value; "<absent>" when there is none.
 std::string EntryValue(const char* name)
 {
@@ -141,32 +62,6 @@ DWORD MustBeValidated()
 
 // ---- Processes of the prefix, by their program file
 
-std::string ImageOf(DWORD id)
-{
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
-    char path[MAX_PATH] = {};
-    DWORD size = sizeof path;
-    if (process) {
-        QueryFullProcessImageNameA(process, 0, path, &size);
-        CloseHandle(process);
-    }
-    return path;
-}
-
-// Ids of the running processes whose program file has this name, or lies in this directory.
-std::vector<DWORD> ProcessesWhere(bool (*matches)(const std::string& exeName, const std::string& image))
-{
-    std::vector<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ProcessID != GetCurrentProcessId() &&
-            matches(platform::Narrow(entry.szExeFile), ImageOf(entry.th32ProcessID)))
-            found.push_back(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    return found;
-}
 bool IsInstalledProgram(const std::string&, const std::string& image)
 {
     return lstrcmpiA(image.c_str(), Installed("vardex.exe").c_str()) == 0;
@@ -194,60 +89,6 @@ std::vector<std::string> UninstallerCopies()
     if (find != INVALID_HANDLE_VALUE)
         FindClose(find);
     return found;
-}
-void EndAll(const std::vector<DWORD>& ids)
-{
-    for (DWORD id : ids) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-        if (!process)
-            continue;
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, kWaitMs);
-        CloseHandle(process);
-    }
-}
-
-// ---- Running a program and waiting for it
-
-struct Process {
-    HANDLE process = nullptr;
-    DWORD id = 0;
-};
-
-Process StartProgram(const std::string& path, const std::string& arguments, const std::string& directory)
-{
-    std::string commandLine = "\"" + path + "\"" + (arguments.empty() ? "" : " " + arguments);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    Process run;
-    if (!CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &si, &pi)) {
-        ADD_FAILURE() << "CreateProcess " << commandLine << ": error " << GetLastError();
-        return run;
-    }
-    CloseHandle(pi.hThread);
-    run.process = pi.hProcess;
-    run.id = pi.dwProcessId;
-    return run;
-}
-
-// The exit code once the run has ended; STILL_ACTIVE when it had not ended in time (it is then
-// ended here, so that no test leaves it behind).
-DWORD Finish(Process& run, DWORD limitMs = kWaitMs)
-{
-    if (!run.process)
-        return STILL_ACTIVE;
-    DWORD code = STILL_ACTIVE;
-    WaitFor([&] { return WaitForSingleObject(run.process, 0) == WAIT_OBJECT_0; }, limitMs);
-    GetExitCodeProcess(run.process, &code);
-    if (code == STILL_ACTIVE) {
-        TerminateProcess(run.process, 99);
-        WaitForSingleObject(run.process, kWaitMs);
-    }
-    CloseHandle(run.process);
-    run.process = nullptr;
-    return code;
 }
 
 // A task-modal box: no owner, found among the process's top-level windows by its caption.
@@ -301,57 +142,6 @@ void PrintTo(const Snapshot& s, std::ostream* os)
 // holds it.
 const char* const kProgramFiles[] = {"vardex.exe", "VardexService.exe", "alarm.wav", "Vardex.html", "unins000.exe"};
 
-// ---- The Vardex service as the service manager has it
-
-struct ServiceFacts {
-    bool exists = false;
-    DWORD startType = 0;
-    DWORD state = 0;
-    std::string binary;
-    std::string account;
-};
-ServiceFacts QueryService()
-{
-    ServiceFacts facts;
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE found =
-        manager ? OpenServiceA(manager, names::kServiceName, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS) : nullptr;
-    if (found) {
-        facts.exists = true;
-        DWORD size = 0;
-        QueryServiceConfigA(found, nullptr, 0, &size);
-        std::vector<BYTE> buffer(size ? size : 1);
-        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-        if (size && QueryServiceConfigA(found, config, size, &size)) {
-            facts.startType = config->dwStartType;
-            facts.binary = config->lpBinaryPathName ? config->lpBinaryPathName : "";
-            facts.account = config->lpServiceStartName ? config->lpServiceStartName : "";
-        }
-        SERVICE_STATUS status{};
-        if (QueryServiceStatus(found, &status))
-            facts.state = status.dwCurrentState;
-        CloseServiceHandle(found);
-    }
-    if (manager)
-        CloseServiceHandle(manager);
-    return facts;
-}
-// Stopped and deleted, whatever a test left.
-void RemoveService()
-{
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE found = manager ? OpenServiceA(manager, names::kServiceName, SERVICE_ALL_ACCESS) : nullptr;
-    if (found) {
-        SERVICE_STATUS status{};
-        ControlService(found, SERVICE_CONTROL_STOP, &status);
-        WaitFor([&] { return QueryServiceStatus(found, &status) && status.dwCurrentState == SERVICE_STOPPED; });
-        DeleteService(found);
-        CloseServiceHandle(found);
-    }
-    if (manager)
-        CloseServiceHandle(manager);
-}
-
 bool AllProgramFiles()
 {
     for (const char* f : kProgramFiles)
@@ -401,21 +191,6 @@ private:
     HWND window_ = nullptr;
 };
 
-// ---- Safe Mode, the Task Manager block and the system tools the setup runs
-
-const char* const kSafeBootKeys[] = {"SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Minimal\\VardexService",
-                                     "SYSTEM\\CurrentControlSet\\Control\\SafeBoot\\Network\\VardexService"};
-
-// The key's default value, "<absent>" when the key or the value is missing.
-std::string DefaultValueOf(const char* path)
-{
-    char value[64] = {};
-    DWORD size = sizeof value;
-    return RegGetValueA(HKEY_LOCAL_MACHINE, path, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) == ERROR_SUCCESS
-               ? value
-               : "<absent>";
-}
-
 const char kEventSourceKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Vardex";
 
 // The event source's message file as stored, unexpanded; "<absent>" unless it is an
@@ -440,54 +215,7 @@ DWORD EventTypesSupported()
                : 0;
 }
 
-std::string OurSid()
-{
-    HANDLE token = nullptr;
-    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-    BYTE buffer[256];
-    DWORD size = 0;
-    std::string sid;
-    char* text = nullptr;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
-        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
-        sid = text;
-        LocalFree(text);
-    }
-    CloseHandle(token);
-    return sid;
-}
-std::string PolicyKey() { return OurSid() + "\\" + service::kTaskManagerPolicyKey; }
-
-service::PolicyValue TaskManagerPolicy()
-{
-    service::PolicyValue value;
-    BYTE data[64];
-    DWORD type = 0;
-    DWORD size = sizeof data;
-    if (RegGetValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue, RRF_RT_ANY | RRF_NOEXPAND,
-                     &type, data, &size) == ERROR_SUCCESS) {
-        value.present = true;
-        value.type = type;
-        value.data.assign(reinterpret_cast<char*>(data), size);
-    }
-    return value;
-}
-void SetTaskManagerPolicy(const service::PolicyValue& value)
-{
-    if (!value.present) {
-        RegDeleteKeyValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue);
-        return;
-    }
-    RegSetKeyValueA(HKEY_USERS, PolicyKey().c_str(), service::kTaskManagerPolicyValue, value.type, value.data.data(),
-                    static_cast<DWORD>(value.data.size()));
-}
-
-std::string SystemFolder()
-{
-    char dir[MAX_PATH] = {};
-    GetSystemDirectoryA(dir, sizeof dir);
-    return dir;
-}
+// ---- The system tools the setup runs
 
 // The test program's stand-in in place of a tool of the system folder, for its lifetime: what
 // the setup asked of the tool is read back from the stand-in's record, and it answers with the
