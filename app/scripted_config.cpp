@@ -33,22 +33,6 @@ struct Stop {
     std::string message;
 };
 
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 std::string Trimmed(const std::string& s)
 {
     std::size_t first = 0, last = s.size();
@@ -77,38 +61,38 @@ bool WholeNumberIn(const std::string& text, long low, long high)
 std::string ValueProblem(const std::string& section, const std::string& key, const std::string& value, char separator)
 {
     if (section.empty()) {
-        if (SameName(key, "HotKey"))
+        if (store::SameName(key, "HotKey"))
             return WholeNumberIn(value, 0, 65535) ? "" : "out of range 0 to 65535";
-        if (SameName(key, "Admin"))
+        if (store::SameName(key, "Admin"))
             return value.empty() || store::IsSidText(value) ? "" : "not an account's SID";
         return "unknown key";
     }
     if (section != store::kDefaultProfile && !store::IsSidText(section))
         return "unknown section";
-    if (SameName(key, "Name"))
+    if (store::SameName(key, "Name"))
         return "";
-    if (SameName(key, "ProfileName"))
+    if (store::SameName(key, "ProfileName"))
         return value == section ? "" : "not the section's own name";
-    if (SameName(key, kPasswordKey)) {
+    if (store::SameName(key, kPasswordKey)) {
         if (value.empty() || value == service::kHiddenPassword || store::ParsePasswordHash(value))
             return "";
         return store::IsHashForm(value) ? "not a complete hash" : "a password in plain text: only hashes are taken";
     }
-    if (SameName(key, "TimeOut")) {
+    if (store::SameName(key, "TimeOut")) {
         const bool fits = WholeNumberIn(value, config::kMinTimeOut, config::kMaxTimeOut);
         return fits ? ""
                     : "out of range " + std::to_string(config::kMinTimeOut) + " to " +
                           std::to_string(config::kMaxTimeOut);
     }
-    if (SameName(key, "PowerMode"))
+    if (store::SameName(key, "PowerMode"))
         return WholeNumberIn(value, 0, 3) ? "" : "out of range 0 to 3";
-    if (SameName(key, "LockStyle"))
+    if (store::SameName(key, "LockStyle"))
         return WholeNumberIn(value, 0, 1) ? "" : "out of range 0 to 1";
     for (const char* flag : {"ShutDown", "StartUp", "LogFile", "TimeLimit"}) {
-        if (SameName(key, flag))
+        if (store::SameName(key, flag))
             return value == "0" || value == "1" ? "" : "not 0 or 1";
     }
-    if (SameName(key, "LeftTimeBound") || SameName(key, "RightTimeBound")) {
+    if (store::SameName(key, "LeftTimeBound") || store::SameName(key, "RightTimeBound")) {
         try {
             const double day = config::TimeBoundFromText(value, separator);
             return day >= 0 && day < 1 ? "" : "out of range 0 to 1 (a fraction of a day)";
@@ -116,14 +100,14 @@ std::string ValueProblem(const std::string& section, const std::string& key, con
             return "not a number";
         }
     }
-    if (SameName(key, config::kHoursZoneKey))
+    if (store::SameName(key, config::kHoursZoneKey))
         return WholeNumberIn(value, -1440, 1440) ? "" : "out of range -1440 to 1440";
     return "unknown key";
 }
 
 std::string ListProblem(const std::string& section, const std::string& key, const std::vector<std::string>& lines)
 {
-    if (!SameName(key, kTextKey))
+    if (!store::SameName(key, kTextKey))
         return "unknown key";
     if (section.empty() || (section != store::kDefaultProfile && !store::IsSidText(section)))
         return "unknown section";
@@ -177,7 +161,7 @@ std::vector<IniKey> ParseIni(const std::string& text, const std::string& fileNam
             if (!inSection)
                 throw Stop{kExitFile, where + "a key before any [section]"};
             const std::string value = line.substr(equals + 1);
-            const bool list = SameName(key, kTextKey);
+            const bool list = store::SameName(key, kTextKey);
             const auto found = index.find({section, key});
             if (found == index.end()) {
                 index[{section, key}] = keys.size();
@@ -264,7 +248,7 @@ const std::vector<KeyGroupCopy>& GroupCopies()
 bool GivenIn(const std::vector<IniKey>& keys, const std::string& section, const std::string& key)
 {
     for (const IniKey& k : keys) {
-        if (SameName(k.section, section) && SameName(k.key, key))
+        if (store::SameName(k.section, section) && store::SameName(k.key, key))
             return true;
     }
     return false;
@@ -287,14 +271,14 @@ void CompleteGroups(store::SettingsFile& view, store::SettingsFile& wanted, cons
         for (const KeyGroupCopy& group : GroupCopies()) {
             bool inGroup = false;
             for (const std::string& key : group.keys)
-                inGroup = inGroup || SameName(k.key, key);
+                inGroup = inGroup || store::SameName(k.key, key);
             const std::string marker = store::GroupMarker(group.group);
             if (!inGroup || Has(view, k.section, marker) || Has(wanted, k.section, marker))
                 continue;
             for (const std::string& key : group.copied) {
                 if (GivenIn(keys, k.section, key))
                     continue;
-                if (SameName(key, kTextKey)) {
+                if (store::SameName(key, kTextKey)) {
                     std::vector<std::string> lines;
                     view.ReadStrings(store::kDefaultProfile, key, lines);
                     if (!lines.empty())
@@ -340,8 +324,9 @@ void Apply(const ScriptEnvironment& env, const std::vector<IniKey>& keys)
     if (env.zoneBias) {
         bool zoned = false;
         for (const service::KeyChange& change : changes) {
-            const bool hours = SameName(change.key, "LeftTimeBound") || SameName(change.key, "RightTimeBound") ||
-                               SameName(change.key, "TimeLimit");
+            const bool hours = store::SameName(change.key, "LeftTimeBound") ||
+                               store::SameName(change.key, "RightTimeBound") ||
+                               store::SameName(change.key, "TimeLimit");
             if (hours && !GivenIn(keys, change.section, config::kHoursZoneKey)) {
                 wanted.WriteString(change.section, config::kHoursZoneKey, std::to_string(env.zoneBias()));
                 zoned = true;
@@ -430,7 +415,7 @@ std::string SectionOperand(const std::string& operand)
 ScriptResult Set(const ScriptEnvironment& env, const ScriptCommand& command)
 {
     IniKey k{SectionOperand(command.operands[0]), command.operands[1], {}, false};
-    const bool password = SameName(k.key, kPasswordKey);
+    const bool password = store::SameName(k.key, kPasswordKey);
     std::string value;
     if (command.promptForValue) {
         if (!password)
@@ -450,7 +435,7 @@ ScriptResult Set(const ScriptEnvironment& env, const ScriptCommand& command)
                                          "] LockPwd (a password in plain text on the command line: give "
                                          "its hash, or - to type it at a prompt)"};
     }
-    k.list = SameName(k.key, kTextKey);
+    k.list = store::SameName(k.key, kTextKey);
     if (!k.list || !value.empty())
         k.values.push_back(value);
     Apply(env, {k});

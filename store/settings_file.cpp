@@ -31,23 +31,6 @@ std::string Trim(const std::string& s)
     return t;
 }
 
-// Only a to z fold: other letters are matched as written.
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 std::string NameOf(const std::string& line, char separator)
 {
@@ -85,7 +68,7 @@ public:
             return false;
         line = trimmed;
         const bool closesTarget = inSection_;
-        inSection_ = SameName(trimmed.substr(1, close - 1), section_);
+        inSection_ = store::SameName(trimmed.substr(1, close - 1), section_);
         return closesTarget;
     }
 
@@ -98,7 +81,7 @@ public:
 private:
     bool IsKey(const std::string& line) const
     {
-        return inSection_ && SameName(NameOf(TrimLeft(line), kSeparator), key_);
+        return inSection_ && store::SameName(NameOf(TrimLeft(line), kSeparator), key_);
     }
 
     const std::string& section_;
@@ -109,6 +92,23 @@ private:
 }  // namespace
 
 namespace store {
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
 
 std::string TempFileName(const std::string& fileName)
 {

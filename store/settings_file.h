@@ -13,6 +13,10 @@
 
 namespace store {
 
+// Section and key names match as the file's readers always matched them: a to z fold, other
+// letters are compared as written.
+bool SameName(const std::string& a, const std::string& b);
+
 class SettingsFile {
 public:
     SettingsFile(const std::string& fileName, Scrambling form, platform::FileSystem& files = platform::SystemFiles());
