@@ -91,12 +91,13 @@ WorkingHours TimeRestrictionMonitor::Hours() const
     hours.stop = record_.currentHoursStop;
     hours.zoneKept = record_.currentZoneKept;
     hours.zoneBias = record_.currentZoneBias;
+    hours.week = record_.currentWeek;
     return hours;
 }
 
-double TimeRestrictionMonitor::JudgedTimeOfDay(double local) const
+double TimeRestrictionMonitor::JudgedAt(double local) const
 {
-    return TimeOfDay(JudgedDateTime(Hours(), local, local + universalMinusLocal_));
+    return JudgedDateTime(Hours(), local, local + universalMinusLocal_);
 }
 
 void TimeRestrictionMonitor::StartUpCheck()
@@ -151,7 +152,7 @@ void TimeRestrictionMonitor::Tick()
         Call(calls_.activateTrayIcon);
 
     // After the tray icon's step: the first tick may find the hours near their end.
-    WarnBeforeTheEnd(JudgedTimeOfDay(prevTickTime_));
+    WarnBeforeTheEnd(JudgedAt(prevTickTime_));
 
     Call(calls_.setTimerEnabled, true);
 }
@@ -178,19 +179,12 @@ double TimeRestrictionMonitor::GuardClock(double localNow)
     return localNow;
 }
 
-void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
+void TimeRestrictionMonitor::WarnBeforeTheEnd(double judgedDateTime)
 {
-    const double stop = Milliseconds(record_.currentHoursStop);
-    if (!record_.currentTimeLimit || lockState_.timeExpired || Milliseconds(record_.currentHoursStart) == stop) {
-        warnedMinutes_ = 0;
-        return;
-    }
-    double left = stop - Milliseconds(timeOfDay);
-    if (left <= 0)
-        left += kMillisecondsPerDay;  // the hours run over midnight
+    const std::int64_t left = lockState_.timeExpired ? kNoEnd : WindowLeftMs(Hours(), judgedDateTime);
     int due = 0;
     for (const int minutes : kWarningMinutes) {
-        if (left <= minutes * 60000.0)
+        if (left > 0 && left <= minutes * 60000)
             due = minutes;
     }
     // Further away than the first warning: the next approach warns again.
@@ -201,8 +195,8 @@ void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
     if (warnedMinutes_ != 0 && due >= warnedMinutes_)
         return;
     warnedMinutes_ = due;
-    Call(calls_.warnHoursEnding,
-         HoursEndingText(record_.currentHoursStop, static_cast<int>(std::ceil(left / 60000.0))));
+    const double stop = judgedDateTime + static_cast<double>(left) / kMillisecondsPerDay;
+    Call(calls_.warnHoursEnding, HoursEndingText(stop, static_cast<int>((left + 59999) / 60000)));
 }
 
 }  // namespace config

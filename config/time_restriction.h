@@ -98,11 +98,11 @@ public:
 
 private:
     WorkingHours Hours() const;
-    // The time of day the hours are judged at, for a local date-time of this tick.
-    double JudgedTimeOfDay(double local) const;
+    // The date-time the hours are judged at, for a local date-time of this tick.
+    double JudgedAt(double local) const;
     // The local date-time to go on with, after setting the clock back when it was moved.
     double GuardClock(double localNow);
-    void WarnBeforeTheEnd(double timeOfDay);
+    void WarnBeforeTheEnd(double judgedDateTime);
 
     const Settings& record_;
     lock::LockState& lockState_;

@@ -993,4 +993,32 @@ TEST_F(MonitorTest, WarningsComeAtTheirTicksAndAgainForTheNextEnd)
     EXPECT_TRUE(clockSets.empty());
 }
 
+// A day of the week with its own window ends at its own stop, warned of like the one window's;
+// a day with no use is outside from its first tick.
+TEST_F(MonitorTest, EachDayOfTheWeekEndsAtItsOwnStop)
+{
+    Restrict(Hms(9), Hms(17));
+    record.currentWeek = config::ParseWeek(";13:00-15:30;-");  // kDay is a Tuesday
+    TickEvery3s(kDay + Hms(15, 15), kDay + Hms(15, 30, 1));
+    std::vector<std::string> texts;
+    for (const auto& w : warnings)
+        texts.push_back(w.second);
+    const std::string at1530 = "Your working time ends at 15:30, in ";
+    EXPECT_EQ(texts, (std::vector<std::string>{at1530 + "10 minutes.", at1530 + "5 minutes.", at1530 + "1 minute."}));
+    ASSERT_EQ(lockTicks.size(), 1u);
+    EXPECT_EQ(lockTicks[0], ticks) << "at 15:30:00";
+
+    config::Settings wednesday = record;
+    lock::LockState fresh;
+    config::TimeRestrictionMonitor m(wednesday, fresh, Calls());
+    clock = kDay + 1 + Hms(12);
+    m.StartUpCheck();
+    EXPECT_TRUE(fresh.timeExpired) << "Wednesday: no use";
+    clock = kDay - 1 + Hms(12);
+    lock::LockState monday;
+    config::TimeRestrictionMonitor m2(wednesday, monday, Calls());
+    m2.StartUpCheck();
+    EXPECT_FALSE(monday.timeExpired) << "Monday keeps the one window";
+}
+
 }  // namespace
