@@ -34,6 +34,9 @@ const char kDisplaySettings[] = "CONTROL.EXE DESK.CPL";
 const char kTimeLimitExit[] =
     "While Time Restriction is enabled for your User Profile\ryou can not come out of this program.";
 constexpr UINT kHelpContext = 1000;
+// The time left is shown again each minute, not more often; a warning stays this long.
+constexpr UINT kTimeLeftInterval = 60'000;
+constexpr UINT kNoticeLifetimeMs = 15'000;
 
 bool IgnoredWhileLocked(UINT message, WPARAM wParam, UINT lockMessage)
 {
@@ -60,6 +63,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       lockMessage_(lockMessage),
       trayIcon_(Handle()),
       mainTimer_(Handle(), kMainTimerId, kTimerInterval),
+      minuteTimer_(Handle(), kMinuteTimerId, kTimeLeftInterval),
       lockHotKey_(Handle(), HotKeyId),
       font_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, Dpi()))),
       scrollTextFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
@@ -81,6 +85,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
         monitor_->Tick();
         ReportLockState();
     };
+    minuteTimer_.OnTick = [this] { ShowTimeLeft(); };
     lockHotKey_.OnPress = [this] { RequestLock(); };
 
     lockState_.programDir = platform::ProgramDirectory();
@@ -130,6 +135,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     else
         monitor_->StartUpCheck();
     mainTimer_.Start();
+    minuteTimer_.Start();
     ReportState(RunState::Unlocked);
     // Built now, so that a lock request only shows it.
     lock::PrepareLockScreen(lockState_, application_);
@@ -219,7 +225,13 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
     calls.trayWindowExists = [] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; };
     calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
-    calls.warnHoursEnding = [this](const std::string& text) { trayIcon_.ShowBalloon(application_.Title(), text); };
+    calls.warnHoursEnding = [this](const std::string& text) {
+        trayIcon_.ShowBalloon(application_.Title(), text);
+        notice_.Show(text, kNoticeLifetimeMs);
+        ShowTimeLeft();
+    };
+    if (service_.timeLeft)
+        calls.serviceTimeLeft = [this] { return service_.timeLeft(0); };
     calls.setTimerEnabled = [this](bool enabled) {
         if (enabled)
             mainTimer_.Start();
@@ -350,7 +362,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
-    if (mainTimer_.HandleMessage(message, wParam, lParam))
+    if (mainTimer_.HandleMessage(message, wParam, lParam) || minuteTimer_.HandleMessage(message, wParam, lParam))
         return 0;
     if (trayIcon_.HandleMessage(message, wParam, lParam))
         return 0;
@@ -561,8 +573,20 @@ void ConfigWindow::UpdateStatusBar()
 
     statusBar_->SetPanelText(1, saveAction_->enabled ? "Yes" : "No");
     statusBar_->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
-    statusBar_->SetPanelText(5, s.currentTimeLimit ? "On" : "Off");
     statusBar_->SetPanelText(7, currentUserName_);
+    ShowTimeLeft();
+}
+
+void ConfigWindow::ShowTimeLeft()
+{
+    const Settings& s = model_->Record();
+    const std::string left = monitor_ ? TimeLeftText(monitor_->TimeLeftMs()) : std::string();
+    trayIcon_.SetHint(left.empty() ? application_.Title() : application_.Title() + ": " + left);
+    const std::string shown = !s.currentTimeLimit ? "Off" : left.empty() ? "On" : "On, " + left;
+    if (statusBar_->PanelText(5) == shown)
+        return;
+    statusBar_->SetPanelText(5, shown);
+    FitStatusBar();
 }
 
 // ---- Exit, About, web and help

@@ -147,16 +147,19 @@ void ConfigWindow::CreateControls()
     OnDpiChanged = [this](int, int newDpi) { ChangeDpi(newDpi); };
 }
 
-void ConfigWindow::LayOut()
+void ConfigWindow::FitStatusBar()
 {
     // All but the last panel fit their texts, with an average character's room on either side.
-    {
-        ui::Dc formDc(Handle());
-        formDc.SetFont(GetFont());
-        const int average = dialogs::AverageCharWidth(formDc).width;
-        for (int panel = 0; panel < 7; ++panel)
-            statusBar_->FitPanelToText(panel, 2 * average);
-    }
+    ui::Dc formDc(Handle());
+    formDc.SetFont(GetFont());
+    const int average = dialogs::AverageCharWidth(formDc).width;
+    for (int panel = 0; panel < 7; ++panel)
+        statusBar_->FitPanelToText(panel, 2 * average);
+}
+
+void ConfigWindow::LayOut()
+{
+    FitStatusBar();
 
     const SIZE client = ClientSize();
     const int top = toolBar_->Height();

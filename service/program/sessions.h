@@ -15,6 +15,7 @@
 
 #include "platform/win32/handles.h"
 #include "service/account_locks.h"
+#include "service/day_use.h"
 #include "service/protocol.h"
 #include "service/session_hours.h"
 #include "service/supervisor.h"
@@ -55,6 +56,8 @@ struct SessionsEnvironment {
     // locked; empty names: neither (no hours judged by the service, no lock kept).
     std::string settingsFile;
     std::string accountLocksFile;
+    // Each account's use today and the time granted it; empty: nothing counted.
+    std::string dayUseFile;
 };
 
 class Sessions {
@@ -81,6 +84,8 @@ private:
     void Act(Session& session, const Action& action);
     void Start(Session& session);
     void JudgeHours();
+    // The session's time left today, after granting it grantMinutes more (0: none).
+    std::int64_t TimeLeft(Session& session, int grantMinutes);
     void KeepLock(Session& session);
     bool OthersLoggedOn(const Session& session) const;
     // Task Manager blocked or given back as the session's supervisor believes it locked.
@@ -91,6 +96,7 @@ private:
     const SessionsEnvironment env_;
     HoursBook hours_;
     AccountLocks locks_;
+    DayUseBook dayUse_;
     platform::OwnedHandle wake_;
     std::mutex mutex_;
     std::map<DWORD, std::unique_ptr<Session>> sessions_;
