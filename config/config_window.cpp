@@ -405,6 +405,17 @@ void ConfigWindow::RunLock()
     request.powerMode = s.powerMode - 1;
     request.writeLog = [this](const std::string& line) { log_->WriteLogLine(line); };
     request.checkWithService = service_.check;
+    if (service_.timeLeft) {
+        request.grantMoreTime = [this](int minutes) {
+            const std::optional<std::int64_t> left = service_.timeLeft(minutes);
+            if (!left || *left == 0)
+                return false;
+            // The next tick ends the grace with the service's word; the icon says so now.
+            monitor_->Tick();
+            ReportLockState();
+            return true;
+        };
+    }
     const bool first = !lock::LockRunning();
     if (first)
         ReportState(RunState::Locked);

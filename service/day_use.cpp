@@ -15,8 +15,7 @@ std::int64_t UniversalMs(double dateTime) { return std::llround(dateTime * kMsPe
 
 }  // namespace
 
-std::int64_t TimeLeftToday(const config::WorkingHours& hours, double judgedNow, double universalNow,
-                           const DayUse& use)
+std::int64_t TimeLeftToday(const config::WorkingHours& hours, double judgedNow, double universalNow, const DayUse& use)
 {
     if (!hours.limited)
         return config::kNoEnd;

@@ -16,9 +16,6 @@ namespace service {
 // Only SYSTEM and administrators may read or write it, as the other state files.
 inline constexpr char kDayUseSecurity[] = "D:P(A;;FA;;;SY)(A;;FA;;;BA)";
 
-// The choices at the hours' end lock.
-constexpr int kGrantMinutes[] = {15, 30, 60};
-
 struct DayUse {
     long day = 0;                 // in the hours' zone (config::DayNumberOf)
     std::int64_t usedMs = 0;      // counted while the session was in front, unlocked and awake
@@ -29,8 +26,7 @@ struct DayUse {
 // Milliseconds left today: of the window (or a grant past its end) and of the allowance,
 // whichever ends first; 0 when the time is out, config::kNoEnd without an end. universalNow
 // and the grant in the same universal date-time.
-std::int64_t TimeLeftToday(const config::WorkingHours& hours, double judgedNow, double universalNow,
-                           const DayUse& use);
+std::int64_t TimeLeftToday(const config::WorkingHours& hours, double judgedNow, double universalNow, const DayUse& use);
 
 // The use between two judgements of a session: the awake clock's advance while the session
 // is in use, never more than maxStepMs at a time (a service that stalled saw nothing of it).

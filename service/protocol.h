@@ -83,6 +83,8 @@ bool ParseTimeLeft(const std::string& line, std::int64_t& ms);
 // More time for today, asked at the hours' end lock; granted only after the service itself
 // answered Administrator to a check from this copy. Answered by the time left (0: refused).
 std::string FormatGrant(int minutes);
+// The choices the lock offers.
+inline constexpr int kGrantMinutes[] = {15, 30, 60};
 bool ParseGrant(const std::string& line, int& minutes);
 
 // No line of either kind is longer: a peer that sends more is not a copy of vardex.exe.

@@ -47,8 +47,8 @@ void NoticeWindow::Show(const std::string& text, UINT lifetimeMs)
     RegisterNoticeClass(&NoticeWindow::Procedure);
     const std::wstring wide = platform::Wide(text);
     window_ = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW,
-                              platform::Wide(names::kNoticeClass).c_str(), wide.c_str(), WS_POPUP | WS_BORDER, 0, 0,
-                              0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                              platform::Wide(names::kNoticeClass).c_str(), wide.c_str(), WS_POPUP | WS_BORDER, 0, 0, 0,
+                              0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window_)
         return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
