@@ -271,10 +271,19 @@ void ConfigWindow::ShowRecord()
         profileCombo_->SetSelectedIndex(selected);
     // Who acts as the administrator, where the administrator is chosen.
     adminOnlyCheck_->SetToolTip(s.administratorText);
-    if (hoursStartPicker_->DateTime() != s.hoursStart)
-        hoursStartPicker_->SetDateTime(s.hoursStart);
-    if (hoursStopPicker_->DateTime() != s.hoursStop)
-        hoursStopPicker_->SetDateTime(s.hoursStop);
+    // A day without its own window shows the one window it runs on.
+    const int day = dayCombo_->SelectedIndex() - 1;
+    const DayHours own = day < 0 ? DayHours{} : s.selectedWeek[static_cast<std::size_t>(day)];
+    const double start = own.own ? std::floor(s.hoursStart) + own.start : s.hoursStart;
+    const double stop = own.own ? std::floor(s.hoursStop) + own.stop : s.hoursStop;
+    if (hoursStartPicker_->DateTime() != start)
+        hoursStartPicker_->SetDateTime(start);
+    if (hoursStopPicker_->DateTime() != stop)
+        hoursStopPicker_->SetDateTime(stop);
+    noUseCheck_->SetChecked(own.own && own.noUse);
+    const int minutes = s.selectedAllowance[static_cast<std::size_t>(day < 0 ? 0 : day)];
+    if (allowanceEdit_->Text() != std::to_string(minutes))
+        allowanceEdit_->SetText(std::to_string(minutes));
     timeLimitCheck_->SetChecked(s.timeLimit);
     adminOnlyCheck_->SetChecked(s.adminOnly);
     bootKeysCheck_->SetChecked(s.bootKeysDisabled);
@@ -300,6 +309,9 @@ void ConfigWindow::EnableAdminPage()
     hoursStartPicker_->SetEnabled(open && s.hoursEnabled);
     hoursStopPicker_->SetEnabled(open && s.hoursEnabled);
     timeLimitCheck_->SetEnabled(open && s.timeLimitEnabled);
+    dayCombo_->SetEnabled(open && s.hoursEnabled);
+    noUseCheck_->SetEnabled(open && s.hoursEnabled && dayCombo_->SelectedIndex() > 0);
+    allowanceEdit_->SetEnabled(open && s.hoursEnabled);
     adminOnlyCheck_->SetEnabled(open);
     bootKeysCheck_->SetEnabled(open && s.bootOptionsEnabled);
     bootMenuCheck_->SetEnabled(open && s.bootOptionsEnabled);

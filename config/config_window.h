@@ -210,6 +210,11 @@ private:
     ui::TimePicker* hoursStartPicker_ = nullptr;
     ui::TimePicker* hoursStopPicker_ = nullptr;
     ui::CheckBox* timeLimitCheck_ = nullptr;
+    // The week: the day the pickers edit ("Every day": the one window), that day's "no use",
+    // and the minutes of use a day.
+    ui::ComboBox* dayCombo_ = nullptr;
+    ui::CheckBox* noUseCheck_ = nullptr;
+    ui::UpDownEdit* allowanceEdit_ = nullptr;
     ui::CheckBox* adminOnlyCheck_ = nullptr;
     ui::CheckBox* bootKeysCheck_ = nullptr;
     ui::CheckBox* bootMenuCheck_ = nullptr;
