@@ -165,6 +165,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         tie.order = link->Order();
         tie.report = [&link](const service::ClientReport& report) { link->Report(report); };
         tie.check = [&link](const std::string& typed) { return link->Check(typed); };
+        tie.timeLeft = [&link](int grantMinutes) { return link->TimeLeft(grantMinutes); };
         heartbeat.OnTick = [&link] { link->Alive(); };
         heartbeat.Start();
     } else if (startedByService) {

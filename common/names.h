@@ -19,6 +19,8 @@ inline constexpr char kLockScreenClass[] = "TVardexForm";
 // The lock screen's scrolling text, which the escape tests look for under the lock.
 inline constexpr char kScrollingTextPanelClass[] = "VardexSecretPanel";
 inline constexpr char kWindowTitle[] = "Vardex";
+// The working hours' warning in front of everything, its text the window's text.
+inline constexpr char kNoticeClass[] = "VardexNotice";
 // Another program's window that must be gone before ours appear.
 inline constexpr char kForeignWindowClass[] = "Qorvinshade";
 

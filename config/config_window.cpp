@@ -34,6 +34,9 @@ const char kDisplaySettings[] = "CONTROL.EXE DESK.CPL";
 const char kTimeLimitExit[] =
     "While Time Restriction is enabled for your User Profile\ryou can not come out of this program.";
 constexpr UINT kHelpContext = 1000;
+// The time left is shown again each minute, not more often; a warning stays this long.
+constexpr UINT kTimeLeftInterval = 60'000;
+constexpr UINT kNoticeLifetimeMs = 15'000;
 
 bool IgnoredWhileLocked(UINT message, WPARAM wParam, UINT lockMessage)
 {
@@ -60,6 +63,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
       lockMessage_(lockMessage),
       trayIcon_(Handle()),
       mainTimer_(Handle(), kMainTimerId, kTimerInterval),
+      minuteTimer_(Handle(), kMinuteTimerId, kTimeLeftInterval),
       lockHotKey_(Handle(), HotKeyId),
       font_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -13, Dpi()))),
       scrollTextFont_(std::make_unique<ui::Font>(FontAt("MS Sans Serif", -17, Dpi()))),
@@ -81,6 +85,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
         monitor_->Tick();
         ReportLockState();
     };
+    minuteTimer_.OnTick = [this] { ShowTimeLeft(); };
     lockHotKey_.OnPress = [this] { RequestLock(); };
 
     lockState_.programDir = platform::ProgramDirectory();
@@ -130,6 +135,7 @@ ConfigWindow::ConfigWindow(ui::Application& application, UINT lockMessage, Servi
     else
         monitor_->StartUpCheck();
     mainTimer_.Start();
+    minuteTimer_.Start();
     ReportState(RunState::Unlocked);
     // Built now, so that a lock request only shows it.
     lock::PrepareLockScreen(lockState_, application_);
@@ -219,7 +225,13 @@ TimeRestrictionCalls ConfigWindow::MonitorCalls()
     calls.trayIconActive = [this] { return trayIcon_.Active(); };
     calls.trayWindowExists = [] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; };
     calls.activateTrayIcon = [this] { trayIcon_.SetActive(true); };
-    calls.warnHoursEnding = [this](const std::string& text) { trayIcon_.ShowBalloon(application_.Title(), text); };
+    calls.warnHoursEnding = [this](const std::string& text) {
+        trayIcon_.ShowBalloon(application_.Title(), text);
+        notice_.Show(text, kNoticeLifetimeMs);
+        ShowTimeLeft();
+    };
+    if (service_.timeLeft)
+        calls.serviceTimeLeft = [this] { return service_.timeLeft(0); };
     calls.setTimerEnabled = [this](bool enabled) {
         if (enabled)
             mainTimer_.Start();
@@ -259,10 +271,19 @@ void ConfigWindow::ShowRecord()
         profileCombo_->SetSelectedIndex(selected);
     // Who acts as the administrator, where the administrator is chosen.
     adminOnlyCheck_->SetToolTip(s.administratorText);
-    if (hoursStartPicker_->DateTime() != s.hoursStart)
-        hoursStartPicker_->SetDateTime(s.hoursStart);
-    if (hoursStopPicker_->DateTime() != s.hoursStop)
-        hoursStopPicker_->SetDateTime(s.hoursStop);
+    // A day without its own window shows the one window it runs on.
+    const int day = dayCombo_->SelectedIndex() - 1;
+    const DayHours own = day < 0 ? DayHours{} : s.selectedWeek[static_cast<std::size_t>(day)];
+    const double start = own.own ? std::floor(s.hoursStart) + own.start : s.hoursStart;
+    const double stop = own.own ? std::floor(s.hoursStop) + own.stop : s.hoursStop;
+    if (hoursStartPicker_->DateTime() != start)
+        hoursStartPicker_->SetDateTime(start);
+    if (hoursStopPicker_->DateTime() != stop)
+        hoursStopPicker_->SetDateTime(stop);
+    noUseCheck_->SetChecked(own.own && own.noUse);
+    const int minutes = s.selectedAllowance[static_cast<std::size_t>(day < 0 ? 0 : day)];
+    if (allowanceEdit_->Text() != std::to_string(minutes))
+        allowanceEdit_->SetText(std::to_string(minutes));
     timeLimitCheck_->SetChecked(s.timeLimit);
     adminOnlyCheck_->SetChecked(s.adminOnly);
     bootKeysCheck_->SetChecked(s.bootKeysDisabled);
@@ -288,6 +309,9 @@ void ConfigWindow::EnableAdminPage()
     hoursStartPicker_->SetEnabled(open && s.hoursEnabled);
     hoursStopPicker_->SetEnabled(open && s.hoursEnabled);
     timeLimitCheck_->SetEnabled(open && s.timeLimitEnabled);
+    dayCombo_->SetEnabled(open && s.hoursEnabled);
+    noUseCheck_->SetEnabled(open && s.hoursEnabled && dayCombo_->SelectedIndex() > 0);
+    allowanceEdit_->SetEnabled(open && s.hoursEnabled);
     adminOnlyCheck_->SetEnabled(open);
     bootKeysCheck_->SetEnabled(open && s.bootOptionsEnabled);
     bootMenuCheck_->SetEnabled(open && s.bootOptionsEnabled);
@@ -350,7 +374,7 @@ LRESULT ConfigWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return ui::Form::HandleMessage(message, wParam, lParam);
     }
-    if (mainTimer_.HandleMessage(message, wParam, lParam))
+    if (mainTimer_.HandleMessage(message, wParam, lParam) || minuteTimer_.HandleMessage(message, wParam, lParam))
         return 0;
     if (trayIcon_.HandleMessage(message, wParam, lParam))
         return 0;
@@ -393,6 +417,17 @@ void ConfigWindow::RunLock()
     request.powerMode = s.powerMode - 1;
     request.writeLog = [this](const std::string& line) { log_->WriteLogLine(line); };
     request.checkWithService = service_.check;
+    if (service_.timeLeft) {
+        request.grantMoreTime = [this](int minutes) {
+            const std::optional<std::int64_t> left = service_.timeLeft(minutes);
+            if (!left || *left == 0)
+                return false;
+            // The next tick ends the grace with the service's word; the icon says so now.
+            monitor_->Tick();
+            ReportLockState();
+            return true;
+        };
+    }
     const bool first = !lock::LockRunning();
     if (first)
         ReportState(RunState::Locked);
@@ -561,8 +596,20 @@ void ConfigWindow::UpdateStatusBar()
 
     statusBar_->SetPanelText(1, saveAction_->enabled ? "Yes" : "No");
     statusBar_->SetPanelText(3, s.lockPassword.empty() ? "Disable" : "Enable");
-    statusBar_->SetPanelText(5, s.currentTimeLimit ? "On" : "Off");
     statusBar_->SetPanelText(7, currentUserName_);
+    ShowTimeLeft();
+}
+
+void ConfigWindow::ShowTimeLeft()
+{
+    const Settings& s = model_->Record();
+    const std::string left = monitor_ ? TimeLeftText(monitor_->TimeLeftMs()) : std::string();
+    trayIcon_.SetHint(left.empty() ? application_.Title() : application_.Title() + ": " + left);
+    const std::string shown = !s.currentTimeLimit ? "Off" : left.empty() ? "On" : "On, " + left;
+    if (statusBar_->PanelText(5) == shown)
+        return;
+    statusBar_->SetPanelText(5, shown);
+    FitStatusBar();
 }
 
 // ---- Exit, About, web and help

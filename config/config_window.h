@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "platform/win32/ui/form.h"
 #include "platform/win32/ui/hot_key.h"
 #include "platform/win32/ui/image.h"
+#include "platform/win32/ui/notice_window.h"
 #include "platform/win32/ui/pickers.h"
 #include "platform/win32/ui/text_controls.h"
 #include "platform/win32/ui/timer.h"
@@ -41,10 +44,14 @@ struct ServiceTie {
     std::function<void(const service::ClientReport&)> report;
     // The service's check of a typed password, from any thread; none without the service.
     lock::ServiceCheck check;
+    // The service's time left today after granting that many more minutes (0: none); none
+    // without the service.
+    std::function<std::optional<std::int64_t>(int grantMinutes)> timeLeft;
 };
 
 constexpr int HotKeyId = 4097;
 constexpr UINT_PTR kMainTimerId = 1;
+constexpr UINT_PTR kMinuteTimerId = 2;
 
 class ConfigWindow : public ui::Form {
 public:
@@ -115,6 +122,9 @@ private:
     void RegisterLockHotKey(HotKeySource source);
     void SaveSettings();
     void UpdateStatusBar();
+    void ShowTimeLeft();
+    // The status bar's panels as wide as their texts.
+    void FitStatusBar();
     void ConfirmExit();
     void RequestAbout();
     void ShowHelpContents();
@@ -141,6 +151,9 @@ private:
     std::unique_ptr<AccessLog> log_;
     ui::TrayIcon trayIcon_;
     ui::Timer mainTimer_;
+    // The time left, shown in the icon's hint and the status bar, once a minute.
+    ui::Timer minuteTimer_;
+    ui::NoticeWindow notice_;
     ui::HotKey lockHotKey_;
     std::unique_ptr<ui::Font> font_;
     std::unique_ptr<ui::Font> scrollTextFont_;
@@ -197,6 +210,11 @@ private:
     ui::TimePicker* hoursStartPicker_ = nullptr;
     ui::TimePicker* hoursStopPicker_ = nullptr;
     ui::CheckBox* timeLimitCheck_ = nullptr;
+    // The week: the day the pickers edit ("Every day": the one window), that day's "no use",
+    // and the minutes of use a day.
+    ui::ComboBox* dayCombo_ = nullptr;
+    ui::CheckBox* noUseCheck_ = nullptr;
+    ui::UpDownEdit* allowanceEdit_ = nullptr;
     ui::CheckBox* adminOnlyCheck_ = nullptr;
     ui::CheckBox* bootKeysCheck_ = nullptr;
     ui::CheckBox* bootMenuCheck_ = nullptr;

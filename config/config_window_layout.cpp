@@ -147,16 +147,19 @@ void ConfigWindow::CreateControls()
     OnDpiChanged = [this](int, int newDpi) { ChangeDpi(newDpi); };
 }
 
-void ConfigWindow::LayOut()
+void ConfigWindow::FitStatusBar()
 {
     // All but the last panel fit their texts, with an average character's room on either side.
-    {
-        ui::Dc formDc(Handle());
-        formDc.SetFont(GetFont());
-        const int average = dialogs::AverageCharWidth(formDc).width;
-        for (int panel = 0; panel < 7; ++panel)
-            statusBar_->FitPanelToText(panel, 2 * average);
-    }
+    ui::Dc formDc(Handle());
+    formDc.SetFont(GetFont());
+    const int average = dialogs::AverageCharWidth(formDc).width;
+    for (int panel = 0; panel < 7; ++panel)
+        statusBar_->FitPanelToText(panel, 2 * average);
+}
+
+void ConfigWindow::LayOut()
+{
+    FitStatusBar();
 
     const SIZE client = ClientSize();
     const int top = toolBar_->Height();
@@ -328,26 +331,67 @@ void ConfigWindow::CreateAdminPage()
 
     PlaceOnPage(AdminPage, Add<ui::GroupBox>(" Time Restriction for Selected User Profile "), 20, 84, 376, 96);
     PlaceOnPage(AdminPage, Add<ui::Label>("Start/Stop Working Time:"), 32, 108, 200, 16);
+    dayCombo_ = &Add<ui::ComboBox>();
+    PlaceOnPage(AdminPage, *dayCombo_, 240, 104, 146, 200);
+    dayCombo_->SetItems({"Every day", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"});
+    dayCombo_->SetSelectedIndex(0);
+    dayCombo_->OnChange = [this] { ShowRecord(); };
     hoursStartPicker_ = &Add<ui::TimePicker>();
     PlaceOnPage(AdminPage, *hoursStartPicker_, 32, 130, 110, 24);
     hoursStopPicker_ = &Add<ui::TimePicker>();
     PlaceOnPage(AdminPage, *hoursStopPicker_, 150, 130, 110, 24);
+    allowanceEdit_ = &Add<ui::UpDownEdit>(0, 1440, 0);
+    PlaceOnPage(AdminPage, *allowanceEdit_, 272, 130, 56, 24);
+    allowanceEdit_->SetDigitsOnly(true);
+    allowanceEdit_->SetMaxLength(4);
+    allowanceEdit_->SetToolTip("Minutes of use a day; 0 for no limit");
+    PlaceOnPage(AdminPage, Add<ui::Label>("min/day"), 332, 134, 56, 16);
     timeLimitCheck_ = &Add<ui::CheckBox>("Enable Time Restriction");
-    PlaceOnPage(AdminPage, *timeLimitCheck_, 32, 158, 300, 20);
+    PlaceOnPage(AdminPage, *timeLimitCheck_, 32, 158, 180, 20);
+    noUseCheck_ = &Add<ui::CheckBox>("No use that day");
+    PlaceOnPage(AdminPage, *noUseCheck_, 220, 158, 166, 20);
     auto restrictionChanged = [this] {
         if (!AdminPageOpen()) {
             ShowRecord();
             return;
         }
         Settings& s = model_->Record();
-        s.hoursStart = hoursStartPicker_->DateTime();
-        s.hoursStop = hoursStopPicker_->DateTime();
+        const int day = dayCombo_->SelectedIndex() - 1;
+        if (day < 0) {
+            s.hoursStart = hoursStartPicker_->DateTime();
+            s.hoursStop = hoursStopPicker_->DateTime();
+        } else {
+            // A day edited here has its own window from now on.
+            DayHours& own = s.selectedWeek[static_cast<std::size_t>(day)];
+            own.own = true;
+            own.noUse = noUseCheck_->Checked();
+            own.start = TimeOfDay(hoursStartPicker_->DateTime());
+            own.stop = TimeOfDay(hoursStopPicker_->DateTime());
+        }
         s.timeLimit = timeLimitCheck_->Checked();
         RunModel(&SettingsModel::TimeRestrictionChanged);
     };
     hoursStartPicker_->OnChange = restrictionChanged;
     hoursStopPicker_->OnChange = restrictionChanged;
     timeLimitCheck_->OnClick = restrictionChanged;
+    noUseCheck_->OnClick = restrictionChanged;
+    allowanceEdit_->OnChange = [this] {
+        if (!AdminPageOpen())
+            return;
+        const int minutes = ParseAllowance(allowanceEdit_->Text())[0];
+        Settings& s = model_->Record();
+        const int day = dayCombo_->SelectedIndex() - 1;
+        Allowance wanted = s.selectedAllowance;
+        if (day < 0)
+            wanted.fill(minutes);
+        else
+            wanted[static_cast<std::size_t>(day)] = minutes;
+        // Shown from the record: nothing changed.
+        if (wanted == s.selectedAllowance)
+            return;
+        s.selectedAllowance = wanted;
+        RunModel(&SettingsModel::TimeRestrictionChanged);
+    };
 
     PlaceOnPage(AdminPage, Add<ui::GroupBox>(" System Options "), 416, 4, 204, 186);
     adminOnlyCheck_ = &Add<ui::CheckBox>("I am Admin only");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/working_hours.h"
 #include "platform/shortcut.h"
 
 namespace config {
@@ -37,7 +38,9 @@ struct Settings {
     double hoursStart = 0;  // hoursStartPicker_: date-time, its time of day counts
     double hoursStop = 0;   // hoursStopPicker_
     bool hoursEnabled = false;
-    bool timeLimit = false;  // timeLimitCheck_
+    Week selectedWeek{};            // the selected profile's days of their own
+    Allowance selectedAllowance{};  // its minutes of use a day
+    bool timeLimit = false;         // timeLimitCheck_
     bool timeLimitEnabled = false;
     bool adminOnly = false;          // adminOnlyCheck_, "I am Admin only"
     bool bootKeysDisabled = false;   // bootKeysCheck_, "Disable Boot Keys"
@@ -66,6 +69,8 @@ struct Settings {
     // current zone when the file does not say.
     bool currentZoneKept = false;
     int currentZoneBias = 0;
+    Week currentWeek{};
+    Allowance currentAllowance{};
 };
 
 }  // namespace config

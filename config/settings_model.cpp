@@ -78,6 +78,14 @@ private:
 
 std::string BoolToDigit(bool value) { return value ? "1" : "0"; }
 
+// A key an older file never had stays out of it until it says something.
+void WriteUnlessEmpty(store::SettingsFile& store, const std::string& section, const char* key, const std::string& value)
+{
+    std::string old;
+    if (!value.empty() || store.ReadString(section, key, old))
+        store.WriteString(section, key, value);
+}
+
 std::string TimeOutInRange(const std::string& text)
 {
     const std::int32_t seconds = store::ParseInt("0" + text);
@@ -232,6 +240,8 @@ void SettingsModel::ReadSelectedProfile(Reader& in, const std::string& section)
     SetPickerTime(settings_.hoursStart, in.Time(hoursSection, "LeftTimeBound"));
     SetPickerTime(settings_.hoursStop, in.Time(hoursSection, "RightTimeBound"));
     SetTimeLimitCheckBox(in.Flag(hoursSection, "TimeLimit"));
+    settings_.selectedWeek = ParseWeek(in.Text(hoursSection, kWeekHoursKey));
+    settings_.selectedAllowance = ParseAllowance(in.Text(hoursSection, kDailyAllowanceKey));
 }
 
 std::string SettingsModel::AdminSectionOf(const std::string& admin) const
@@ -288,6 +298,8 @@ void SettingsModel::ReloadSettings()
     s.currentTimeLimit = hours.limited;
     s.currentZoneKept = hours.zoneKept;
     s.currentZoneBias = hours.zoneBias;
+    s.currentWeek = hours.week;
+    s.currentAllowance = hours.allowance;
     s.lockPassword = in.Text(store::SectionFor(own, store::KeyGroup::Password, in.HasKey()), "LockPwd");
 
     // Until its first save a profile runs on the ".Default" options.
@@ -424,6 +436,8 @@ void SettingsModel::SaveSettings()
             store.WriteString(selected, "LeftTimeBound", store::FormatDouble(TimeOfDay(s.hoursStart), separator));
             store.WriteString(selected, "RightTimeBound", store::FormatDouble(TimeOfDay(s.hoursStop), separator));
             store.WriteString(selected, "TimeLimit", BoolToDigit(s.timeLimit));
+            WriteUnlessEmpty(store, selected, kWeekHoursKey, FormatWeek(s.selectedWeek));
+            WriteUnlessEmpty(store, selected, kDailyAllowanceKey, FormatAllowance(s.selectedAllowance));
             if (env_.zoneBias)
                 store.WriteString(selected, kHoursZoneKey, std::to_string(env_.zoneBias()));
         }
@@ -448,11 +462,14 @@ void SettingsModel::SaveSettings()
         // Saved hours other than those running are judged afresh; the same ones, saved again
         // (a save can be asked for from outside), leave a running grace alone.
         if (start != TimeOfDay(s.currentHoursStart) || stop != TimeOfDay(s.currentHoursStop) ||
-            s.timeLimit != s.currentTimeLimit)
+            s.timeLimit != s.currentTimeLimit || s.selectedWeek != s.currentWeek ||
+            s.selectedAllowance != s.currentAllowance)
             lockState_.timeExpired = false;
         s.currentHoursStart = start;
         s.currentHoursStop = stop;
         s.currentTimeLimit = s.timeLimit;
+        s.currentWeek = s.selectedWeek;
+        s.currentAllowance = s.selectedAllowance;
         s.currentZoneKept = static_cast<bool>(env_.zoneBias);
         s.currentZoneBias = env_.zoneBias ? env_.zoneBias() : 0;
     }

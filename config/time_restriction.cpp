@@ -70,6 +70,18 @@ std::string HoursEndingText(double stopTimeOfDay, int minutesLeft)
            (minutesLeft == 1 ? " minute." : " minutes.");
 }
 
+std::string TimeLeftText(std::int64_t ms)
+{
+    if (ms < 0)
+        return {};
+    if (ms == 0)
+        return "time is up";
+    const std::int64_t minutes = (ms + 59'999) / 60'000;
+    const std::string hours = minutes >= 60 ? std::to_string(minutes / 60) + " h " : std::string();
+    return hours + (minutes % 60 != 0 || hours.empty() ? std::to_string(minutes % 60) + " min " : std::string()) +
+           "left today";
+}
+
 std::string GraceLeftText(std::int64_t graceLeftMs)
 {
     const auto minutes = static_cast<int>((graceLeftMs + 59999) / 60000);
@@ -91,12 +103,13 @@ WorkingHours TimeRestrictionMonitor::Hours() const
     hours.stop = record_.currentHoursStop;
     hours.zoneKept = record_.currentZoneKept;
     hours.zoneBias = record_.currentZoneBias;
+    hours.week = record_.currentWeek;
     return hours;
 }
 
-double TimeRestrictionMonitor::JudgedTimeOfDay(double local) const
+double TimeRestrictionMonitor::JudgedAt(double local) const
 {
-    return TimeOfDay(JudgedDateTime(Hours(), local, local + universalMinusLocal_));
+    return JudgedDateTime(Hours(), local, local + universalMinusLocal_);
 }
 
 void TimeRestrictionMonitor::StartUpCheck()
@@ -135,13 +148,21 @@ void TimeRestrictionMonitor::Tick()
 
     lockState_.lastTickTime = calls_.now ? calls_.now() : 0;
     prevTickTime_ = GuardClock(lockState_.lastTickTime);
+    const std::optional<std::int64_t> serviceLeft =
+        calls_.serviceTimeLeft ? calls_.serviceTimeLeft() : std::optional<std::int64_t>();
+    timeLeft_ = LeftAt(JudgedAt(prevTickTime_), serviceLeft);
 
+    if (lockState_.timeExpired && serviceLeft && *serviceLeft > 0) {
+        // The administrator granted more time at the lock: the service holds it.
+        lockState_.timeExpired = false;
+        graceCounter_ = 0;
+    }
     if (lockState_.timeExpired) {
         if (graceCounter_ > kShutdownGrace)
             Call(calls_.requestShutdown);
         else
             graceCounter_ += kTimerInterval;
-    } else if (OutsideHours(Hours(), prevTickTime_, prevTickTime_ + universalMinusLocal_)) {
+    } else if (timeLeft_ == 0) {
         graceCounter_ = 0;
         lockState_.timeExpired = true;
         Call(calls_.postLock);
@@ -151,7 +172,7 @@ void TimeRestrictionMonitor::Tick()
         Call(calls_.activateTrayIcon);
 
     // After the tray icon's step: the first tick may find the hours near their end.
-    WarnBeforeTheEnd(JudgedTimeOfDay(prevTickTime_));
+    WarnBeforeTheEnd(JudgedAt(prevTickTime_));
 
     Call(calls_.setTimerEnabled, true);
 }
@@ -178,19 +199,21 @@ double TimeRestrictionMonitor::GuardClock(double localNow)
     return localNow;
 }
 
-void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
+std::int64_t TimeRestrictionMonitor::LeftAt(double judgedDateTime, const std::optional<std::int64_t>& serviceLeft) const
 {
-    const double stop = Milliseconds(record_.currentHoursStop);
-    if (!record_.currentTimeLimit || lockState_.timeExpired || Milliseconds(record_.currentHoursStart) == stop) {
-        warnedMinutes_ = 0;
-        return;
-    }
-    double left = stop - Milliseconds(timeOfDay);
-    if (left <= 0)
-        left += kMillisecondsPerDay;  // the hours run over midnight
+    // The service reads the same hours and adds what only it knows; where it sees no end, the
+    // copy's own reading stands (a save the service has not read yet).
+    if (serviceLeft && *serviceLeft != kNoEnd)
+        return *serviceLeft;
+    return WindowLeftMs(Hours(), judgedDateTime);
+}
+
+void TimeRestrictionMonitor::WarnBeforeTheEnd(double judgedDateTime)
+{
+    const std::int64_t left = lockState_.timeExpired ? kNoEnd : timeLeft_;
     int due = 0;
     for (const int minutes : kWarningMinutes) {
-        if (left <= minutes * 60000.0)
+        if (left > 0 && left <= minutes * 60000)
             due = minutes;
     }
     // Further away than the first warning: the next approach warns again.
@@ -201,8 +224,8 @@ void TimeRestrictionMonitor::WarnBeforeTheEnd(double timeOfDay)
     if (warnedMinutes_ != 0 && due >= warnedMinutes_)
         return;
     warnedMinutes_ = due;
-    Call(calls_.warnHoursEnding,
-         HoursEndingText(record_.currentHoursStop, static_cast<int>(std::ceil(left / 60000.0))));
+    const double stop = judgedDateTime + static_cast<double>(left) / kMillisecondsPerDay;
+    Call(calls_.warnHoursEnding, HoursEndingText(stop, static_cast<int>((left + 59999) / 60000)));
 }
 
 }  // namespace config

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "config/settings.h"
@@ -42,6 +43,9 @@ constexpr int kWarningMinutes[] = {10, 5, 1};
 // The balloon's text: "Your working time ends at 17:00, in 10 minutes." The end is a time of
 // day; its seconds show only when it has any.
 std::string HoursEndingText(double stopTimeOfDay, int minutesLeft);
+// The time left today as the icon's hint and the status bar say it: "1 h 25 min left today",
+// "40 min left today", the minutes counted up; "time is up" at 0; empty without an end.
+std::string TimeLeftText(std::int64_t ms);
 // Within the grace: "Your working time is over: this session ends in 4 minutes."
 std::string GraceLeftText(std::int64_t graceLeftMs);
 
@@ -67,6 +71,9 @@ struct TimeRestrictionCalls {
     std::function<void()> activateTrayIcon;
     // Starts or stops the main timer.
     std::function<void(bool enabled)> setTimerEnabled;
+    // The service's word on the time left today (its window, the account's allowance, time
+    // granted at the lock): ms, 0 when out, kNoEnd for none; nothing without the service.
+    std::function<std::optional<std::int64_t>()> serviceTimeLeft;
 };
 
 // The main window's time-restriction fields and its timer handler. Reads currentTimeLimit,
@@ -95,14 +102,18 @@ public:
     std::uint32_t GraceCounter() const { return graceCounter_; }
     // With the hours run out: ms of the grace left before the shutdown; 0 once it is due.
     std::int64_t GraceLeftMs() const;
+    // The time left today at the last tick: ms, 0 once out, kNoEnd without an end.
+    std::int64_t TimeLeftMs() const { return timeLeft_; }
 
 private:
     WorkingHours Hours() const;
-    // The time of day the hours are judged at, for a local date-time of this tick.
-    double JudgedTimeOfDay(double local) const;
+    // The date-time the hours are judged at, for a local date-time of this tick.
+    double JudgedAt(double local) const;
     // The local date-time to go on with, after setting the clock back when it was moved.
     double GuardClock(double localNow);
-    void WarnBeforeTheEnd(double timeOfDay);
+    // The time left at this tick: the service's, where it gives one, else the window's.
+    std::int64_t LeftAt(double judgedDateTime, const std::optional<std::int64_t>& serviceLeft) const;
+    void WarnBeforeTheEnd(double judgedDateTime);
 
     const Settings& record_;
     lock::LockState& lockState_;
@@ -117,6 +128,7 @@ private:
     std::uint64_t anchorMilliseconds_ = 0;
     // The smallest warning given on the way to the current stop; 0 for none yet.
     int warnedMinutes_ = 0;
+    std::int64_t timeLeft_ = kNoEnd;
 };
 
 }  // namespace config

@@ -247,6 +247,7 @@ void RunLockScreen(const LockRequest& request, const LockState& state, const Loc
     logic.writeLog = request.writeLog;
     logic.passwordAccepted = loop.passwordAccepted;
     form->SetServiceCheck(request.checkWithService);
+    logic.grantMoreTime = request.grantMoreTime;
 
     form->scrollPanel->Start();
     SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, &form.get_deleter().screenSaverWas, 0);

@@ -43,6 +43,8 @@ struct LockRequest {
     LogWriter writeLog;                   // gets "Access Permitted" and "Access Denied"
     // Where the Vardex service checks passwords (and writes the log lines); none: checked here.
     ServiceCheck checkWithService;
+    // The service's grant of more time at the hours' end lock; true when granted.
+    std::function<bool(int minutes)> grantMoreTime;
 };
 
 // Returns when the lock has ended: unlocked (the desktop comes back), or ended by

@@ -1,6 +1,8 @@
 #include "lock/lock_screen.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "common/names.h"
@@ -112,6 +114,14 @@ LockScreen::LockScreen(const LockState& state, ui::Application& application)
     shutDownButton->SetCancel(false);
     shutDownButton->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
     shutDownButton->OnClick = [this] { PressShutDown(); };
+    for (std::size_t i = 0; i < std::size(moreTimeButtons); ++i) {
+        const int minutes = service::kGrantMinutes[i];
+        moreTimeButtons[i] = &Add<ui::Button>(ui::ButtonKind::Custom, "+" + std::to_string(minutes) + " min");
+        moreTimeButtons[i]->SetDialogResult(ui::DialogResult::None);
+        moreTimeButtons[i]->SetFontColor(GetSysColor(COLOR_WINDOWTEXT));
+        moreTimeButtons[i]->SetVisible(false);
+        moreTimeButtons[i]->OnClick = [this, minutes] { logic_.ChooseMoreTime(minutes); };
+    }
 
     pictureImage = &Add<ui::Image>();
     pictureImage->SetColor(kBlack);
@@ -150,6 +160,13 @@ void LockScreen::LayOut()
     passwordEdit->SetBounds(l.password.left, l.password.top, l.password.width, l.password.height);
     unlockButton->SetBounds(l.unlock.left, l.unlock.top, l.unlock.width, l.unlock.height);
     shutDownButton->SetBounds(l.shutDown.left, l.shutDown.top, l.shutDown.width, l.shutDown.height);
+    // The choices share the password field's and the buttons' row.
+    const int rowLeft = l.password.left;
+    const int rowWidth = l.shutDown.left + l.shutDown.width - rowLeft;
+    const int gap = l.shutDown.left - (l.unlock.left + l.unlock.width);
+    const int buttonWidth = (rowWidth - 2 * gap) / 3;
+    for (int i = 0; i < 3; ++i)
+        moreTimeButtons[i]->SetBounds(rowLeft + i * (buttonWidth + gap), l.unlock.top, buttonWidth, l.unlock.height);
     pictureImage->SetBounds(l.picture.left, l.picture.top, l.picture.width, l.picture.height);
     scrollPanel->SetBounds(l.scroll.left, l.scroll.top, l.scroll.width, l.scroll.height);
 }
@@ -393,5 +410,17 @@ void LockScreen::PostMonitorPower(std::int32_t mode)
 void LockScreen::RequestShutdown() { lock::RequestShutdown(GetApplication()); }
 
 void LockScreen::Unlock() { SetResult(LockResult::Unlocked); }
+
+void LockScreen::OfferMoreTime(bool shown)
+{
+    for (ui::Button* button : moreTimeButtons)
+        button->SetVisible(shown);
+    for (ui::Control* control : std::initializer_list<ui::Control*>{passwordEdit, unlockButton, shutDownButton})
+        control->SetVisible(!shown);
+    if (shown)
+        SetActiveControl(*moreTimeButtons[0]);
+    else if (IsWindowVisible(Handle()))
+        SetActiveControl(*passwordEdit);
+}
 
 }  // namespace lock

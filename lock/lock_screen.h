@@ -52,6 +52,9 @@ public:
     ui::Edit* passwordEdit = nullptr;
     ui::Button* unlockButton = nullptr;
     ui::Button* shutDownButton = nullptr;
+    // The choices of more time, shown in the password's row after the administrator's password
+    // at the hours' end.
+    ui::Button* moreTimeButtons[3] = {};
     ui::Image* pictureImage = nullptr;
     ui::ScrollingTextPanel* scrollPanel = nullptr;
 
@@ -114,6 +117,7 @@ private:
     void PostMonitorPower(std::int32_t mode) override;
     void RequestShutdown() override;
     void Unlock() override;
+    void OfferMoreTime(bool shown) override;
 
     // What the system says of its displays; a change means they need a new layout.
     struct Displays {

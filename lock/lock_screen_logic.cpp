@@ -9,6 +9,8 @@ namespace lock {
 const char kEnterPasswordText[] = "Enter lock password:";
 const char kIncorrectPasswordText[] = "Incorrect password:";
 const char kNoServiceAnswerText[] = "No answer from the Vardex service:";
+const char kMoreTimeText[] = "More time for today:";
+const char kNoMoreTimeText[] = "No more time was granted:";
 const char kAccessPermitted[] = "Access Permitted";
 const char kAccessDenied[] = "Access Denied";
 const char kAlarmFileName[] = "alarm.wav";
@@ -150,9 +152,27 @@ void LockScreenLogic::Answered(const std::optional<service::CheckAnswer>& answer
 void LockScreenLogic::Accepted(AcceptedPassword whose, std::string stored, const std::string& typed)
 {
     throttle_.Succeeded();
+    // Only the service's own answer offers more time: it grants only after answering so itself.
+    if (whose == AcceptedPassword::Administrator && state_.timeExpired && grantMoreTime && askService) {
+        view_.ClearPassword();
+        view_.SetPrompt(kMoreTimeText, TextColour::Lime);
+        view_.OfferMoreTime(true);
+        return;
+    }
     view_.Unlock();
     if (passwordAccepted)
         passwordAccepted(whose, stored, typed);
+}
+
+void LockScreenLogic::ChooseMoreTime(int minutes)
+{
+    if (grantMoreTime && grantMoreTime(minutes)) {
+        view_.Unlock();
+        return;
+    }
+    // The password again: the service grants once per answer.
+    view_.OfferMoreTime(false);
+    view_.SetPrompt(kNoMoreTimeText, TextColour::Red);
 }
 
 void LockScreenLogic::Refused()

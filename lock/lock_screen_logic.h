@@ -24,6 +24,8 @@ extern const char kIncorrectPasswordText[];  // "Incorrect password:"
 // The prompt while tries wait: "Incorrect password. Next try in M:SS".
 std::string WaitText(std::uint64_t seconds);
 extern const char kNoServiceAnswerText[];  // the Vardex service did not answer a check
+extern const char kMoreTimeText[];         // "More time for today:"
+extern const char kNoMoreTimeText[];       // the service did not grant it
 extern const char kAccessPermitted[];      // "Access Permitted"
 extern const char kAccessDenied[];         // "Access Denied"
 extern const char kAlarmFileName[];        // "alarm.wav", beside the program
@@ -68,6 +70,9 @@ public:
     virtual void RequestShutdown() = 0;
     // The password was accepted: the lock ends unlocked.
     virtual void Unlock() = 0;
+    // At the hours' end, after the administrator's password: the choice of more time for
+    // today in place of the password field (shown), or the password field back.
+    virtual void OfferMoreTime(bool shown) = 0;
 };
 
 // The monitor-power count for a time-out in seconds: one main-timer tick is 3 s.
@@ -109,6 +114,9 @@ public:
     // answer off the lock's thread) and its answer comes back through Answered. Nothing is
     // checked or logged here then; the service counts the tries and says the wait.
     std::function<void(const std::string& typed)> askService;
+    // Where the service grants more time: at the hours' end the administrator's password offers
+    // it, and the minutes chosen go to the service, which alone holds them. True when granted.
+    std::function<bool(int minutes)> grantMoreTime;
 
     // 0 normal, 2 just raised, 1 a tick later.
     std::int32_t AlertTicks() const { return alertTicks_; }
@@ -131,6 +139,8 @@ public:
     void Answered(const std::optional<service::CheckAnswer>& answer);
     bool Asking() const { return asking_; }
     void PressShutDown();
+    // One of the choices offered after the administrator's password: granted, the lock ends.
+    void ChooseMoreTime(int minutes);
 
     // Once per loop pass: shows a wait's remaining seconds as they change; the rest works only
     // once per new lastTickTime.

@@ -32,6 +32,7 @@ enum class EventId : unsigned {
     SettingsApplied = 1008,
     SettingsRefused = 1009,
     GuessingThrottled = 1010,
+    MoreTimeGranted = 1011,
     // The service's own troubles (a file, a pipe, a call Windows refused), in its own words.
     ServiceError = 1100,
     ServiceWarning = 1101,

@@ -181,6 +181,49 @@ std::string FormatCheckAnswer(const CheckAnswer& answer)
     return kWaitWord + std::to_string(answer.waitMs);
 }
 
+std::string FormatTimeLeftQuery() { return "left?"; }
+
+bool ParseTimeLeftQuery(const std::string& line) { return line == FormatTimeLeftQuery(); }
+
+namespace {
+
+const char kLeftWord[] = "left ";
+const char kGrantWord[] = "grant ";
+
+// Digits only, or "-1".
+bool ParseCount(const std::string& text, std::int64_t& value)
+{
+    if (text == "-1") {
+        value = -1;
+        return true;
+    }
+    if (text.empty() || text.size() > 15 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+}  // namespace
+
+std::string FormatTimeLeft(std::int64_t ms) { return kLeftWord + std::to_string(ms < 0 ? -1 : ms); }
+
+bool ParseTimeLeft(const std::string& line, std::int64_t& ms)
+{
+    return StartsWith(line, kLeftWord) && ParseCount(line.substr(std::char_traits<char>::length(kLeftWord)), ms);
+}
+
+std::string FormatGrant(int minutes) { return kGrantWord + std::to_string(minutes); }
+
+bool ParseGrant(const std::string& line, int& minutes)
+{
+    std::int64_t value = 0;
+    if (!StartsWith(line, kGrantWord) || !ParseCount(line.substr(std::char_traits<char>::length(kGrantWord)), value) ||
+        value <= 0 || value > 1440)
+        return false;
+    minutes = static_cast<int>(value);
+    return true;
+}
+
 bool ParseCheckAnswer(const std::string& line, CheckAnswer& answer)
 {
     CheckAnswer parsed;

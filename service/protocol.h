@@ -73,6 +73,20 @@ struct CheckAnswer {
 std::string FormatCheckAnswer(const CheckAnswer& answer);
 bool ParseCheckAnswer(const std::string& line, CheckAnswer& answer);
 
+// How long the session's account has left today, as the service judges it (its window, its
+// allowance, time granted): the copy asks, the service answers the milliseconds, -1 for no end.
+std::string FormatTimeLeftQuery();
+bool ParseTimeLeftQuery(const std::string& line);
+std::string FormatTimeLeft(std::int64_t ms);
+bool ParseTimeLeft(const std::string& line, std::int64_t& ms);
+
+// More time for today, asked at the hours' end lock; granted only after the service itself
+// answered Administrator to a check from this copy. Answered by the time left (0: refused).
+std::string FormatGrant(int minutes);
+// The choices the lock offers.
+inline constexpr int kGrantMinutes[] = {15, 30, 60};
+bool ParseGrant(const std::string& line, int& minutes);
+
 // No line of either kind is longer: a peer that sends more is not a copy of vardex.exe.
 constexpr std::size_t kMaxLineBytes = 4096;
 

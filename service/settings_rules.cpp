@@ -20,8 +20,8 @@ constexpr auto kScrambled = store::Scrambling::Scrambled;
 constexpr char kListStart = 3;
 constexpr char kListEnd = 4;
 
-// The profile's own keys; its working hours ("LeftTimeBound", "RightTimeBound", "TimeLimit")
-// are not among them.
+// The profile's own keys; its working hours ("LeftTimeBound", "RightTimeBound", "TimeLimit",
+// "WeekHours", "DailyAllowance") are not among them.
 const char* const kOwnKeys[] = {"ProfileName", "Name",     "LockPwd", "TimeOut", "PowerMode",
                                 "LockStyle",   "ShutDown", "StartUp", "LogFile", "Text"};
 

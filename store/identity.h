@@ -65,7 +65,7 @@ bool IsAdministrator(const platform::Account& who, const std::string& admin, con
 // a password, goes on running on the rest of ".Default".
 enum class KeyGroup {
     Password,  // "LockPwd"
-    Hours,     // "LeftTimeBound", "RightTimeBound", "TimeLimit"
+    Hours,     // "LeftTimeBound", "RightTimeBound", "TimeLimit", "WeekHours", "DailyAllowance"
     Options,   // the General page's keys, from the first own save ("ProfileName")
 };
 

@@ -105,4 +105,19 @@ std::optional<CheckAnswer> ServiceLink::Check(const std::string& typed)
     return std::nullopt;
 }
 
+std::optional<std::int64_t> ServiceLink::TimeLeft(int grantMinutes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pipe_)
+        return std::nullopt;
+    const std::string line = (grantMinutes > 0 ? FormatGrant(grantMinutes) : FormatTimeLeftQuery()) + "\n";
+    DWORD written = 0;
+    std::string answerLine;
+    std::int64_t left = 0;
+    if (WriteFile(pipe_.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size() && ReadLine(pipe_.Get(), answerLine) && ParseTimeLeft(answerLine, left))
+        return left;
+    return std::nullopt;
+}
+
 }  // namespace service

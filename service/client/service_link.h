@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ public:
     // Asks the service to check a typed password and waits for its answer (a hash's time);
     // none when there is no service or it did not answer. Any thread; one exchange at a time.
     std::optional<CheckAnswer> Check(const std::string& typed);
+    // How long this account has left today as the service judges it, after granting
+    // grantMinutes more (0: none; the service grants only right after it answered the
+    // administrator's password); -1 for no end. None without the service.
+    std::optional<std::int64_t> TimeLeft(int grantMinutes = 0);
 
 private:
     // Called with the mutex held.

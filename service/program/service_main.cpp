@@ -82,6 +82,7 @@ private:
 };
 
 const char kAccountLocksFile[] = "locked-accounts.txt";
+const char kDayUseFile[] = "day-use.txt";
 
 #ifdef VARDEX_RECORD_SHUTDOWN
 // The test build: the backstop's shutdown and logoff are written into "system-calls.txt" beside
@@ -107,6 +108,7 @@ service::SessionsEnvironment SessionsSetUp(service::PasswordCheck check, service
     if (!data.empty()) {
         env.settingsFile = data + names::kSettingsFile;
         env.accountLocksFile = data + kAccountLocksFile;
+        env.dayUseFile = data + kDayUseFile;
     }
 #ifdef VARDEX_RECORD_SHUTDOWN
     env.shutdown = [](DWORD&) { return Record("InitiateSystemShutdownEx"); };

@@ -17,11 +17,13 @@ constexpr DWORD kAnswerTimeoutMs = 2000;
 // How long a name another process holds is left before it is tried again.
 constexpr DWORD kRetryMs = 1000;
 constexpr DWORD kReconnectMs = 20;
+// How long the lock's choice of more time may take after the administrator's password.
+constexpr ULONGLONG kGrantChoiceMs = 120'000;
 
 }  // namespace
 
 SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check, Sign alive,
-                         Sign answered)
+                         Sign answered, TimeLeft timeLeft)
     : name_(std::move(name)),
       sddl_(std::move(sddl)),
       admit_(std::move(admit)),
@@ -29,6 +31,7 @@ SessionPipe::SessionPipe(std::string name, std::string sddl, Admit admit, Hear h
       check_(std::move(check)),
       alive_(std::move(alive)),
       answered_(std::move(answered)),
+      timeLeft_(std::move(timeLeft)),
       stop_(NewEvent(EventReset::Manual))
 {
 }
@@ -91,12 +94,17 @@ void SessionPipe::Serve()
         // between; whether it beats on time is the supervisor's to judge, so the read waits on.
         std::string pending;
         IoResult read = ordered;
+        // When this pipe last answered Administrator to a check: spent by the grant after it or
+        // by the next check, and good for a choice's while. A copy cannot grant itself time.
+        bool administratorChecked = false;
+        ULONGLONG checkedAt = 0;
         while (read == IoResult::Done) {
             read = pipe.Read(pending, kMaxLineBytes, stop_.Get(), kForever);
             for (auto end = pending.find('\n'); read == IoResult::Done && end != std::string::npos;
                  end = pending.find('\n')) {
                 ClientReport report;
                 std::string typed;
+                int minutes = 0;
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
                 if (ParseAlive(line)) {
@@ -104,7 +112,18 @@ void SessionPipe::Serve()
                 } else if (ParseReport(line, report)) {
                     hear_(client, report);
                 } else if (ParseCheck(line, typed)) {
-                    read = pipe.Write(FormatCheckAnswer(check_(client, typed)) + "\n", stop_.Get(), kAnswerTimeoutMs);
+                    const CheckAnswer answer = check_(client, typed);
+                    administratorChecked = answer.kind == CheckAnswer::Kind::Administrator;
+                    checkedAt = GetTickCount64();
+                    read = pipe.Write(FormatCheckAnswer(answer) + "\n", stop_.Get(), kAnswerTimeoutMs);
+                    if (read == IoResult::Done)
+                        answered_(client);
+                } else if (ParseTimeLeftQuery(line) || ParseGrant(line, minutes)) {
+                    const bool allowed = administratorChecked && GetTickCount64() - checkedAt <= kGrantChoiceMs;
+                    const std::int64_t left = minutes > 0 && !allowed ? 0 : timeLeft_(client, minutes);
+                    if (minutes > 0)
+                        administratorChecked = false;
+                    read = pipe.Write(FormatTimeLeft(left) + "\n", stop_.Get(), kAnswerTimeoutMs);
                     if (read == IoResult::Done)
                         answered_(client);
                 } else {

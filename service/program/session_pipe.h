@@ -5,6 +5,7 @@
 // and stays silent holds nothing, and a client that sends a line no copy sends is dropped too.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,9 +29,13 @@ public:
     // Its alive line; and, for answered, a line the service wrote it (its start order, a
     // check's answer).
     using Sign = std::function<void(unsigned long processId)>;
+    // How long the client's account has left today, after granting grantMinutes more (0: none
+    // asked). A grant reaches it only right after this pipe answered Administrator to a check.
+    using TimeLeft = std::function<std::int64_t(unsigned long processId, int grantMinutes)>;
 
     // sddl: the pipe's access list, as a security-descriptor string.
-    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check, Sign alive, Sign answered);
+    SessionPipe(std::string name, std::string sddl, Admit admit, Hear hear, Check check, Sign alive, Sign answered,
+                TimeLeft timeLeft);
     ~SessionPipe();
     SessionPipe(const SessionPipe&) = delete;
     SessionPipe& operator=(const SessionPipe&) = delete;
@@ -49,6 +54,7 @@ private:
     const Check check_;
     const Sign alive_;
     const Sign answered_;
+    const TimeLeft timeLeft_;
     platform::OwnedHandle stop_;
     std::thread thread_;
 };

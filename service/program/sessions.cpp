@@ -62,6 +62,19 @@ std::vector<DWORD> InteractiveSessions()
     return interactive;
 }
 
+// The session is the one at the screen: a session switched away from or disconnected is not in
+// use. One Windows cannot say about (Wine) counts as in front.
+bool InFront(DWORD sessionId)
+{
+    WTS_CONNECTSTATE_CLASS* state = nullptr;
+    DWORD bytes = 0;
+    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, sessionId, WTSConnectState,
+                                     reinterpret_cast<LPWSTR*>(&state), &bytes))
+        return true;
+    const platform::OwnedWtsMemory held(state);
+    return bytes < sizeof(*state) || *state == WTSActive;
+}
+
 }  // namespace
 
 bool ShutDownWindows(DWORD& error)
@@ -109,6 +122,8 @@ struct Sessions::Session {
     // The backstop's last refusal recorded, so that a refusal repeated every few seconds is
     // recorded once.
     DWORD shutdownRefusal = ERROR_SUCCESS;
+    // The account's use: counted between two judgements while in front, unlocked and awake.
+    UseClock use{2 * kTickMs};
 };
 
 bool Sessions::StateOf(DWORD sessionId, ClientReport& report)
@@ -130,6 +145,7 @@ Sessions::Sessions(HANDLE stop, SessionsEnvironment environment)
       env_(std::move(environment)),
       hours_(platform::SystemFiles(), env_.settingsFile),
       locks_(platform::SystemFiles(), env_.accountLocksFile),
+      dayUse_(platform::SystemFiles(), env_.dayUseFile),
       wake_(NewEvent(EventReset::Automatic))
 {
 }
@@ -245,14 +261,39 @@ void Sessions::JudgeHours()
     // Read again only when the file's text changed: a save through the service, or a copy put
     // in place by hand.
     hours_.Refresh();
-    const double local = config::LocalNow();
-    const double universal = config::UniversalNow();
     for (auto& [id, session] : sessions_) {
         if (!session->signedIn || session->account.empty())
             continue;
-        const bool outside = config::OutsideHours(hours_.Of(session->account), local, universal);
+        const bool outside = TimeLeft(*session, 0) == 0;
         Act(*session, session->supervisor.HoursJudged(outside, Now()));
     }
+}
+
+std::int64_t Sessions::TimeLeft(Session& session, int grantMinutes)
+{
+    const config::WorkingHours hours = hours_.Of(session.account);
+    const double local = config::LocalNow();
+    const double universal = config::UniversalNow();
+    const double judged = config::JudgedDateTime(hours, local, universal);
+    const long day = config::DayNumberOf(judged);
+    const bool inUse = session.supervisor.Running() && !session.supervisor.WasLocked() && InFront(session.id);
+    const std::int64_t used = session.use.Elapsed(inUse, Now());
+    if (!env_.dayUseFile.empty() && hours.limited) {
+        const std::int64_t minuteBefore = dayUse_.Of(session.account, day).usedMs / 60'000;
+        const bool kept = grantMinutes > 0 ? dayUse_.Grant(session.account, day, grantMinutes, universal)
+                                           : dayUse_.Add(session.account, day, used);
+        if (!kept)
+            RecordProblem(EventType::Error, "The use of " + session.account + " could not be kept in " +
+                                                env_.dayUseFile + ": " + ErrorText(GetLastError()) + ".");
+        else if (grantMinutes > 0 || dayUse_.Of(session.account, day).usedMs / 60'000 != minuteBefore)
+            // Nobody but SYSTEM and administrators reads or changes it.
+            platform::ApplyFolderSecurity(env_.dayUseFile, kDayUseSecurity);
+        if (grantMinutes > 0 && kept)
+            env_.events(AccountRecord(EventId::MoreTimeGranted,
+                                      {platform::AccountNameOfSid(session.account), session.account},
+                                      {std::to_string(grantMinutes)}));
+    }
+    return TimeLeftToday(hours, judged, universal, dayUse_.Of(session.account, day));
 }
 
 void Sessions::KeepLock(Session& session)
@@ -387,6 +428,15 @@ void Sessions::Start(Session& session)
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (self->supervisor.Believes(processId))
                     self->supervisor.Answered(Now());
+            },
+            [this, self](unsigned long processId, int grantMinutes) -> std::int64_t {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!self->supervisor.Believes(processId) || self->account.empty() || env_.settingsFile.empty())
+                    return config::kNoEnd;
+                const std::int64_t left = TimeLeft(*self, grantMinutes);
+                if (grantMinutes > 0)
+                    Wake();  // the hours judged again at once
+                return left;
             });
         session.pipe->Start();
     }

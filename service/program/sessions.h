@@ -15,6 +15,7 @@
 
 #include "platform/win32/handles.h"
 #include "service/account_locks.h"
+#include "service/day_use.h"
 #include "service/event_records.h"
 #include "service/program/event_log.h"
 #include "service/protocol.h"
@@ -59,6 +60,8 @@ struct SessionsEnvironment {
     std::string accountLocksFile;
     // Where the sessions' records go.
     EventSink events = WriteEvent;
+    // Each account's use today and the time granted it; empty: nothing counted.
+    std::string dayUseFile;
 };
 
 class Sessions {
@@ -87,6 +90,8 @@ private:
     void Act(Session& session, const Action& action);
     void Start(Session& session);
     void JudgeHours();
+    // The session's time left today, after granting it grantMinutes more (0: none).
+    std::int64_t TimeLeft(Session& session, int grantMinutes);
     void KeepLock(Session& session);
     bool OthersLoggedOn(const Session& session) const;
     // Task Manager blocked or given back as the session's supervisor believes it locked.
@@ -97,6 +102,7 @@ private:
     const SessionsEnvironment env_;
     HoursBook hours_;
     AccountLocks locks_;
+    DayUseBook dayUse_;
     platform::OwnedHandle wake_;
     std::mutex mutex_;
     std::map<DWORD, std::unique_ptr<Session>> sessions_;

@@ -23,6 +23,7 @@
 #include "service/data_folder.h"
 #include "service/protocol.h"
 #include "service/task_manager_block.h"
+#include "store/password_store.h"
 #include "tests/e2e/vardex_driver.h"
 
 namespace {
@@ -678,6 +679,48 @@ TEST_F(RecordedServiceTest, KilledWithTheHoursRunOutLocksAgainAndTheShutdownCome
     EXPECT_GE(seconds, 295.0);
     EXPECT_LE(seconds, 315.0);
     EXPECT_NE(ReadFileBytes(RecordFile()).find("ExitWindowsEx"), std::string::npos);
+}
+
+// At the hours' end lock the account's own password grants nothing; the administrator's, which
+// the service checks, offers more time, and the 30 minutes chosen are the service's to grant:
+// the lock ends, the PC stays usable past the grace's start, and nothing is shut down.
+TEST_F(RecordedServiceTest, TheAdministratorsPasswordAtTheHoursEndGrantsMoreTime)
+{
+    const std::string adminSid = "S-1-5-21-7-7-7-500";
+    SetPassword("sesame");
+    Store().WriteString("", "Admin", adminSid);
+    Store().WriteString(adminSid, "LockPwd", store::ForStorage("boss", kTestIterations));
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + 8.0 / 86400);
+    StartTheService();
+    const DWORD first = WaitForVardex();
+    ASSERT_NE(first, 0u);
+    HWND screen = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (screen = LockScreenOf(first)) != nullptr; }, 30000)) << "no lock at the end";
+    auto type = [&](const char* password) {
+        HWND edit = ChildOfClass(screen, "Edit");
+        ASSERT_NE(edit, nullptr);
+        SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
+        Click(ChildWithText(screen, "Button", "UnLock"));
+    };
+
+    type("boss");
+    HWND thirty = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        thirty = ChildWithText(screen, "Button", "+30 min");
+        return thirty != nullptr && IsWindowVisible(thirty);
+    })) << "no choice of more time";
+    Click(thirty);
+    ASSERT_TRUE(WaitFor([&] { return LockScreenOf(first) == nullptr; }, 10000)) << "the grant did not end the lock";
+    const std::string used = ReadFileBytes(service::DataDirectory() + "day-use.txt");
+    EXPECT_NE(used.find(profile_ + " "), std::string::npos) << used;
+    EXPECT_NE(used.find(" 1800000 "), std::string::npos) << "30 minutes granted: " << used;
+
+    // Past where the first grace would have run on: still unlocked, the same copy, no shutdown.
+    Sleep(15000);
+    EXPECT_EQ(RunningVardex(), first);
+    EXPECT_EQ(LockScreenOf(first), nullptr);
+    EXPECT_FALSE(FileExists(RecordFile())) << ReadFileBytes(RecordFile());
 }
 
 // Every thread of the process stopped, as a debugger or another program of the user can.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/names.h"
 #include "platform/win32/wide_text.h"
 #include "tests/e2e/remote_memory.h"
 #include "tests/e2e/vardex_driver.h"
@@ -502,6 +503,37 @@ TEST_F(RecordedVardexTest, TheHiddenAdminPageCannotKeepTheHoursFromEnding)
     EXPECT_TRUE(WaitLocked(run)) << "the hours' end did not lock";
     EXPECT_TRUE(Running(run));
     EXPECT_FALSE(FileExists(RecordFile())) << "shut down before the grace: " << ReadFileBytes(RecordFile());
+}
+
+// The hours' end a few seconds away: its warning comes as Vardex's own window in front of
+// everything, which does not take the focus and goes by itself; the status bar says the time
+// left; the end locks.
+TEST_F(RecordedVardexTest, TheHoursEndWarnsInAWindowOfItsOwnAndLocks)
+{
+    const double now = LocalNow();
+    SetWorkingHours(now - kHour, now + 20.0 / 86400);
+    const Started run = Start();
+    HWND main = WaitMainWindow(run);
+    ASSERT_NE(main, nullptr);
+    HWND notice = nullptr;
+    ASSERT_TRUE(WaitFor([&notice] {
+        notice = FindWindowW(platform::Wide(names::kNoticeClass).c_str(), nullptr);
+        return notice != nullptr && IsWindowVisible(notice);
+    })) << "no warning window";
+    const LONG_PTR style = GetWindowLongPtrW(notice, GWL_EXSTYLE);
+    EXPECT_EQ(style & (WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+              WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+    const std::string text = platform::WindowText(notice);
+    EXPECT_NE(text.find("Your working time ends at "), std::string::npos) << text;
+    EXPECT_NE(text.find(", in 1 minute."), std::string::npos) << text;
+    EXPECT_NE(GetForegroundWindow(), notice);
+    HWND status = ChildOfClass(main, STATUSCLASSNAMEA);
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(WaitFor([status] { return PanelText(status, 5) == "On, 1 min left today"; })) << PanelText(status, 5);
+
+    EXPECT_TRUE(WaitLocked(run)) << "the hours' end did not lock";
+    EXPECT_TRUE(WaitFor([&notice] { return !IsWindow(notice); }, 20'000)) << "the warning stayed";
+    EXPECT_TRUE(Running(run));
 }
 
 // ---- Settings: modified, apply, cancel

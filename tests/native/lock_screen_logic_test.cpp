@@ -61,6 +61,7 @@ public:
     void PostMonitorPower(std::int32_t mode) override { calls.push_back("power " + std::to_string(mode)); }
     void RequestShutdown() override { calls.push_back("shutdown"); }
     void Unlock() override { calls.push_back("unlock"); }
+    void OfferMoreTime(bool shown) override { calls.push_back(shown ? "offer more time" : "password again"); }
 
     // The calls since the last Take.
     Calls Take()
@@ -944,6 +945,50 @@ TEST_F(LockScreenLogicTest, WithTheServiceEachAnswerActsAsTheServiceSays)
         caseLogic.Answered(std::nullopt);
         caseLogic.TryUnlock("");
         EXPECT_FALSE(caseLogic.Asking());
+    }
+}
+
+// At the hours' end the administrator's password, as the service answered it, offers more time
+// instead of an unlock; the minutes chosen go to the service, and only its grant ends the lock.
+// The account's own password unlocks as before and offers nothing.
+TEST_F(LockScreenLogicTest, AtTheHoursEndTheAdministratorsPasswordOffersMoreTime)
+{
+    using Kind = service::CheckAnswer::Kind;
+    state.timeExpired = true;
+    std::vector<int> asked;
+    bool grants = false;
+    logic.password = "Secret";
+    logic.askService = [](const std::string&) {};
+    logic.grantMoreTime = [&](int minutes) {
+        asked.push_back(minutes);
+        return grants;
+    };
+
+    logic.TryUnlock("own");
+    logic.Answered(service::CheckAnswer{Kind::Profile, 0});
+    EXPECT_EQ(view.Take(), Calls{"unlock"}) << "the own password: the grace goes on";
+
+    logic.TryUnlock("boss");
+    logic.Answered(service::CheckAnswer{Kind::Administrator, 0});
+    EXPECT_EQ(view.Take(), (Calls{"clear", "prompt More time for today: lime", "offer more time"}));
+    logic.ChooseMoreTime(30);
+    EXPECT_EQ(view.Take(), (Calls{"password again", "prompt No more time was granted: red"})) << "refused";
+
+    grants = true;
+    logic.TryUnlock("boss");
+    logic.Answered(service::CheckAnswer{Kind::Administrator, 0});
+    view.Take();
+    logic.ChooseMoreTime(60);
+    EXPECT_EQ(view.Take(), Calls{"unlock"});
+    EXPECT_EQ(asked, (std::vector<int>{30, 60}));
+
+    // Before the hours' end, or without the service's grant, the administrator unlocks.
+    for (const bool expired : {false, true}) {
+        state.timeExpired = expired;
+        logic.grantMoreTime = expired ? nullptr : logic.grantMoreTime;
+        logic.TryUnlock("boss");
+        logic.Answered(service::CheckAnswer{Kind::Administrator, 0});
+        EXPECT_EQ(view.Take(), Calls{"unlock"});
     }
 }
 

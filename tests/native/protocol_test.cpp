@@ -144,6 +144,30 @@ TEST(SessionPipeLines, CheckAnswersRoundTripAndRefuseJunk)
     }
 }
 
+TEST(SessionPipeLines, TimeLeftAndGrantsRoundTripAndRefuseJunk)
+{
+    EXPECT_TRUE(service::ParseTimeLeftQuery(service::FormatTimeLeftQuery()));
+    EXPECT_FALSE(service::ParseTimeLeftQuery("left? "));
+    for (const std::int64_t ms : {std::int64_t{-1}, std::int64_t{0}, std::int64_t{59'999}, std::int64_t{86'400'000}}) {
+        std::int64_t parsed = 7;
+        ASSERT_TRUE(service::ParseTimeLeft(service::FormatTimeLeft(ms), parsed)) << ms;
+        EXPECT_EQ(parsed, ms);
+    }
+    for (const int minutes : {15, 30, 60}) {
+        int parsed = 0;
+        ASSERT_TRUE(service::ParseGrant(service::FormatGrant(minutes), parsed));
+        EXPECT_EQ(parsed, minutes);
+    }
+    std::int64_t ms = 7;
+    int minutes = 7;
+    for (const char* junk : {"left ", "left -2", "left 1e3", "left  5", "left 9999999999999999", "grant 5"})
+        EXPECT_FALSE(service::ParseTimeLeft(junk, ms)) << junk;
+    for (const char* junk : {"grant ", "grant 0", "grant -1", "grant 1441", "grant 15 ", "left 15"})
+        EXPECT_FALSE(service::ParseGrant(junk, minutes)) << junk;
+    EXPECT_EQ(ms, 7);
+    EXPECT_EQ(minutes, 7);
+}
+
 TEST(SettingsProtocol, TheClientSeesWhatWasRefused)
 {
     Answer refused;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/time_of_day.h"
+#include "config/working_hours.h"
 #include "lock/lock_state.h"
 #include "service/password_guard.h"
 #include "service/settings_service.h"
@@ -1042,6 +1043,74 @@ TEST_F(SettingsModelTest, SavedHoursKeepTheZoneTheyWereSavedIn)
         EXPECT_EQ(R().currentZoneKept, own);
         EXPECT_EQ(R().currentZoneBias, own ? c.bias : 0);
     }
+}
+
+// How Vardex read an account's hours before the week and the allowance, kept as it was: the
+// three keys of the section and nothing else.
+struct HoursAsBefore {
+    bool limited = false;
+    double start = 0;
+    double stop = 0;
+};
+HoursAsBefore ReadHoursAsBefore(store::SettingsFile& file, const std::string& section, char separator)
+{
+    HoursAsBefore hours;
+    std::string value;
+    file.ReadString(section, "TimeLimit", value);
+    hours.limited = value == "1";
+    auto bound = [&](const char* key) {
+        std::string text;
+        file.ReadString(section, key, text);
+        return config::TimeBoundFromText("0" + text, separator);
+    };
+    hours.start = bound("LeftTimeBound");
+    hours.stop = bound("RightTimeBound");
+    return hours;
+}
+
+// A file saved with a week and an allowance loads in an older Vardex with the one window, and
+// back in this one with all of it.
+TEST_F(SettingsModelTest, AWeekSavedLoadsInTheOlderReadingAsTheOneWindow)
+{
+    Given({{"alice", {"ProfileName=alice", "TimeLimit=0"}}});
+    Load();
+    R().selectedProfile = "alice";
+    R().hoursStart = 45000 + 0.375;
+    R().hoursStop = 45000 + 0.75;
+    R().timeLimit = true;
+    R().selectedWeek = config::ParseWeek("07:00-12:00;;-");
+    R().selectedAllowance = config::ParseAllowance("90");
+    Save();
+    EXPECT_EQ(Stored("alice", "WeekHours"), "07:00-12:00;;-;;;;");
+    EXPECT_EQ(Stored("alice", "DailyAllowance"), "90");
+
+    store::SettingsFile file(kFile, store::Scrambling::Scrambled, files);
+    const HoursAsBefore before = ReadHoursAsBefore(file, "alice", '.');
+    EXPECT_TRUE(before.limited);
+    EXPECT_DOUBLE_EQ(before.start, 0.375);
+    EXPECT_DOUBLE_EQ(before.stop, 0.75);
+
+    Fresh().ReloadSettings();
+    EXPECT_EQ(R().currentWeek, config::ParseWeek("07:00-12:00;;-"));
+    EXPECT_EQ(R().currentAllowance, config::ParseAllowance("90"));
+
+    // Taken out again: the keys say nothing, and the one window is all there is.
+    R().selectedProfile = "alice";
+    Model().SelectProfile();
+    R().selectedWeek = {};
+    R().selectedAllowance = {};
+    Save();
+    EXPECT_EQ(Stored("alice", "WeekHours"), "");
+    EXPECT_EQ(Stored("alice", "DailyAllowance"), "");
+
+    // A profile's hours saved without a week or allowance leave an older file as it was.
+    R().selectedProfile = "carl";
+    Model().SelectProfile();
+    R().timeLimit = true;
+    Save();
+    EXPECT_EQ(Stored("carl", "TimeLimit"), "1");
+    EXPECT_EQ(Stored("carl", "WeekHours"), std::nullopt);
+    EXPECT_EQ(Stored("carl", "DailyAllowance"), std::nullopt);
 }
 
 TEST_F(SettingsModelTest, NineOClockReadsBackAsExactlyNine)

@@ -127,6 +127,8 @@ TEST(SettingsRules, WhoMayChangeWhichKey)
         {"carol", "carol", kAlice, "alice", "LeftTimeBound", false},
         {"carol", "carol", kAlice, "alice", "RightTimeBound", false},
         {"carol", "carol", kAlice, "alice", "TimeLimit", false},
+        {"carol", "carol", kAlice, "alice", "WeekHours", false},
+        {"carol", "carol", kAlice, "alice", "DailyAllowance", false},
         {"carol", "carol", kAlice, "alice", "HotKey", false},
         // Not another profile, nor the global keys.
         {"carol", "carol", kAlice, "bob", "TimeOut", false},
@@ -138,11 +140,13 @@ TEST(SettingsRules, WhoMayChangeWhichKey)
         // The administrator named in "Admin", in any case of letters.
         {"carol", "carol", kCarol, "bob", "LockPwd", true},
         {"carol", "carol", kCarol, "alice", "TimeLimit", true},
+        {"carol", "carol", kCarol, "alice", "WeekHours", true},
         {"carol", "carol", kCarol, "", "Admin", true},
         {"CAROL", "carol", kCarol, "", "HotKey", true},
         // A member of Administrators.
         {"carol", "carol", kDave, "", "Admin", true},
         {"carol", "carol", kDave, "bob", "LeftTimeBound", true},
+        {"carol", "carol", kDave, "bob", "DailyAllowance", true},
         // Anybody while "Admin" is empty.
         {"", "", kAlice, "", "Admin", true},
         {"", "", kAlice, "bob", "LockPwd", true},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -991,6 +992,106 @@ TEST_F(MonitorTest, WarningsComeAtTheirTicksAndAgainForTheNextEnd)
         Pass(3);
     EXPECT_EQ(warnings.size(), 4u);
     EXPECT_TRUE(clockSets.empty());
+}
+
+// A day of the week with its own window ends at its own stop, warned of like the one window's;
+// a day with no use is outside from its first tick.
+TEST_F(MonitorTest, EachDayOfTheWeekEndsAtItsOwnStop)
+{
+    Restrict(Hms(9), Hms(17));
+    record.currentWeek = config::ParseWeek(";13:00-15:30;-");  // kDay is a Tuesday
+    TickEvery3s(kDay + Hms(15, 15), kDay + Hms(15, 30, 1));
+    std::vector<std::string> texts;
+    for (const auto& w : warnings)
+        texts.push_back(w.second);
+    const std::string at1530 = "Your working time ends at 15:30, in ";
+    EXPECT_EQ(texts, (std::vector<std::string>{at1530 + "10 minutes.", at1530 + "5 minutes.", at1530 + "1 minute."}));
+    ASSERT_EQ(lockTicks.size(), 1u);
+    EXPECT_EQ(lockTicks[0], ticks) << "at 15:30:00";
+
+    config::Settings wednesday = record;
+    lock::LockState fresh;
+    config::TimeRestrictionMonitor m(wednesday, fresh, Calls());
+    clock = kDay + 1 + Hms(12);
+    m.StartUpCheck();
+    EXPECT_TRUE(fresh.timeExpired) << "Wednesday: no use";
+    clock = kDay - 1 + Hms(12);
+    lock::LockState monday;
+    config::TimeRestrictionMonitor m2(wednesday, monday, Calls());
+    m2.StartUpCheck();
+    EXPECT_FALSE(monday.timeExpired) << "Monday keeps the one window";
+}
+
+TEST(TimeLeftText, HoursAndMinutesCountedUp)
+{
+    struct Case {
+        std::int64_t ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-1, ""},
+        {0, "time is up"},
+        {1, "1 min left today"},
+        {60'000, "1 min left today"},
+        {60'001, "2 min left today"},
+        {59 * 60'000 + 1, "1 h left today"},
+        {85 * 60'000, "1 h 25 min left today"},
+        {24 * 60 * 60'000, "24 h left today"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(config::TimeLeftText(c.ms), c.text) << c.ms;
+}
+
+// Where the service runs, its word on the time left counts: an allowance only it counts runs
+// out with the same warnings, lock and grace, and time it granted at the lock ends the grace.
+TEST_F(MonitorTest, TheServicesTimeLeftEndsTheDayAndItsGrantGivesItBack)
+{
+    Restrict(Hms(8), Hms(20));
+    std::optional<std::int64_t> serviceLeft = 11 * 60'000;
+    config::TimeRestrictionCalls calls = Calls();
+    calls.serviceTimeLeft = [&serviceLeft] { return serviceLeft; };
+    config::TimeRestrictionMonitor m(record, state, calls);
+    for (int tick = 0; tick < 11 * 20; ++tick) {
+        clock += 3 * kSecond;
+        elapsed += 3000;
+        m.Tick();
+        *serviceLeft -= 3000;
+    }
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].second.substr(warnings[0].second.size() - 11), "10 minutes.");
+    EXPECT_EQ(warnings[2].second.substr(warnings[2].second.size() - 9), "1 minute.");
+    EXPECT_FALSE(state.timeExpired);
+    EXPECT_EQ(m.TimeLeftMs(), 3000);
+
+    serviceLeft = 0;
+    m.Tick();
+    EXPECT_TRUE(state.timeExpired) << "the allowance used up, inside the window";
+    EXPECT_EQ(m.TimeLeftMs(), 0);
+    for (int tick = 0; tick < 10; ++tick)
+        m.Tick();
+    EXPECT_GT(m.GraceLeftMs(), 0);
+    EXPECT_LT(m.GraceLeftMs(), static_cast<std::int64_t>(config::kShutdownGrace));
+
+    serviceLeft = 30 * 60'000;  // granted at the lock
+    m.Tick();
+    EXPECT_FALSE(state.timeExpired);
+    EXPECT_EQ(m.TimeLeftMs(), 30 * 60'000);
+
+    // No end in the service's reading, nor an answer: the copy's own window stands.
+    auto moveTo = [this](double dateTime) {
+        elapsed += static_cast<std::uint64_t>(std::llround((dateTime - clock) * 86'400'000));
+        clock = dateTime;
+    };
+    moveTo(kDay + Hms(19, 30));
+    for (const std::optional<std::int64_t> word :
+         {std::optional<std::int64_t>(config::kNoEnd), std::optional<std::int64_t>()}) {
+        serviceLeft = word;
+        m.Tick();
+        EXPECT_EQ(m.TimeLeftMs(), 30 * 60'000);
+    }
+    moveTo(kDay + Hms(20));
+    m.Tick();
+    EXPECT_TRUE(state.timeExpired);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -265,7 +266,8 @@ TEST(SessionPipe, AStrangerHoldsNothingAndTheCopyIsAnsweredAndHeardUntilTheStop)
         [&](unsigned long processId) {
             EXPECT_EQ(processId, GetCurrentProcessId());
             ++answered;
-        });
+        },
+        [](unsigned long, int) { return std::int64_t{-1}; });
     pipe.Start();
 
     Client stranger(name, PIPE_READMODE_BYTE);
@@ -320,7 +322,7 @@ TEST(SessionPipe, KeepsItsOneInstanceBetweenClients)
         name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
         [](unsigned long, const service::ClientReport&) {},
         [](unsigned long, const std::string&) { return service::CheckAnswer{}; }, [](unsigned long) {},
-        [](unsigned long) {});
+        [](unsigned long) {}, [](unsigned long, int) { return std::int64_t{-1}; });
     pipe.Start();
 
     for (int round = 0; round < 3; ++round) {
@@ -412,7 +414,8 @@ TEST(SessionPipe, ChecksAreAnsweredAndJunkDropsTheClient)
         [&](unsigned long) {
             std::lock_guard<std::mutex> lock(mutex);
             ++answered;
-        });
+        },
+        [](unsigned long, int) { return std::int64_t{-1}; });
     pipe.Start();
 
     Client copy(name, PIPE_READMODE_BYTE);
@@ -448,6 +451,68 @@ TEST(SessionPipe, ChecksAreAnsweredAndJunkDropsTheClient)
     EXPECT_EQ(copy.Hear(heard, kPatienceMs), Heard::Closed) << heard;
     pipe.Stop();
     EXPECT_EQ(asked.size(), 3u);
+}
+
+// More time reaches the service only right after it answered the administrator's password on
+// the same pipe, once per answer: a copy asking for time on its own, or with the account's own
+// password, is answered 0 and nothing is granted.
+TEST(SessionPipe, MoreTimeOnlyRightAfterTheAdministratorsPassword)
+{
+    std::mutex mutex;
+    std::vector<int> granted;
+    const std::string name = PipeName("grant");
+    service::SessionPipe pipe(
+        name, kEveryone, [](unsigned long) { return std::optional<service::StartOrder>(service::StartOrder{}); },
+        [](unsigned long, const service::ClientReport&) {},
+        [](unsigned long, const std::string& typed) {
+            if (typed == "admin")
+                return service::CheckAnswer{service::CheckAnswer::Kind::Administrator, 0};
+            if (typed == "own")
+                return service::CheckAnswer{service::CheckAnswer::Kind::Profile, 0};
+            return service::CheckAnswer{service::CheckAnswer::Kind::Wrong, 0};
+        },
+        [](unsigned long) {}, [](unsigned long) {},
+        [&](unsigned long, int minutes) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (minutes > 0)
+                granted.push_back(minutes);
+            return std::int64_t{minutes * 60'000 + 5};
+        });
+    pipe.Start();
+
+    Client copy(name, PIPE_READMODE_BYTE);
+    ASSERT_TRUE(copy.Connected());
+    std::string heard;
+    ASSERT_EQ(copy.Hear(heard, kPatienceMs), Heard::Text);
+    const struct {
+        std::string sent;
+        const char* answer;
+    } exchanges[] = {
+        {service::FormatTimeLeftQuery() + "\n", "left 5\n"},
+        {service::FormatGrant(60) + "\n", "left 0\n"},  // on its own
+        {service::FormatCheck("own") + "\n", "right profile\n"},
+        {service::FormatGrant(60) + "\n", "left 0\n"},  // the account's own password
+        {service::FormatCheck("admin") + "\n", "right admin\n"},
+        {service::FormatTimeLeftQuery() + "\n", "left 5\n"},  // a tick's question in between
+        {service::FormatGrant(30) + "\n", "left 1800005\n"},
+        {service::FormatGrant(30) + "\n", "left 0\n"},  // spent
+        {service::FormatCheck("admin") + "\n", "right admin\n"},
+        {service::FormatCheck("guess") + "\n", "wrong 0\n"},
+        {service::FormatGrant(15) + "\n", "left 0\n"},  // a wrong one after it
+    };
+    for (const auto& exchange : exchanges) {
+        ASSERT_TRUE(copy.Send(exchange.sent));
+        std::string answer;
+        while (answer.find('\n') == std::string::npos) {
+            std::string more;
+            ASSERT_EQ(copy.Hear(more, kPatienceMs), Heard::Text) << exchange.sent;
+            answer += more;
+        }
+        EXPECT_EQ(answer, exchange.answer) << exchange.sent;
+    }
+    pipe.Stop();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(granted, std::vector<int>{30});
 }
 
 }  // namespace
