@@ -16,8 +16,8 @@ const std::vector<EventDefinition>& EventDefinitions()
         {Id::LoggedOffForHours, Type::Warning, 2},   {Id::ShutDownForHours, Type::Warning, 2},
         {Id::CopyRestarted, Type::Warning, 3},       {Id::RestartLimitReached, Type::Error, 3},
         {Id::SettingsApplied, Type::Information, 3}, {Id::SettingsRefused, Type::Warning, 3},
-        {Id::GuessingThrottled, Type::Warning, 3},   {Id::ServiceError, Type::Error, 1},
-        {Id::ServiceWarning, Type::Warning, 1},      {Id::MoreTimeGranted, Type::Information, 3},
+        {Id::GuessingThrottled, Type::Warning, 3},   {Id::MoreTimeGranted, Type::Information, 3},
+        {Id::ServiceError, Type::Error, 1},          {Id::ServiceWarning, Type::Warning, 1},
     };
     return definitions;
 }

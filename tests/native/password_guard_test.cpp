@@ -14,24 +14,18 @@
 #include "store/password_store.h"
 #include "store/settings_file.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/scrambled_text.h"
 
 namespace {
 
 using Kind = service::CheckAnswer::Kind;
 using Lines = std::vector<std::string>;
+using test_support::Scrambled;
 
 const std::string kDir = "C:\\ProgramData\\Vardex\\";
 const std::string kFile = kDir + "Vardex.dat";
 const std::string kGuesses = kDir + service::kGuessFile;
 constexpr unsigned kFast = 3;
-
-std::string Scrambled(const Lines& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        store::AppendLine(out, line, store::Scrambling::Scrambled);
-    return out;
-}
 
 std::string Read(const std::string& content, const std::string& section, const std::string& key)
 {

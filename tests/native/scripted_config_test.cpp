@@ -16,11 +16,13 @@
 #include "store/password_store.h"
 #include "store/settings_file.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/scrambled_text.h"
 
 namespace {
 
 using app::ScriptVerb;
 using Lines = std::vector<std::string>;
+using test_support::Scrambled;
 
 const std::string kDir = "C:\\ProgramData\\Vardex\\";
 const std::string kFile = kDir + "Vardex.dat";
@@ -29,14 +31,6 @@ const std::string kDaveSid = "S-1-5-21-1-2-3-1002";
 const service::Peer kAlice{"alice", kAliceSid, false};
 const service::Peer kDave{"dave", kDaveSid, true};  // a member of Administrators
 constexpr unsigned kFast = 3;
-
-std::string Scrambled(const Lines& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        store::AppendLine(out, line, store::Scrambling::Scrambled);
-    return out;
-}
 
 // TEST(ScriptCommandForms): what the command line's arguments are taken as.
 struct FormCase {

@@ -15,11 +15,13 @@
 #include "store/password_store.h"
 #include "store/settings_file.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/scrambled_text.h"
 
 namespace {
 
 using service::Peer;
 using Lines = std::vector<std::string>;
+using test_support::Scrambled;
 
 const Peer kAlice{"alice", "alice", false};
 const Peer kBob{"bob", "bob", false};
@@ -30,14 +32,6 @@ const std::string kFile = kDir + "Vardex.dat";
 const std::string kList = "\x03";
 const std::string kEnd = "\x04";
 constexpr unsigned kFast = 3;
-
-std::string Scrambled(const Lines& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        store::AppendLine(out, line, store::Scrambling::Scrambled);
-    return out;
-}
 
 Lines WithAdmin(const std::string& admin)
 {
