@@ -51,6 +51,8 @@ public:
     virtual bool DeleteValue(const std::string& name) = 0;
     // Subkey names of the open key in the order the registry lists them.
     virtual std::vector<std::string> GetKeyNames() = 0;
+    // Value names of the open key in the order the registry lists them.
+    virtual std::vector<std::string> GetValueNames() = 0;
     // Deletes a key below the root with all its subkeys; the root itself is never deleted.
     virtual bool DeleteKey(const std::string& path) = 0;
 };

@@ -144,6 +144,23 @@ public:
         return names;
     }
 
+    std::vector<std::string> GetValueNames() override
+    {
+        std::vector<std::string> names;
+        if (!key_)
+            return names;
+        // A value name is at most 16383 characters.
+        std::vector<wchar_t> name(16384);
+        for (DWORD index = 0;; ++index) {
+            DWORD length = static_cast<DWORD>(name.size());
+            if (RegEnumValueW(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            names.push_back(Narrow(std::wstring(name.data(), length)));
+        }
+        return names;
+    }
+
     bool DeleteKey(const std::string& path) override
     {
         const std::wstring below = BelowRoot(path);

@@ -192,6 +192,15 @@ public:
         return names;
     }
 
+    std::vector<std::string> GetValueNames() override
+    {
+        std::vector<std::string> names;
+        if (const Key* key = Current())
+            for (const auto& entry : key->values)
+                names.push_back(entry.first);
+        return names;
+    }
+
     bool DeleteKey(const std::string& path) override
     {
         auto parts = Components(path);
