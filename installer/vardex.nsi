@@ -128,6 +128,12 @@ Section "Vardex"
   File "/oname=VardexService.exe" "${VARDEX_SERVICE_EXE}"
   File "/oname=alarm.wav" "${ALARM_WAV}"
   File "/oname=Vardex.html" "${USER_GUIDE}"
+  ; The Group Policy templates, for the administrator to copy into the Central Store.
+  SetOutPath "$INSTDIR\PolicyDefinitions"
+  File "/oname=vardex.admx" "${POLICY_ADMX}"
+  SetOutPath "$INSTDIR\PolicyDefinitions\en-US"
+  File "/oname=vardex.adml" "${POLICY_ADML}"
+  SetOutPath "$INSTDIR"
   ; The settings are the user's once the program has run: a reinstall keeps them.
   SetOverwrite off
   File "/oname=Vardex.dat" "${VARDEX_DAT}"
@@ -220,6 +226,10 @@ Section "Uninstall"
   Delete "$INSTDIR\Vardex.dat"
   Delete "$INSTDIR\alarm.wav"
   Delete "$INSTDIR\Vardex.html"
+  Delete "$INSTDIR\PolicyDefinitions\en-US\vardex.adml"
+  RMDir "$INSTDIR\PolicyDefinitions\en-US"
+  Delete "$INSTDIR\PolicyDefinitions\vardex.admx"
+  RMDir "$INSTDIR\PolicyDefinitions"
   ; The access logs, one per profile.
   Delete "$INSTDIR\*.log"
   Delete "$INSTDIR\unins000.exe"
