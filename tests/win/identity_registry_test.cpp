@@ -1,6 +1,8 @@
 // The identity functions against the real registry of the throw-away Wine prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/win32/registry_win32.h"
@@ -173,6 +175,24 @@ TEST_F(Identity, DeletedKeysTakeTheirSubkeysAlong)
     EXPECT_TRUE(reg->DeleteKey(kScratchKey));
     EXPECT_FALSE(reg->OpenKey(kScratchKey, platform::KeyOpening::Existing));
     EXPECT_TRUE(reg->OpenKey("Software", platform::KeyOpening::Existing));
+}
+
+// A list a policy writes: its entries are the key's value names, subkeys are none of them.
+TEST_F(Identity, ValueNamesAreTheOpenKeysOwn)
+{
+    const std::string list = std::string(kScratchKey) + "\\List";
+    SeedWith(
+        {Str(list, "S-1-5-21-1-2-3-1001", "08:00-17:00"), Int(list, "2", 7), Str(list + "\\Below", "hidden", "x")});
+    const auto reg = platform::NewSystemRegistry();
+    reg->SetRootKey(RootKey::LocalMachine);
+    EXPECT_TRUE(reg->GetValueNames().empty()) << "no key open";
+    ASSERT_TRUE(reg->OpenKey(list, platform::KeyOpening::Existing));
+    auto names = reg->GetValueNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"2", "S-1-5-21-1-2-3-1001"}));
+    ASSERT_TRUE(reg->OpenKey(list + "\\Below", platform::KeyOpening::Existing));
+    EXPECT_EQ(reg->GetValueNames(), std::vector<std::string>{"hidden"});
+    reg->CloseKey();
 }
 
 TEST(SameTextLocale, IgnoresLetterCaseByTheUserLocale)
