@@ -28,6 +28,26 @@ std::string DataDir()
     return std::string(dir) + "\\Vardex";
 }
 std::string InData(const std::string& file) { return DataDir() + "\\" + file; }
+
+void RemoveFile(const std::string& path)
+{
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+}
+
+void RemoveDataFolder()
+{
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA(InData("*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                RemoveFile(InData(found.cFileName));
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(DataDir().c_str());
+}
 std::string ScreenSaverFile()
 {
     char dir[MAX_PATH] = {};

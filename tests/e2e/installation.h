@@ -20,6 +20,11 @@ std::string Installed(const std::string& file);
 // Where the settings and logs live while the Vardex service is registered.
 std::string DataDir();
 std::string InData(const std::string& file);
+// Deleted even when read-only; nothing when missing.
+void RemoveFile(const std::string& path);
+// The data folder and every file the programs left in it (settings, logs, the service's state
+// files), so that no case starts from what an earlier one locked, counted or kept.
+void RemoveDataFolder();
 std::string ScreenSaverFile();
 // The Start menu folder of all users that the setup makes, and its shortcuts.
 std::string MenuDir();

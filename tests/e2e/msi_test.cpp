@@ -129,12 +129,6 @@ DWORD WaitForTheServicesCopy(DWORD notThis = 0)
     return found != notThis ? found : 0;
 }
 
-void RemoveFile(const std::string& path)
-{
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
-}
-
 class MsiTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitialize(nullptr); }
@@ -167,9 +161,7 @@ protected:
                 RemoveFile(menu + "\\" + link);
             RemoveDirectoryA(menu.c_str());
         }
-        for (const char* f : {"Vardex.dat", "old.log", "TaskManager.state", "locked-accounts.txt", "Guesses.dat"})
-            RemoveFile(InData(f));
-        RemoveDirectoryA(DataDir().c_str());
+        RemoveDataFolder();
         for (const char* key : kSafeBootKeys)
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
         for (const char* key : {kEventSourceKey, kInstallSettingsKey, "SOFTWARE\\Vardex"})

@@ -107,12 +107,6 @@ void Press(HWND box, int button)
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
 }
 
-void RemoveFile(const std::string& path)
-{
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
-}
-
 // The state of an installation that the uninstall cases compare before and after.
 struct Snapshot {
     bool programFiles;
@@ -306,9 +300,7 @@ protected:
             RemoveFile(MenuDir() + "\\" + link);
         RemoveDirectoryA(MenuDir().c_str());
         RemoveFile(kBootFile);
-        for (const char* f : {"Vardex.dat", "old.log", "TaskManager.state"})
-            RemoveFile(InData(f));
-        RemoveDirectoryA(DataDir().c_str());
+        RemoveDataFolder();
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kEntryKey);
         for (const char* key : kSafeBootKeys)
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
