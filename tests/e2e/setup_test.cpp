@@ -526,7 +526,9 @@ protected:
         const DWORD code = Install();
         ASSERT_EQ(code, 0u);
         ASSERT_TRUE(AllProgramFiles());
-        ASSERT_TRUE(WaitFor([] { return ProcessesWhere(IsInstalledProgram).size() == 1; }));
+        // Running only once its start gave back what a lock had kept: a case's own state comes after.
+        ASSERT_TRUE(WaitFor(
+            [] { return QueryService().state == SERVICE_RUNNING && ProcessesWhere(IsInstalledProgram).size() == 1; }));
 
         SetMustBeValidated(1);
         WriteFileBytes(kBootFile, kBootText);
