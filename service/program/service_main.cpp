@@ -173,20 +173,11 @@ private:
 
 // One value of the installation's first settings; a value of another type than text counts as
 // given and empty, so that it is refused rather than passed over.
-std::optional<std::string> InstallValue(HKEY key, const char* name)
+std::optional<std::string> InstallValue(platform::Registry& key, const char* name)
 {
-    const std::wstring wideName = platform::Wide(name);
-    DWORD size = 0;
-    const LSTATUS sized = RegGetValueW(key, nullptr, wideName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size);
-    if (sized == ERROR_FILE_NOT_FOUND)
+    if (!key.ValueExists(name))
         return std::nullopt;
-    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (sized != ERROR_SUCCESS ||
-        RegGetValueW(key, nullptr, wideName.c_str(), RRF_RT_REG_SZ, nullptr, &text[0], &size) != ERROR_SUCCESS)
-        return std::string();
-    text.resize(wcsnlen(text.c_str(), text.size()));
-    return platform::Narrow(text);
+    return key.GetDataKind(name) == platform::ValueKind::String ? key.ReadString(name) : std::string();
 }
 
 // The first settings an installation package left (ADMIN, LOCKATSTARTUP) written into the
@@ -194,14 +185,14 @@ std::optional<std::string> InstallValue(HKEY key, const char* name)
 // window stands. Left for the next start when the file cannot be written.
 void TakeInstallationSettings(std::mutex& settingsWrites)
 {
-    const std::wstring keyName = platform::Wide(service::kInstallSettingsKey);
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    const auto registry = platform::NewSystemRegistry();
+    registry->SetRootKey(platform::RootKey::LocalMachine);
+    if (!registry->OpenKey(service::kInstallSettingsKey, platform::KeyOpening::Existing))
         return;
     service::InstallSettings given;
-    given.admin = InstallValue(key, service::kInstallAdminValue);
-    given.lockAtStartup = InstallValue(key, service::kInstallLockAtStartupValue);
-    RegCloseKey(key);
+    given.admin = InstallValue(*registry, service::kInstallAdminValue);
+    given.lockAtStartup = InstallValue(*registry, service::kInstallLockAtStartupValue);
+    registry->CloseKey();
 
     const std::string fileName = service::DataDirectory() + names::kSettingsFile;
     if (!given.Empty()) {
@@ -223,7 +214,7 @@ void TakeInstallationSettings(std::mutex& settingsWrites)
             return;
         }
     }
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyName.c_str());
+    registry->DeleteKey(service::kInstallSettingsKey);
 }
 
 // The service's one instance: the control handler reaches it from the dispatcher's thread.
